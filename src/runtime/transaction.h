@@ -1,0 +1,113 @@
+// The transaction object (`sqlca`): the one door to the database.
+//
+// Scripts and the data-view engine run every statement through here, always
+// with bound values: no function of this layer takes user text as part of the
+// SQL. Statements use `?` placeholders on every engine. After each call
+// SQLCode is 0 (success), 100 (no row) or -1 (error), SQLNRows counts the rows
+// touched and SQLErrText keeps the database's message for tests and logs;
+// the user never sees it.
+//
+// Automatic commit is off by default: a transaction begins with the first
+// statement and lasts until Commit or Rollback. A failed statement leaves the
+// transaction usable for the next statement on every engine.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/value.h"
+
+namespace rt {
+
+class Driver;
+
+// A SELECT being read row by row. Column accessors read the current row.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  virtual bool next() = 0;  // false at the end, or on an error (SQLCode says which)
+  virtual int column_count() const = 0;
+  virtual std::string column_name(int col) const = 0;
+  virtual bool is_null(int col) const = 0;
+  virtual int64_t get_long(int col) const = 0;
+  virtual std::string get_text(int col) const = 0;
+  virtual Decimal get_decimal(int col) const = 0;
+  virtual Blob get_blob(int col) const = 0;
+  // The column as a value of the given type; null stays null.
+  Value get(int col, ValueType type) const;
+};
+
+// Makes chosen operations fail, for tests of the failure paths.
+struct FaultPlan {
+  long fail_statement = 0;   // the Nth statement from now fails (1 = the next one)
+  bool fail_commit = false;  // the next Commit fails (and rolls back)
+  bool fail_probe = false;   // the next connection probe fails
+  bool fail_connect = false; // the next Connect fails
+  bool drop_connection = false;  // the connection is lost before the next statement
+};
+
+class Transaction {
+ public:
+  Transaction();
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // Connection settings, set before Connect.
+  std::string DBMS = "SQLite";  // "SQLite" or "PostgreSQL"
+  std::string Database;          // SQLite: the file; PostgreSQL: a libpq connection string
+
+  int Connect();
+  int Disconnect();
+  bool IsConnected() const;
+  int Commit();
+  int Rollback();
+  bool AutoCommit() const { return autocommit_; }
+  void SetAutoCommit(bool on);  // switching it on commits what is open
+
+  long SQLCode = 0;
+  long SQLNRows = 0;
+  std::string SQLErrText;
+  long SQLDBCode = 0;
+
+  // INSERT, UPDATE, DELETE or DDL. Returns SQLCode.
+  int Execute(std::string_view sql, const std::vector<Value>& params = {});
+  // INSERT that reads back the generated key column (e.g. "id").
+  int ExecuteInsert(std::string_view sql, const std::vector<Value>& params,
+                    std::string_view id_column, int64_t& generated_id);
+  // Single-row SELECT INTO: 0 and the variables filled; 100 when no row, the
+  // variables unchanged; -1 when several rows or an error. Each target keeps
+  // its type when it has one (a null target takes the column's own type).
+  int SelectInto(std::string_view sql, const std::vector<Value>& params,
+                 std::initializer_list<Value*> into);
+  // SELECTBLOB: one blob column of one row.
+  int SelectBlob(std::string_view sql, const std::vector<Value>& params, Blob& into);
+  // UPDATEBLOB: `sql` is "update t set col = ? where ..."; the blob binds first.
+  int UpdateBlob(std::string_view sql, const Blob& blob, const std::vector<Value>& params);
+  // A SELECT read row by row; nullptr (and SQLCode -1) when it cannot run.
+  std::unique_ptr<Cursor> Query(std::string_view sql, const std::vector<Value>& params = {});
+
+  // The connection probe the module runs before its saves.
+  static constexpr std::string_view kProbeSql = "select count ( 1 ) from config";
+
+  FaultPlan& faults() { return faults_; }
+  Driver* driver() { return driver_.get(); }
+
+ private:
+  // Shared bookkeeping of every statement: fault injection, lazy BEGIN,
+  // SQLCode/SQLNRows/SQLErrText.
+  bool before_statement(std::string_view sql);
+  void fail(std::string message);
+
+  std::unique_ptr<Driver> driver_;
+  FaultPlan faults_;
+  bool autocommit_ = false;
+  bool in_transaction_ = false;
+};
+
+}  // namespace rt
