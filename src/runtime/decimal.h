@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ class Decimal {
   // the value does not fit.
   static std::optional<Decimal> parse(std::string_view text);
   static Decimal from_parts(__int128 mantissa, int scale);
+  // A double carried into a decimal through its `significant` leading digits
+  // (15 by default, as the runtime converts a double), trailing zeros dropped:
+  // from_double(5.0 / 15) == 0.333333333333333. nullopt for NaN, infinity or
+  // a value beyond the mantissa's range.
+  static std::optional<Decimal> from_double(double v, int significant = 15);
 
   __int128 mantissa() const { return mantissa_; }
   int scale() const { return scale_; }
@@ -57,8 +63,12 @@ class Decimal {
   friend Decimal operator+(const Decimal& a, const Decimal& b);
   friend Decimal operator-(const Decimal& a, const Decimal& b);
   friend Decimal operator*(const Decimal& a, const Decimal& b);
+  // Sums, differences and products are exact while they fit in kMaxScale places
+  // and 36 digits; beyond that places are dropped by rounding half away from
+  // zero, and a result with more than 36 integer digits throws DecimalOverflow.
   // Quotient to at most kMaxDigits significant digits (kMaxScale places),
-  // rounded half away from zero. Division by zero throws DivideByZero.
+  // rounded half away from zero; an exact quotient keeps only the places it
+  // needs (1 / 4 == 0.25). Division by zero throws DivideByZero.
   friend Decimal operator/(const Decimal& a, const Decimal& b);
 
   // Compares values, not representations: 1.5 == 1.50.
@@ -72,6 +82,10 @@ class Decimal {
 
 struct DivideByZero : std::exception {
   const char* what() const noexcept override { return "division by zero"; }
+};
+
+struct DecimalOverflow : std::exception {
+  const char* what() const noexcept override { return "decimal overflow"; }
 };
 
 }  // namespace rt

@@ -2,6 +2,7 @@
 // module counts GBK bytes, so a Chinese character counts two.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +15,12 @@ std::optional<std::string> to_gbk(std::string_view utf8);
 std::optional<std::string> from_gbk(std::string_view gbk);
 // Length in GBK bytes. A character without a GBK form counts as 2 bytes.
 long gbk_length(std::string_view utf8);
+
+// GBK bytes of the one UTF-8 character given: 1 for ASCII, 2 for most others,
+// 2 for a character without a GBK form.
+long gbk_char_length(std::string_view utf8_char);
+// Bytes of the UTF-8 character starting at `pos`; 1 for a byte that starts no
+// valid sequence, so a walk over a broken text still advances one byte at a time.
+size_t utf8_char_size(std::string_view utf8, size_t pos);
 
 }  // namespace rt

@@ -9,7 +9,14 @@
 //
 // Automatic commit is off by default: a transaction begins with the first
 // statement and lasts until Commit or Rollback. A failed statement leaves the
-// transaction usable for the next statement on every engine.
+// transaction usable for the next statement on every engine. Disconnect
+// commits what is open, as the runtime's DISCONNECT does; a lost connection
+// takes the open work with it, and every statement fails with -1 until
+// Disconnect and Connect.
+//
+// A cursor from Query sets SQLCode to 100 and SQLNRows to the rows read when
+// its rows end, or -1 when reading fails. The engines differ in nothing the
+// caller sees: the drivers (driver.h) answer every difference.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +32,7 @@
 namespace rt {
 
 class Driver;
+struct TableDef;
 
 // A SELECT being read row by row. Column accessors read the current row.
 class Cursor {
@@ -38,6 +46,9 @@ class Cursor {
   virtual std::string get_text(int col) const = 0;
   virtual Decimal get_decimal(int col) const = 0;
   virtual Blob get_blob(int col) const = 0;
+  // The column's own type: from its declaration where the engine knows it,
+  // else from the current row's value.
+  virtual ValueType column_type(int col) const { return ValueType::Text; }
   // The column as a value of the given type; null stays null.
   Value get(int col, ValueType type) const;
 };
@@ -49,6 +60,17 @@ struct FaultPlan {
   bool fail_probe = false;   // the next connection probe fails
   bool fail_connect = false; // the next Connect fails
   bool drop_connection = false;  // the connection is lost before the next statement
+};
+
+// Told when the open transaction ends, so that a data view can give its rows
+// back the statuses they had before an Update whose work was rolled back.
+class TransactionListener {
+ public:
+  virtual ~TransactionListener() = default;
+  virtual void transaction_committed() {}
+  virtual void transaction_rolled_back() {}
+  // The transaction object is going away; forget it.
+  virtual void transaction_destroyed() {}
 };
 
 class Transaction {
@@ -98,16 +120,60 @@ class Transaction {
   FaultPlan& faults() { return faults_; }
   Driver* driver() { return driver_.get(); }
 
+  // CREATE TABLE IF NOT EXISTS and the table's indexes, in this engine's DDL.
+  // Returns SQLCode.
+  int CreateTable(const TableDef& table);
+  // SELECTBLOB into a value: the blob, or null when the column is null.
+  int SelectBlob(std::string_view sql, const std::vector<Value>& params, Value& into);
+
+  // Cursors report here when their rows end (SQLCode 100, SQLNRows = rows
+  // read) or when reading fails (SQLCode -1).
+  void cursor_finished(long rows_read);
+  void cursor_failed(const std::string& message, long db_code);
+
+  // Listeners of the end of the open transaction (data views). Rollback and a
+  // failed Commit tell them rolled_back, a successful Commit committed.
+  void add_rollback_listener(TransactionListener* l) {
+    for (auto* x : listeners_) if (x == l) return;
+    listeners_.push_back(l);
+  }
+  void remove_rollback_listener(TransactionListener* l) {
+    std::erase(listeners_, l);
+  }
+
  private:
   // Shared bookkeeping of every statement: fault injection, lazy BEGIN,
   // SQLCode/SQLNRows/SQLErrText.
   bool before_statement(std::string_view sql);
   void fail(std::string message);
+  // The statement savepoint of engines where a failed statement would spoil
+  // the open transaction: set before the statement, released or rolled back
+  // to after it. end_statement returns SQLCode.
+  bool open_guard(bool& guarded);
+  int end_statement(bool ok, bool guarded);
+  void fail_from_driver();
+  // After a lost connection or an engine that ended the transaction itself.
+  void sync_transaction_state();
 
   std::unique_ptr<Driver> driver_;
   FaultPlan faults_;
   bool autocommit_ = false;
   bool in_transaction_ = false;
+  // A listener may remove itself while it is told, so each call walks a copy.
+  void notify_committed() {
+    auto copy = listeners_;
+    for (auto* l : copy) l->transaction_committed();
+  }
+  void notify_rolled_back() {
+    auto copy = listeners_;
+    for (auto* l : copy) l->transaction_rolled_back();
+  }
+  void notify_destroyed() {
+    auto copy = listeners_;
+    listeners_.clear();
+    for (auto* l : copy) l->transaction_destroyed();
+  }
+  std::vector<TransactionListener*> listeners_;
 };
 
 }  // namespace rt

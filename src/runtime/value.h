@@ -56,6 +56,8 @@ class Value {
 
   // Value comparison by the runtime's rules: false when either side is null.
   // Numbers compare by value across long and decimal; texts byte-wise.
+  // Values of kinds that do not compare (a text and a number) are unequal:
+  // != is true, ==, <, >, <= and >= are false.
   friend bool operator==(const Value& a, const Value& b);
   friend bool operator!=(const Value& a, const Value& b);
   friend bool operator<(const Value& a, const Value& b);
@@ -67,8 +69,10 @@ class Value {
   bool same_as(const Value& other) const { return v_ == other.v_; }
 
   // Arithmetic: null operand gives null; long op long stays long (except
-  // division, which gives a decimal); any decimal operand gives a decimal;
-  // text + text concatenates.
+  // division, which gives a decimal, and a result beyond 64 bits, which carries
+  // on as a decimal); any decimal operand gives a decimal; text + text
+  // concatenates. Other combinations throw std::logic_error, division by zero
+  // throws DivideByZero.
   friend Value operator+(const Value& a, const Value& b);
   friend Value operator-(const Value& a, const Value& b);
   friend Value operator*(const Value& a, const Value& b);

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds, starts a private PostgreSQL server, runs every test on SQLite and on
+# PostgreSQL, and always stops the server and removes its folder afterwards.
+#
+# The server lives in a temporary folder, listens on 127.0.0.1 only (a free
+# port) and on a socket inside that folder, and trusts its one local user: it
+# exists for this run alone. Each PostgreSQL test makes a schema of its own,
+# so the tests run in parallel.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
+  echo "test: no PostgreSQL server binaries under /usr/lib/postgresql" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/fa-test-pg.XXXXXX")
+xvfb_pid=""
+
+# The server refuses to run as root: as root it runs as the postgres user.
+as_pg=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown postgres: "$work"
+  as_pg=(runuser -u postgres --)
+fi
+pg() { (cd "$work" && "${as_pg[@]}" "$@"); }
+
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -f "$work/data/postmaster.pid" ]; then
+    pg "$pg_bin/pg_ctl" -D "$work/data" -m fast -w -t 30 stop >/dev/null 2>&1 ||
+      pg "$pg_bin/pg_ctl" -D "$work/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+pg "$pg_bin/initdb" -D "$work/data" -E UTF8 --locale=C.UTF-8 -A trust -U fa_test >/dev/null
+
+started=""
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  port=$((20000 + RANDOM % 40000))
+  port_free "$port" || continue
+  if pg "$pg_bin/pg_ctl" -D "$work/data" -l "$work/server.log" -w -t 60 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $work -c fsync=off -c full_page_writes=off -c max_connections=200" \
+      start >/dev/null; then
+    started=1
+    break
+  fi
+done
+if [ -z "$started" ]; then
+  echo "test: the PostgreSQL test server did not start" >&2
+  cat "$work/server.log" >&2 || true
+  exit 1
+fi
+pg "$pg_bin/createdb" -h 127.0.0.1 -p "$port" -U fa_test fa_test
+export FA_TEST_PG="host=127.0.0.1 port=$port user=fa_test dbname=fa_test"
+echo "test: PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') on 127.0.0.1:$port"
+
+# Hook for UI tests that need a real X server: FA_TEST_XVFB=1 runs Xvfb for
+# the test run. The Qt tests run headless (QT_QPA_PLATFORM=offscreen) today.
+start_xvfb() {
+  local display
+  for display in $(seq 99 120); do
+    if [ ! -e "/tmp/.X11-unix/X$display" ] && [ ! -e "/tmp/.X$display-lock" ]; then
+      Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$display"
+      sleep 1
+      return 0
+    fi
+  done
+  echo "test: no free X display for Xvfb" >&2
+  return 1
+}
+if [ "${FA_TEST_XVFB:-0}" = 1 ]; then start_xvfb; fi
+
+ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -1,0 +1,123 @@
+// d_product_fixedadd: the asset card's entry form.
+//
+// One asset row, all 31 columns written back by the key `p_id`: a new row is
+// inserted, a stored one updated. The form holds no initial values and no
+// validation: the card sets the defaults of a new asset and checks the row
+// itself when it saves, and its constructor sets the number masks and locks
+// the two computed amounts. Every drop-down shows and stores the same column,
+// so the row holds names, never codes. The three dates take no typing (the
+// card fills them from its date picker), and the two depreciation rates and
+// the list position have no field at all. The picture `p_1` has no file of
+// its own; the card points it at the asset's photo. No object here carries the
+// `_t_t` ending that the card's colour settings name, so those settings change
+// nothing.
+#include "dataviews/dataviews.h"
+
+namespace dataviews {
+
+const rt::DwDefinition& d_product_fixedadd() {
+  static const rt::DwDefinition def = [] {
+    using namespace rt::dw;
+    Definition d;
+    d.name = "d_product_fixedadd";
+    d.style = Style::FreeForm;
+    d.select =
+        "select p_id, p_name, p_sn, p_sort, p_brand, p_supplier, "
+        "p_savedepartment, p_saveperson, p_address, p_addtype, p_oldtype, "
+        "p_states, p_useperson, p_int, p_total, p_qty, p_maxyear, p_price, "
+        "p_oldtotal, p_makedate, p_usedate, p_oldrate, p_indate, p_content1, "
+        "p_content2, p_content3, p_content4, p_yearrate, p_monthrate, p_stop, "
+        "sort from Product_fixed where Product_fixed.p_id = :p_id";
+    d.arguments = {{"p_id", ArgType::String}};
+    d.update_table = "Product_fixed";
+    d.bands = {.detail = 1872};
+
+    // Two columns of fourteen rows; the photo fills the right of rows 1 to 6
+    // and the scrapped flag stands to the right of row 8.
+    d.columns = {
+        char_column("p_id", 50).key().at(370, 72, 630, 76).tab(10).limit(50),
+        char_column("p_name", 255).at(370, 204, 1660, 76).tab(20).limit(255),
+        char_column("p_sn", 100).at(1420, 72, 610, 76).tab(30).limit(100),
+        char_column("p_sort", 50).at(1420, 336, 610, 76).tab(40)
+            .dddw("d_product_sort_fixedlist", "lvname", "lvname"),
+        char_column("p_brand", 50).at(370, 468, 630, 76).tab(50)
+            .dddw("d_product_brandlist", "pname", "pname"),
+        char_column("p_supplier", 50).at(1420, 468, 610, 76).tab(60).limit(50),
+        char_column("p_savedepartment", 50).at(370, 600, 630, 76).tab(70)
+            .dddw("d_department_list", "name", "name"),
+        char_column("p_saveperson", 50).at(1420, 600, 610, 76).tab(80)
+            .dddw("d_employee_listdownall", "name", "name"),
+        char_column("p_address", 255).at(370, 732, 630, 76).tab(90).limit(255),
+        char_column("p_addtype", 50).at(1420, 864, 610, 76).tab(100)
+            .ddlb({{"分配", "分配"}, {"自购", "自购"}, {"借用", "借用"}, {"租用", "租用"}}),
+        char_column("p_oldtype", 50).at(370, 996, 630, 76).tab(110)
+            .ddlb({{"平均年限法", "平均年限法"}}),
+        char_column("p_states", 50).at(370, 864, 630, 76).tab(120)
+            .ddlb({{"在用", "在用"}, {"借出", "借出"}}),
+        char_column("p_useperson", 50).at(1420, 732, 610, 76).tab(130)
+            .dddw("d_employee_listdownall", "name", "name"),
+        char_column("p_int", 50).at(370, 336, 630, 76).tab(140)
+            .dddw("d_product_intlist", "pname", "pname"),
+        decimal_column("p_total", 6).at(1420, 1260, 610, 76).tab(150),
+        long_column("p_qty").at(1420, 996, 610, 76).tab(160),
+        long_column("p_maxyear").at(1420, 1128, 610, 76).tab(230),
+        decimal_column("p_price", 6).at(370, 1260, 630, 76).tab(170),
+        decimal_column("p_oldtotal", 6).at(370, 1392, 630, 76).tab(180),
+        char_column("p_makedate", 10).at(1420, 1392, 610, 76).limit(10),
+        char_column("p_usedate", 10).at(370, 1524, 630, 76).limit(10),
+        decimal_column("p_oldrate", 6).at(370, 1128, 630, 76).tab(240),
+        char_column("p_indate", 10).at(1420, 1524, 610, 76).limit(10),
+        char_column("p_content1", 255).at(370, 1656, 630, 76).tab(190).limit(255),
+        char_column("p_content2", 255).at(1420, 1656, 610, 76).tab(200).limit(255),
+        char_column("p_content3", 255).at(370, 1788, 630, 76).tab(210).limit(255),
+        char_column("p_content4", 255).at(1420, 1788, 610, 76).tab(220).limit(255),
+        decimal_column("p_yearrate", 16),
+        decimal_column("p_monthrate", 16),
+        char_column("p_stop", 2).at(2340, 996, 400, 76).tab(250)
+            .radio({{"是", "是"}, {"否", "否"}}, 2),
+        long_column("sort"),
+    };
+    for (auto& c : d.columns) {
+      c.updatable();
+      if (c.placed()) c.background(kWhite);
+    }
+
+    d.objects = {
+        text("p_id_t", "资产编号：").at(30, 80, 330, 60),
+        text("p_sn_t", "序列号：").at(1100, 80, 310, 60),
+        text("p_name_t", "资产名称：").at(30, 212, 330, 60),
+        text("p_int_t", "计量单位：").at(30, 344, 330, 60),
+        text("p_sort_t", "资产类别：").at(1100, 344, 310, 60),
+        text("p_brand_t", "品牌：").at(30, 476, 330, 60),
+        text("p_supplier_t", "生产厂家：").at(1100, 476, 310, 60),
+        text("p_savedepartment_t", "保管部门：").at(30, 608, 330, 60),
+        text("p_saveperson_t", "保管人：").at(1100, 608, 310, 60),
+        text("p_address_t", "存放地点：").at(30, 740, 330, 60),
+        text("p_useperson_t", "使用人：").at(1100, 740, 310, 60),
+        text("p_states_t", "使用情况：").at(30, 872, 330, 60),
+        text("p_addtype_t", "增加方式：").at(1100, 872, 310, 60),
+        text("p_oldtype_t", "折旧方式：").at(30, 1004, 330, 60),
+        text("p_qty_t", "数量：").at(1100, 1004, 310, 60),
+        text("p_stop_t", "报废：").at(2130, 1004, 200, 60),
+        text("p_oldrate_t", "残值率%：").at(30, 1136, 330, 60),
+        text("p_maxyear_t", "使用年限：").at(1100, 1136, 310, 60),
+        text("p_price_t", "单价：").at(30, 1268, 330, 60),
+        text("p_total_t", "资产原值：").at(1100, 1268, 310, 60),
+        text("p_oldtotal_t", "资产残值：").at(30, 1400, 330, 60),
+        text("p_makedate_t", "生产日期：").at(1100, 1400, 310, 60),
+        text("p_usedate_t", "启用日期：").at(30, 1532, 330, 60),
+        text("p_indate_t", "入账日期：").at(1100, 1532, 310, 60),
+        text("p_content1_t", "备注1：").at(30, 1664, 330, 60),
+        text("p_content2_t", "备注2：").at(1100, 1664, 310, 60),
+        text("p_content3_t", "备注3：").at(30, 1796, 330, 60),
+        text("p_content4_t", "备注4：").at(1100, 1796, 310, 60),
+        picture("p_1").at(2130, 24, 850, 684),
+    };
+    for (auto& o : d.objects)
+      if (o.kind == ObjectKind::Text) o.align(Align::Right);
+    return d;
+  }();
+  return def;
+}
+
+}  // namespace dataviews

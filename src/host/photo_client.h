@@ -1,0 +1,80 @@
+// The photo server client of the internet edition (the host's `gl_load`):
+// downloads an asset's photo into the cache folder and uploads a new one.
+//
+// The server keeps one file per account and asset under the address
+//   server ":" port "/uppic/" account "/" asset number ".jpg"
+// with the account and the file name percent-encoded, so that a number
+// holding "/", "?", "#" or blanks stays one path segment. A download is a GET
+// of that address; an upload is a multipart/form-data POST to the same
+// address with the bytes in the part "file" (filename = the file name), which
+// the server answers with the text "OK" once it stored them, or with an error
+// text of its own for the user.
+//
+// Both calls are synchronous: the callers look for the downloaded file right
+// after `ue_send` returns. Connecting may take 5 seconds and a whole transfer
+// 30 seconds before the call gives up. Only http and https are spoken, also
+// across redirects. A download lands whole or not at all: it is written under
+// a temporary name in the folder and renamed into place when complete.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Every byte except the unreserved ones (A-Z a-z 0-9 - . _ ~) as %XX.
+std::string percent_encode(std::string_view text);
+// %XX back to bytes; a "%" not followed by two hex digits is kept as it is.
+std::string percent_decode(std::string_view text);
+
+// server ":" port "/uppic/" account "/" (a trailing "/" of the server is dropped).
+std::string photo_folder_address(const std::string& server, long port, const std::string& account);
+// The address of an asset's photo: the folder address and the asset number
+// with ".jpg", percent-encoded as one segment.
+std::string photo_address(const std::string& server, long port, const std::string& account,
+                          const std::string& asset_number);
+
+struct PhotoClientOptions {
+  long connect_timeout_ms = 5000;
+  long total_timeout_ms = 30000;
+  // A photo is at most 200 KB; anything far larger is not a photo.
+  long long max_download_bytes = 16LL * 1024 * 1024;
+};
+
+class PhotoClient {
+ public:
+  // Answers of `uf_uppic` that come from the client itself, not the server.
+  static constexpr const char* kAnswerBadAddress = "照片服务器地址无效";
+  static constexpr const char* kAnswerNoConnection = "连接照片服务器失败";
+  static constexpr const char* kAnswerServerError = "照片服务器出错";
+
+  explicit PhotoClient(PhotoClientOptions options = {});
+
+  // Downloads `url` into `folder` (with or without a closing "/") under
+  // download_file_name(url), replacing an older file. Returns 1 when the file
+  // is in place, -1 otherwise (bad address, no connection, an HTTP status
+  // other than 200, a time-out, a file that cannot be written); on failure
+  // an older file of that name stays as it was and no partial file is left.
+  long ue_send(const std::string& url, const std::string& folder) const;
+
+  // Uploads `blob` as `file_name` of `account` to the server. Returns the
+  // server's answer with surrounding blanks and line ends removed ("OK" when
+  // stored), or one of the kAnswer texts when no answer came (the HTTP
+  // status, if any, follows kAnswerServerError).
+  std::string uf_uppic(const std::string& account, const std::string& file_name,
+                       std::span<const std::uint8_t> blob, const std::string& server,
+                       long port) const;
+
+  // The local name of a download: the address's last path segment,
+  // percent-decoded and made safe by safe_file_name. A photo's ".jpg" ending
+  // becomes ".JPG", the spelling under which every reader of the photo cache
+  // looks for it. Empty when the address has no usable last segment.
+  static std::string download_file_name(const std::string& url);
+
+ private:
+  PhotoClientOptions options_;
+};
+
+}  // namespace host

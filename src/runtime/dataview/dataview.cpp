@@ -1,0 +1,1186 @@
+// The data-view engine: definitions, buffers, items, retrieve and update.
+//
+// The SQL generator here builds every statement from the definition's names
+// alone; values always travel as bound parameters. An Update either writes
+// every pending row or leaves every status as it was.
+#include "runtime/dataview/dataview.h"
+
+#include <algorithm>
+#include <map>
+
+#include "runtime/dataview/dataview_internal.h"
+#include "runtime/dataview/format.h"
+#include "runtime/gbk.h"
+#include "runtime/object.h"
+
+namespace rt {
+
+using dw::RowStatus;
+
+DataView* DataWindowChild::operator->() const { return &require(view_, "DataWindowChild"); }
+
+// ------------------------------------------------------------------ setup
+
+DataView::DataView() = default;
+
+DataView::DataView(std::string_view data_object) { SetDataObject(data_object); }
+
+DataView::~DataView() { listen(false); }
+
+int DataView::SetDataObject(std::string_view name) {
+  const dw::Definition* def = dw::find_definition(name);
+  listen(false);
+  restore_.reset();
+  trans_ = nullptr;
+  adopt_definition(def);
+  data_object_ = std::string(name);
+  return def ? 1 : -1;
+}
+
+void DataView::set_definition(const dw::Definition& def) {
+  listen(false);
+  restore_.reset();
+  trans_ = nullptr;
+  adopt_definition(&def);
+  data_object_ = def.name;
+}
+
+void DataView::adopt_definition(const dw::Definition* def) {
+  if (edit_pending_) edit_pending_ = false;
+  def_ = def;
+  has_definition_ = def != nullptr;
+  work_ = def ? *def : dw::Definition{};
+  types_.clear();
+  column_by_name_.clear();
+  for (size_t i = 0; i < work_.columns.size(); ++i) {
+    types_.push_back(work_.columns[i].type);
+    column_by_name_.emplace(dw::to_lower(work_.columns[i].name), static_cast<int>(i));
+  }
+  primary_.clear();
+  filter_.clear();
+  delete_.clear();
+  current_row_ = 0;
+  current_column_ = -1;
+  int best = 0;
+  for (size_t i = 0; i < work_.columns.size(); ++i) {
+    int t = work_.columns[i].tab_order;
+    if (t > 0 && (best == 0 || t < best)) {
+      best = t;
+      current_column_ = static_cast<int>(i);
+    }
+  }
+  filter_text_ = work_.filter;
+  sort_text_ = work_.sort;
+  print_preview_ = false;
+  readonly_ = false;
+  zoom_ = 100;
+  expressions_.clear();
+  children_.clear();
+  child_filled_.clear();
+  reports_.clear();
+  tags_.clear();
+  view_expressions_.clear();
+  for (size_t i = 0; i < work_.columns.size(); ++i) {
+    const auto& e = work_.columns[i].edit;
+    if (e.kind != dw::EditKind::DropDownDw || e.dddw_name.empty()) continue;
+    const dw::Definition* cd = dw::find_definition(e.dddw_name);
+    if (cd == nullptr) continue;
+    auto child = std::make_unique<DataView>();
+    child->set_definition(*cd);
+    children_[static_cast<int>(i)] = std::move(child);
+  }
+  definition_changed();
+  notify([](DataViewObserver& o) { o.view_reset(); });
+}
+
+int DataView::column_index(const ColumnRef& col) const {
+  if (!col.by_name()) {
+    int n = col.number();
+    return (n >= 1 && n <= column_count()) ? n - 1 : -1;
+  }
+  std::string_view name = dw::trim(col.name());
+  if (!name.empty() && name[0] == '#') {
+    int n = std::atoi(std::string(name.substr(1)).c_str());
+    return (n >= 1 && n <= column_count()) ? n - 1 : -1;
+  }
+  auto it = column_by_name_.find(dw::to_lower(name));
+  return it == column_by_name_.end() ? -1 : it->second;
+}
+
+int DataView::SetTransObject(Transaction& trans) {
+  if (trans_ != &trans) {
+    listen(false);
+    restore_.reset();
+  }
+  trans_ = &trans;
+  // Bound views always listen: they hear when the transaction object goes.
+  listen(true);
+  for (auto& [c, child] : children_) child->SetTransObject(trans);
+  return 1;
+}
+
+int DataView::SetSQLSelect(std::string_view sql) {
+  if (dw::trim(sql).empty() || !has_definition_) return -1;
+  work_.select = std::string(sql);
+  return 1;
+}
+
+// ------------------------------------------------------------------ buffers
+
+std::vector<dw::Row>& DataView::buffer(DwBuffer b) {
+  return b == DwBuffer::Primary ? primary_ : (b == DwBuffer::Filter ? filter_ : delete_);
+}
+
+const std::vector<dw::Row>& DataView::buffer(DwBuffer b) const {
+  return b == DwBuffer::Primary ? primary_ : (b == DwBuffer::Filter ? filter_ : delete_);
+}
+
+const dw::Row* DataView::row_at(long row, DwBuffer b) const {
+  const auto& buf = buffer(b);
+  if (row < 1 || row > static_cast<long>(buf.size())) return nullptr;
+  return &buf[static_cast<size_t>(row - 1)];
+}
+
+dw::Row* DataView::row_at(long row, DwBuffer b) {
+  auto& buf = buffer(b);
+  if (row < 1 || row > static_cast<long>(buf.size())) return nullptr;
+  return &buf[static_cast<size_t>(row - 1)];
+}
+
+dw::Row DataView::make_row(const std::vector<Value>& values) const {
+  dw::RowWriter w;
+  for (int c = 0; c < column_count(); ++c) {
+    Value v;
+    if (c < static_cast<int>(values.size())) coerce(c, values[static_cast<size_t>(c)], v);
+    w.add(v);
+  }
+  dw::Row r;
+  r.assign(w.bytes());
+  r.uid = dw::next_row_uid();
+  return r;
+}
+
+dw::Row DataView::new_row() const {
+  std::vector<Value> init;
+  init.reserve(work_.columns.size());
+  for (const auto& c : work_.columns) init.push_back(c.initial);
+  dw::Row r = make_row(init);
+  r.status = RowStatus::New;
+  return r;
+}
+
+long DataView::ModifiedCount() const {
+  long n = 0;
+  for (const auto* buf : {&primary_, &filter_})
+    for (const auto& r : *buf)
+      if (r.status == RowStatus::DataModified || r.status == RowStatus::NewModified) ++n;
+  return n;
+}
+
+std::size_t DataView::buffer_bytes() const {
+  std::size_t total = 0;
+  for (const auto* buf : {&primary_, &filter_, &delete_}) {
+    total += buf->capacity() * sizeof(dw::Row);
+    for (const auto& r : *buf) {
+      // The block and the allocator's own header of each allocation.
+      total += ((r.byte_size() + 8 + 15) / 16) * 16;
+      if (r.change) total += r.change->bytes();
+    }
+  }
+  return total;
+}
+
+void DataView::reset_state() {
+  for (auto& [name, nr] : reports_) nr.retrieved = false;
+  primary_.clear();
+  filter_.clear();
+  delete_.clear();
+  current_row_ = 0;
+  edit_pending_ = false;
+  forget_restore();
+}
+
+int DataView::Reset() {
+  reset_state();
+  notify([](DataViewObserver& o) { o.view_reset(); });
+  return 1;
+}
+
+int DataView::ResetUpdate() {
+  for (auto* buf : {&primary_, &filter_}) {
+    for (auto& r : *buf) {
+      r.status = RowStatus::NotModified;
+      r.change.reset();
+    }
+  }
+  if (restore_) {
+    for (auto& r : delete_)
+      if (restore_->seen.count(r.uid)) restore_->deleted.push_back(std::move(r));
+  }
+  delete_.clear();
+  return 1;
+}
+
+long DataView::InsertRow(long before) {
+  if (!has_definition_) return -1;
+  long count = RowCount();
+  size_t pos;
+  if (before == 0 || before == count + 1) pos = static_cast<size_t>(count);
+  else if (before >= 1 && before <= count) pos = static_cast<size_t>(before - 1);
+  else return -1;
+  primary_.insert(primary_.begin() + static_cast<std::ptrdiff_t>(pos), new_row());
+  long row = static_cast<long>(pos) + 1;
+  if (current_row_ >= row) ++current_row_;
+  notify([&](DataViewObserver& o) { o.rows_inserted(row, 1); });
+  if (current_row_ == 0) set_current(row, true);
+  fill_children(false);
+  return row;
+}
+
+int DataView::DeleteRow(long row) {
+  if (row == 0) row = current_row_;
+  if (row < 1 || row > RowCount()) return -1;
+  if (edit_pending_ && row == current_row_) edit_pending_ = false;
+  dw::Row r = std::move(primary_[static_cast<size_t>(row - 1)]);
+  primary_.erase(primary_.begin() + (row - 1));
+  if (r.status != RowStatus::New && r.status != RowStatus::NewModified) {
+    r.selected = false;
+    delete_.push_back(std::move(r));
+  }
+  notify([&](DataViewObserver& o) { o.rows_removed(row, 1); });
+  long cur = current_row_;
+  if (row < cur) cur = cur - 1;
+  if (cur > RowCount()) cur = RowCount();
+  if (cur != current_row_) set_current(cur, true);
+  return 1;
+}
+
+namespace {
+
+bool valid_range(long start, long end, size_t count) {
+  return start >= 1 && end >= start && end <= static_cast<long>(count);
+}
+
+}  // namespace
+
+int DataView::RowsMove(long start, long end, DwBuffer from, DataView& target, long before, DwBuffer to) {
+  auto& src = buffer(from);
+  if (!valid_range(start, end, src.size()) || !target.has_definition_) return -1;
+  if (edit_pending_) edit_pending_ = false;
+  std::vector<dw::Row> moving;
+  for (long i = start; i <= end; ++i) moving.push_back(std::move(src[static_cast<size_t>(i - 1)]));
+  src.erase(src.begin() + (start - 1), src.begin() + end);
+  long n = end - start + 1;
+  if (from == DwBuffer::Primary) notify([&](DataViewObserver& o) { o.rows_removed(start, n); });
+
+  bool same_view = &target == this;
+  if (!same_view) {
+    // In another view the rows are new to its table.
+    for (auto& r : moving) {
+      std::vector<Value> vals = r.values(column_count());
+      dw::Row nr = target.make_row(vals);
+      nr.status = RowStatus::NewModified;
+      r = std::move(nr);
+    }
+  }
+  if (to == DwBuffer::Delete) {
+    for (auto& r : moving) r.selected = false;
+  }
+  auto& dst = target.buffer(to);
+  long at = before;
+  if (same_view && from == to && before > end) at -= n;
+  size_t pos = (at < 1 || at > static_cast<long>(dst.size())) ? dst.size() : static_cast<size_t>(at - 1);
+  dst.insert(dst.begin() + static_cast<std::ptrdiff_t>(pos), std::make_move_iterator(moving.begin()),
+             std::make_move_iterator(moving.end()));
+  long first = static_cast<long>(pos) + 1;
+  if (to == DwBuffer::Primary)
+    target.notify([&](DataViewObserver& o) { o.rows_inserted(first, n); });
+
+  if (current_row_ > RowCount()) set_current(RowCount(), true);
+  if (!same_view && target.current_row_ == 0 && target.RowCount() > 0) target.set_current(1, true);
+  return 1;
+}
+
+int DataView::RowsCopy(long start, long end, DwBuffer from, DataView& target, long before, DwBuffer to) {
+  const auto& src = buffer(from);
+  if (!valid_range(start, end, src.size()) || !target.has_definition_) return -1;
+  std::vector<dw::Row> copies;
+  for (long i = start; i <= end; ++i) {
+    std::vector<Value> vals = src[static_cast<size_t>(i - 1)].values(column_count());
+    dw::Row r = target.make_row(vals);
+    r.status = RowStatus::NewModified;
+    copies.push_back(std::move(r));
+  }
+  auto& dst = target.buffer(to);
+  size_t pos = (before < 1 || before > static_cast<long>(dst.size())) ? dst.size()
+                                                                       : static_cast<size_t>(before - 1);
+  long n = static_cast<long>(copies.size());
+  dst.insert(dst.begin() + static_cast<std::ptrdiff_t>(pos), std::make_move_iterator(copies.begin()),
+             std::make_move_iterator(copies.end()));
+  long first = static_cast<long>(pos) + 1;
+  if (to == DwBuffer::Primary) {
+    if (&target == this && current_row_ >= first) current_row_ += n;
+    target.notify([&](DataViewObserver& o) { o.rows_inserted(first, n); });
+    if (target.current_row_ == 0 && target.RowCount() > 0) target.set_current(1, true);
+  }
+  return 1;
+}
+
+int DataView::RowsDiscard(long start, long end, DwBuffer b) {
+  auto& buf = buffer(b);
+  if (!valid_range(start, end, buf.size())) return -1;
+  buf.erase(buf.begin() + (start - 1), buf.begin() + end);
+  if (b == DwBuffer::Primary) {
+    notify([&](DataViewObserver& o) { o.rows_removed(start, end - start + 1); });
+    if (current_row_ > RowCount()) set_current(RowCount(), true);
+  }
+  return 1;
+}
+
+// ------------------------------------------------------------------ items
+
+bool DataView::coerce(int col, const Value& in, Value& out) const {
+  if (in.is_null()) {
+    out = Value();
+    return true;
+  }
+  switch (types_[static_cast<size_t>(col)]) {
+    case dw::ColumnType::Char:
+      if (in.is_blob()) return false;
+      out = in.is_text() ? in : Value(in.to_text());
+      return true;
+    case dw::ColumnType::Long:
+      if (in.is_long()) { out = in; return true; }
+      if (in.is_decimal()) { out = Value(static_cast<long long>(in.decimal().to_long())); return true; }
+      if (in.is_text()) {
+        auto d = Decimal::parse(dw::trim(in.text()));
+        if (!d) return false;
+        out = Value(static_cast<long long>(d->to_long()));
+        return true;
+      }
+      return false;
+    case dw::ColumnType::Decimal:
+      if (in.is_number()) { out = Value(in.to_decimal()); return true; }
+      if (in.is_text()) {
+        auto d = Decimal::parse(dw::trim(in.text()));
+        if (!d) return false;
+        out = Value(*d);
+        return true;
+      }
+      return false;
+    case dw::ColumnType::Blob:
+      if (!in.is_blob()) return false;
+      out = in;
+      return true;
+  }
+  return false;
+}
+
+void DataView::set_value(dw::Row& r, int col, const Value& v) {
+  if (!r.change) r.change = std::make_unique<dw::RowChange>();
+  if (!r.change->modified(col)) {
+    if (r.change->original_of(col) == nullptr) r.change->original.emplace_back(col, r.get(col));
+    r.change->set_modified(col, true);
+  }
+  r.set(col, v, column_count());
+  if (r.status == RowStatus::NotModified) r.status = RowStatus::DataModified;
+  else if (r.status == RowStatus::New) r.status = RowStatus::NewModified;
+}
+
+void DataView::apply_item(long row, int col, const Value& v) {
+  set_value(primary_[static_cast<size_t>(row - 1)], col, v);
+  notify([&](DataViewObserver& o) { o.row_changed(row, col + 1); });
+}
+
+int DataView::SetItem(long row, const ColumnRef& col, const Value& value) {
+  int c = column_index(col);
+  if (c < 0 || row < 1 || row > RowCount()) return -1;
+  Value v;
+  if (!coerce(c, value, v)) return -1;
+  apply_item(row, c, v);
+  return 1;
+}
+
+Value DataView::GetItem(long row, const ColumnRef& col, DwBuffer b, bool original) const {
+  const dw::Row* r = row_at(row, b);
+  int c = column_index(col);
+  if (c < 0) {
+    // A computed field answers by name, in the primary buffer.
+    if (r == nullptr || !col.by_name() || b != DwBuffer::Primary) return Value();
+    const dw::Object* o = work_.find_object(col.name());
+    if (o == nullptr || o->kind != dw::ObjectKind::Compute) return Value();
+    return Evaluate(o->text, row);
+  }
+  if (r == nullptr) return Value();
+  if (original && r->change) {
+    if (const Value* ov = r->change->original_of(c)) return *ov;
+  }
+  return r->get(c);
+}
+
+Value DataView::GetItemString(long row, const ColumnRef& col, DwBuffer b, bool original) const {
+  Value v = GetItem(row, col, b, original);
+  if (v.is_null() || v.is_text()) return v;
+  if (v.is_blob()) return Value();
+  return Value(v.to_text());
+}
+
+Value DataView::GetItemNumber(long row, const ColumnRef& col, DwBuffer b, bool original) const {
+  Value v = GetItem(row, col, b, original);
+  if (v.is_null() || v.is_number()) return v;
+  if (v.is_text()) {
+    auto d = Decimal::parse(dw::trim(v.text()));
+    if (!d) return Value();
+    return Value(*d);
+  }
+  return Value();
+}
+
+Value DataView::GetItemDecimal(long row, const ColumnRef& col, DwBuffer b, bool original) const {
+  Value v = GetItemNumber(row, col, b, original);
+  if (v.is_long()) return Value(v.to_decimal());
+  return v;
+}
+
+DwItemStatus DataView::GetItemStatus(long row, const ColumnRef& col, DwBuffer b) const {
+  const dw::Row* r = row_at(row, b);
+  if (r == nullptr) return RowStatus::NotModified;
+  if (!col.by_name() && col.number() == 0) return r->status;
+  int c = column_index(col);
+  if (c < 0) return RowStatus::NotModified;
+  return (r->change && r->change->modified(c)) ? RowStatus::DataModified : RowStatus::NotModified;
+}
+
+int DataView::SetItemStatus(long row, const ColumnRef& col, DwBuffer b, DwItemStatus status) {
+  dw::Row* r = row_at(row, b);
+  if (r == nullptr) return -1;
+  if (!col.by_name() && col.number() == 0) {
+    switch (status) {
+      case RowStatus::NotModified:
+        r->status = RowStatus::NotModified;
+        r->change.reset();
+        break;
+      case RowStatus::DataModified:
+        r->status = (r->status == RowStatus::New || r->status == RowStatus::NewModified)
+                        ? RowStatus::NewModified
+                        : RowStatus::DataModified;
+        break;
+      case RowStatus::New:
+        r->status = RowStatus::New;
+        r->change.reset();
+        break;
+      case RowStatus::NewModified:
+        r->status = RowStatus::NewModified;
+        break;
+    }
+    return 1;
+  }
+  int c = column_index(col);
+  if (c < 0) return -1;
+  if (status == RowStatus::DataModified) {
+    if (!r->change) r->change = std::make_unique<dw::RowChange>();
+    if (!r->change->modified(c)) {
+      if (r->change->original_of(c) == nullptr) r->change->original.emplace_back(c, r->get(c));
+      r->change->set_modified(c, true);
+    }
+    if (r->status == RowStatus::NotModified) r->status = RowStatus::DataModified;
+    else if (r->status == RowStatus::New) r->status = RowStatus::NewModified;
+    return 1;
+  }
+  if (status == RowStatus::NotModified) {
+    if (r->change) {
+      r->change->set_modified(c, false);
+      if (!r->change->any() && r->status == RowStatus::DataModified) r->status = RowStatus::NotModified;
+    }
+    return 1;
+  }
+  return -1;
+}
+
+std::string DataView::format_for_display(const ColumnRef& col, const Value& value) const {
+  int c = column_index(col);
+  if (c < 0) return dw::format_value(value, {});
+  const dw::Column& column = work_.columns[static_cast<size_t>(c)];
+  const dw::EditStyle& e = column.edit;
+  if (value.is_null()) {
+    std::string_view m = !e.mask.empty() ? std::string_view(e.mask) : std::string_view(column.format);
+    return dw::format_value(value, m);
+  }
+  switch (e.kind) {
+    case dw::EditKind::DropDownList:
+    case dw::EditKind::RadioButtons: {
+      std::string t = value.to_text();
+      for (const auto& code : e.codes)
+        if (code.data == t) return code.display;
+      return t;
+    }
+    case dw::EditKind::DropDownDw: {
+      auto it = children_.find(c);
+      std::string t = value.to_text();
+      if (it != children_.end() && !e.dddw_data.empty()) {
+        const DataView& child = *it->second;
+        int dc = child.column_index(ColumnRef(e.dddw_data));
+        int sc = child.column_index(ColumnRef(e.dddw_display.empty() ? e.dddw_data : e.dddw_display));
+        if (dc >= 0 && sc >= 0) {
+          for (const auto& r : child.primary_)
+            if (r.get(dc).to_text() == t) return r.get(sc).to_text();
+        }
+      }
+      return t;
+    }
+    case dw::EditKind::CheckBox:
+      return value.to_text();
+    default:
+      break;
+  }
+  std::string_view mask = !e.mask.empty() ? std::string_view(e.mask) : std::string_view(column.format);
+  return dw::format_value(value, mask);
+}
+
+std::string DataView::display_text(long row, const ColumnRef& col) const {
+  int c = column_index(col);
+  if (c < 0) {
+    // Computed fields show with their own format.
+    if (!col.by_name()) return {};
+    const dw::Object* o = work_.find_object(col.name());
+    if (o == nullptr || o->kind != dw::ObjectKind::Compute) return {};
+    return dw::format_value(Evaluate(o->text, row), o->format);
+  }
+  return format_for_display(col, GetItem(row, col));
+}
+
+// ------------------------------------------------------------------ current cell and editing
+
+void DataView::set_current(long row, bool raise) {
+  if (row == current_row_) return;
+  current_row_ = row;
+  notify([&](DataViewObserver& o) { o.current_changed(row, current_column_ + 1); });
+  if (raise) raise_rowfocuschanged(row);
+}
+
+int DataView::SetRow(long row) {
+  if (row < 1 || row > RowCount()) return -1;
+  if (row != current_row_ && edit_pending_ && AcceptText() != 1) edit_pending_ = false;
+  set_current(row, true);
+  return 1;
+}
+
+int DataView::ScrollToRow(long row) {
+  long count = RowCount();
+  if (count == 0) return 1;
+  if (row < 1) row = 1;
+  if (row > count) row = count;
+  if (row != current_row_ && edit_pending_ && AcceptText() != 1) edit_pending_ = false;
+  set_current(row, true);
+  return 1;
+}
+
+int DataView::SetColumn(const ColumnRef& col) {
+  int c = column_index(col);
+  if (c < 0 || work_.columns[static_cast<size_t>(c)].tab_order <= 0) return -1;
+  if (c != current_column_ && edit_pending_ && AcceptText() != 1) edit_pending_ = false;
+  current_column_ = c;
+  notify([&](DataViewObserver& o) { o.current_changed(current_row_, c + 1); });
+  return 1;
+}
+
+std::string DataView::GetColumnName() const {
+  if (current_column_ < 0 || current_column_ >= column_count()) return {};
+  return work_.columns[static_cast<size_t>(current_column_)].name;
+}
+
+std::string DataView::GetText() const {
+  if (edit_pending_) return edit_text_;
+  if (current_column_ < 0) return {};
+  return GetItem(current_row_, ColumnRef(current_column_ + 1)).to_text();
+}
+
+int DataView::SetText(std::string_view text) {
+  if (current_row_ < 1 || current_row_ > RowCount() || current_column_ < 0) return -1;
+  edit_text_ = std::string(text);
+  edit_pending_ = true;
+  return 1;
+}
+
+bool DataView::convert_edit_text(int c, const std::string& text, Value& out) const {
+  const dw::Column& col = work_.columns[static_cast<size_t>(c)];
+  const dw::EditStyle& e = col.edit;
+  std::string t = text;
+  // A code table entry may arrive by its display text.
+  if (e.kind == dw::EditKind::DropDownList || e.kind == dw::EditKind::RadioButtons) {
+    bool is_data = false;
+    for (const auto& code : e.codes) is_data = is_data || code.data == t;
+    if (!is_data)
+      for (const auto& code : e.codes)
+        if (code.display == t) { t = code.data; break; }
+  }
+  std::string_view trimmed = dw::trim(t);
+  switch (col.type) {
+    case dw::ColumnType::Char: {
+      if (t.empty()) {
+        if (e.required) return false;
+        out = e.null_if_empty ? Value() : Value(std::string());
+        return true;
+      }
+      long len = gbk_length(t);
+      if ((e.limit > 0 && len > e.limit) || (col.size > 0 && len > col.size)) return false;
+      out = Value(t);
+      return true;
+    }
+    case dw::ColumnType::Long:
+    case dw::ColumnType::Decimal: {
+      if (trimmed.empty()) {
+        if (e.required) return false;
+        out = Value();
+        return true;
+      }
+      auto d = dw::parse_masked_number(trimmed, e.mask);
+      if (!d) return false;
+      if (col.type == dw::ColumnType::Long) {
+        if (!(d->truncate(0) == *d)) return false;
+        out = Value(static_cast<long long>(d->to_long()));
+      } else {
+        out = Value(*d);
+      }
+      return true;
+    }
+    case dw::ColumnType::Blob:
+      return false;
+  }
+  return false;
+}
+
+int DataView::AcceptText() {
+  if (!edit_pending_) return 1;
+  long row = current_row_;
+  int c = current_column_;
+  if (row < 1 || row > RowCount() || c < 0 || c >= column_count()) {
+    edit_pending_ = false;
+    return 1;
+  }
+  std::string text = edit_text_;
+  const std::string& name = work_.columns[static_cast<size_t>(c)].name;
+  Value v;
+  if (!convert_edit_text(c, text, v)) {
+    long r = raise_itemerror(row, name, text);
+    if (r == 2 && types_[static_cast<size_t>(c)] == dw::ColumnType::Char) {
+      v = Value(text);
+    } else {
+      if (r == 3) edit_pending_ = false;
+      return -1;
+    }
+  }
+  if (in_itemchanged_) {
+    // A script accepting the edit inside itemchanged: the value goes in, the
+    // event is not raised again.
+    apply_item(row, c, v);
+    edit_pending_ = false;
+    return 1;
+  }
+  in_itemchanged_ = true;
+  long result = 0;
+  try {
+    result = raise_itemchanged(row, name, text);
+  } catch (...) {
+    in_itemchanged_ = false;
+    throw;
+  }
+  in_itemchanged_ = false;
+  if (result == 1) return -1;
+  if (result == 2) {
+    edit_pending_ = false;
+    notify([&](DataViewObserver& o) { o.row_changed(row, c + 1); });
+    return -1;
+  }
+  // The row may have gone while the event ran.
+  if (row <= RowCount() && c < column_count()) {
+    Value current = primary_[static_cast<size_t>(row - 1)].get(c);
+    if (!current.same_as(v) || edit_pending_) apply_item(row, c, v);
+  }
+  edit_pending_ = false;
+  return 1;
+}
+
+// ------------------------------------------------------------------ selection
+
+int DataView::SelectRow(long row, bool select) {
+  if (row == 0) {
+    for (auto& r : primary_) r.selected = select;
+  } else if (row >= 1 && row <= RowCount()) {
+    primary_[static_cast<size_t>(row - 1)].selected = select;
+  } else {
+    return -1;
+  }
+  notify([&](DataViewObserver& o) { o.selection_changed(row); });
+  return 1;
+}
+
+bool DataView::IsSelected(long row) const {
+  const dw::Row* r = row_at(row, DwBuffer::Primary);
+  return r != nullptr && r->selected;
+}
+
+long DataView::GetSelectedRow(long after) const {
+  if (after < 0) after = 0;
+  for (long i = after + 1; i <= RowCount(); ++i)
+    if (primary_[static_cast<size_t>(i - 1)].selected) return i;
+  return 0;
+}
+
+// ------------------------------------------------------------------ children
+
+int DataView::GetChild(const ColumnRef& col, DataWindowChild& child) {
+  DataView* v = child_view(col);
+  if (v == nullptr) return -1;
+  child.view_ = v;
+  return 1;
+}
+
+DataView* DataView::child_view(const ColumnRef& col) const {
+  int c = column_index(col);
+  auto it = children_.find(c);
+  return it == children_.end() ? nullptr : it->second.get();
+}
+
+void DataView::fill_children(bool force) {
+  for (auto& [c, child] : children_) {
+    bool& filled = child_filled_[c];
+    if ((filled && !force) || child->RowCount() > 0) continue;
+    if (child->trans_ == nullptr && trans_ != nullptr) child->SetTransObject(*trans_);
+    if (child->trans_ == nullptr || !child->trans_->IsConnected()) continue;
+    if (!child->work_.arguments.empty()) continue;
+    filled = true;
+    child->Retrieve();
+  }
+}
+
+DataView* DataView::nested_report(std::string_view object, long row) {
+  const dw::Object* o = work_.find_object(object);
+  if (o == nullptr || o->kind != dw::ObjectKind::Report) return nullptr;
+  const dw::Definition* def = dw::find_definition(o->text);
+  if (def == nullptr) return nullptr;
+  NestedReport& nr = reports_[dw::to_lower(object)];
+  if (!nr.view || nr.view->def_ != def) {
+    nr = NestedReport{};
+    nr.view = std::make_unique<DataView>();
+    nr.view->set_definition(*def);
+  }
+  std::vector<Value> args;
+  for (const auto& a : o->arguments) args.push_back(Evaluate(a, row));
+  bool same = nr.retrieved && args.size() == nr.arguments.size();
+  for (size_t i = 0; same && i < args.size(); ++i) same = args[i].same_as(nr.arguments[i]);
+  if (!same && trans_ != nullptr) {
+    nr.view->SetTransObject(*trans_);
+    nr.view->Retrieve(args);
+    nr.arguments = std::move(args);
+    nr.retrieved = true;
+  }
+  return nr.view.get();
+}
+
+// ------------------------------------------------------------------ retrieve
+
+namespace {
+
+bool ident_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
+
+Value as_argument(const Value& v, dw::ArgType t) {
+  if (v.is_null()) return v;
+  switch (t) {
+    case dw::ArgType::String: return v.is_text() ? v : Value(v.to_text());
+    case dw::ArgType::Long: return v.is_long() ? v : Value(static_cast<long long>(v.to_long()));
+    case dw::ArgType::Decimal: return Value(v.to_decimal());
+  }
+  return v;
+}
+
+}  // namespace
+
+bool DataView::build_sql(const std::string& sql, const std::vector<Value>& args, std::string& out,
+                         std::vector<Value>& params) const {
+  out.clear();
+  params.clear();
+  std::vector<std::string> other_names;
+  size_t next_q = 0;
+  auto value_at = [&](size_t i) { return i < args.size() ? args[i] : Value(); };
+  for (size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      size_t j = i + 1;
+      while (j < sql.size()) {
+        if (sql[j] == c) {
+          if (j + 1 < sql.size() && sql[j + 1] == c) { j += 2; continue; }
+          break;
+        }
+        ++j;
+      }
+      out.append(sql, i, std::min(j, sql.size() - 1) - i + 1);
+      i = j;
+      continue;
+    }
+    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      size_t j = sql.find('\n', i);
+      if (j == std::string::npos) j = sql.size();
+      out.append(sql, i, j - i);
+      i = j - 1;
+      continue;
+    }
+    if (c == ':' && i + 1 < sql.size() && sql[i + 1] == ':') {
+      out += "::";
+      ++i;
+      continue;
+    }
+    if (c == ':' && i + 1 < sql.size() && ident_start(sql[i + 1]) && (i == 0 || !ident_char(sql[i - 1]))) {
+      size_t j = i + 1;
+      while (j < sql.size() && ident_char(sql[j])) ++j;
+      std::string name = sql.substr(i + 1, j - i - 1);
+      Value v;
+      bool found = false;
+      for (size_t a = 0; a < work_.arguments.size(); ++a) {
+        if (dw::iequals(work_.arguments[a].name, name)) {
+          v = as_argument(value_at(a), work_.arguments[a].type);
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        size_t k = 0;
+        while (k < other_names.size() && !dw::iequals(other_names[k], name)) ++k;
+        if (k == other_names.size()) other_names.push_back(name);
+        v = value_at(work_.arguments.size() + k);
+      }
+      out += '?';
+      params.push_back(std::move(v));
+      i = j - 1;
+      continue;
+    }
+    if (c == '?') {
+      out += '?';
+      params.push_back(args.empty() ? Value() : args[next_q % args.size()]);
+      ++next_q;
+      continue;
+    }
+    out += c;
+  }
+  return true;
+}
+
+long DataView::retrieve_with(const std::vector<Value>& args) {
+  if (!has_definition_ || trans_ == nullptr) return -1;
+  if (raise_retrievestart() == 1) return 0;
+  std::string sql;
+  std::vector<Value> params;
+  build_sql(work_.select, args, sql, params);
+  edit_pending_ = false;
+  reset_state();
+
+  auto cursor = trans_->Query(sql, params);
+  if (!cursor) {
+    notify([](DataViewObserver& o) { o.view_reset(); });
+    return -1;
+  }
+  const int n = column_count();
+  const int m = std::min(n, cursor->column_count());
+  dw::RowWriter w;
+  while (cursor->next()) {
+    w.clear();
+    for (int c = 0; c < m; ++c) {
+      if (cursor->is_null(c)) {
+        w.add_null();
+        continue;
+      }
+      switch (types_[static_cast<size_t>(c)]) {
+        case dw::ColumnType::Char: w.add_text(cursor->get_text(c)); break;
+        case dw::ColumnType::Long: w.add_long(cursor->get_long(c)); break;
+        case dw::ColumnType::Decimal: w.add_decimal(cursor->get_decimal(c)); break;
+        case dw::ColumnType::Blob: w.add_blob(cursor->get_blob(c)); break;
+      }
+    }
+    for (int c = m; c < n; ++c) w.add_null();
+    dw::Row& r = primary_.emplace_back();
+    r.assign(w.bytes());
+    r.uid = dw::next_row_uid();
+  }
+  bool failed = trans_->SQLCode < 0;
+  cursor.reset();
+
+  if (!dw::trim(filter_text_).empty()) {
+    // Rows the filter keeps out go to the filter buffer, quietly.
+    auto saved = std::move(observers_);
+    observers_.clear();
+    Filter();
+    observers_ = std::move(saved);
+  }
+  if (!dw::trim(sort_text_).empty()) {
+    auto saved = std::move(observers_);
+    observers_.clear();
+    Sort();
+    observers_ = std::move(saved);
+  }
+  current_row_ = 0;
+  notify([](DataViewObserver& o) { o.view_reset(); });
+  if (!primary_.empty()) set_current(1, true);
+  fill_children(false);
+  raise_retrieveend(RowCount());
+  return failed ? -1 : RowCount();
+}
+
+// ------------------------------------------------------------------ update
+
+namespace {
+
+struct Statement {
+  enum Kind { Insert, UpdateRow, Delete } kind;
+  const std::string* sql;  // shared by every row with the same shape
+  std::vector<Value> params;
+  DwBuffer buffer;
+  size_t index;
+};
+
+}  // namespace
+
+int DataView::Update(bool accept, bool reset) {
+  if (!has_definition_) return -1;
+  if (accept && AcceptText() != 1) return -1;
+
+  const int n = column_count();
+  const std::string& table = work_.update_table;
+  std::vector<int> keys;
+  int identity = -1;
+  for (int c = 0; c < n; ++c) {
+    const auto& col = work_.columns[static_cast<size_t>(c)];
+    if (col.is_key) keys.push_back(c);
+    if (col.is_identity && identity < 0) identity = c;
+  }
+  auto name_of = [&](int c) { return work_.columns[static_cast<size_t>(c)].update_name(); };
+
+  // Statements of the same shape share one text: a shape names the columns
+  // written and which key values are null.
+  std::map<std::string, std::string> texts;
+  auto key_values = [&](const dw::Row& r, std::string& shape, std::vector<Value>& params) {
+    for (int c : keys) {
+      const Value* ov = r.change ? r.change->original_of(c) : nullptr;
+      Value v = ov ? *ov : r.get(c);
+      shape += v.is_null() ? 'n' : 'v';
+      if (!v.is_null()) params.push_back(std::move(v));
+    }
+  };
+  auto where_text = [&](std::string_view null_marks) {
+    std::string w = " WHERE ";
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (k) w += " AND ";
+      w += name_of(keys[k]);
+      w += null_marks[k] == 'n' ? " IS NULL" : " = ?";
+    }
+    return w;
+  };
+
+  std::vector<Statement> work;
+  bool impossible = false;
+  std::string shape;
+  for (size_t i = 0; i < delete_.size(); ++i) {
+    const dw::Row& r = delete_[i];
+    if (r.status == RowStatus::New || r.status == RowStatus::NewModified) continue;
+    if (table.empty() || keys.empty()) { impossible = true; break; }
+    Statement s{Statement::Delete, nullptr, {}, DwBuffer::Delete, i};
+    shape = "D";
+    key_values(r, shape, s.params);
+    auto [it, fresh] = texts.try_emplace(shape);
+    if (fresh) it->second = "DELETE FROM " + table + where_text(std::string_view(shape).substr(1));
+    s.sql = &it->second;
+    work.push_back(std::move(s));
+  }
+  for (DwBuffer b : {DwBuffer::Primary, DwBuffer::Filter}) {
+    const auto& buf = buffer(b);
+    for (size_t i = 0; i < buf.size() && !impossible; ++i) {
+      const dw::Row& r = buf[i];
+      if (r.status == RowStatus::NewModified) {
+        if (table.empty()) { impossible = true; break; }
+        Statement s{Statement::Insert, nullptr, {}, b, i};
+        std::vector<Value> vals = r.values(n);
+        shape = "I";
+        std::vector<int> written;
+        for (int c = 0; c < n; ++c) {
+          const auto& col = work_.columns[static_cast<size_t>(c)];
+          if (!(col.is_updatable || col.is_key) || col.is_identity || vals[static_cast<size_t>(c)].is_null())
+            continue;
+          written.push_back(c);
+          shape += std::to_string(c) + ",";
+          s.params.push_back(std::move(vals[static_cast<size_t>(c)]));
+        }
+        auto [it, fresh] = texts.try_emplace(shape);
+        if (fresh) {
+          std::string cols, marks;
+          for (int c : written) {
+            if (!cols.empty()) { cols += ", "; marks += ", "; }
+            cols += name_of(c);
+            marks += '?';
+          }
+          it->second = cols.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                    : "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")";
+        }
+        s.sql = &it->second;
+        work.push_back(std::move(s));
+      } else if (r.status == RowStatus::DataModified && r.change) {
+        Statement s{Statement::UpdateRow, nullptr, {}, b, i};
+        shape = "U";
+        std::vector<int> changed;
+        for (int c = 0; c < n; ++c) {
+          const auto& col = work_.columns[static_cast<size_t>(c)];
+          if (col.is_updatable && !col.is_identity && r.change->modified(c)) {
+            changed.push_back(c);
+            shape += std::to_string(c) + ",";
+            s.params.push_back(r.get(c));
+          }
+        }
+        if (changed.empty()) continue;
+        if (table.empty() || keys.empty()) { impossible = true; break; }
+        shape += '|';
+        const size_t marks_at = shape.size();
+        key_values(r, shape, s.params);
+        auto [it, fresh] = texts.try_emplace(shape);
+        if (fresh) {
+          std::string sql = "UPDATE " + table + " SET ";
+          for (size_t k = 0; k < changed.size(); ++k) {
+            if (k) sql += ", ";
+            sql += name_of(changed[k]) + " = ?";
+          }
+          it->second = sql + where_text(std::string_view(shape).substr(marks_at));
+        }
+        s.sql = &it->second;
+        work.push_back(std::move(s));
+      }
+    }
+  }
+  if (impossible) return -1;
+  if (work.empty()) {
+    if (reset) ResetUpdate();
+    return 1;
+  }
+  if (trans_ == nullptr || !trans_->IsConnected()) return -1;
+  if (raise_updatestart() != 0) return 0;
+
+  struct NewId {
+    DwBuffer buffer;
+    size_t index;
+    int64_t id;
+  };
+  std::vector<NewId> ids;
+  long inserted = 0, updated = 0, deleted = 0;
+  std::string id_name = identity >= 0 ? work_.columns[static_cast<size_t>(identity)].update_name() : "";
+  for (const auto& s : work) {
+    int rc;
+    if (s.kind == Statement::Insert && identity >= 0) {
+      int64_t id = 0;
+      rc = trans_->ExecuteInsert(*s.sql, s.params, id_name, id);
+      if (rc == 0) ids.push_back({s.buffer, s.index, id});
+    } else {
+      rc = trans_->Execute(*s.sql, s.params);
+    }
+    bool ok = rc == 0 && !(s.kind != Statement::Insert && trans_->SQLNRows == 0);
+    if (!ok) {
+      long row = static_cast<long>(s.index) + 1;
+      raise_dberror(trans_->SQLDBCode != 0 ? trans_->SQLDBCode : trans_->SQLCode, *s.sql, row);
+      return -1;
+    }
+    if (s.kind == Statement::Insert) ++inserted;
+    else if (s.kind == Statement::UpdateRow) ++updated;
+    else ++deleted;
+  }
+
+  // Remember what the rows were, for a rollback of this transaction.
+  if (!trans_->AutoCommit()) {
+    if (!restore_) restore_ = std::make_unique<Restore>();
+    for (const auto& s : work) {
+      if (s.kind == Statement::Delete) continue;
+      const dw::Row& r = buffer(s.buffer)[s.index];
+      if (!restore_->seen.insert(r.uid).second) continue;
+      Restore::RowState st;
+      st.uid = r.uid;
+      st.status = r.status;
+      if (r.change) st.change = std::make_unique<dw::RowChange>(*r.change);
+      if (identity >= 0 && s.kind == Statement::Insert) st.before.emplace_back(identity, r.get(identity));
+      restore_->rows.push_back(std::move(st));
+    }
+    for (const auto& r : delete_) restore_->seen.insert(r.uid);
+  }
+  for (const auto& id : ids) {
+    dw::Row& r = buffer(id.buffer)[id.index];
+    r.set(identity, Value(static_cast<long long>(id.id)), n);
+    if (id.buffer == DwBuffer::Primary) {
+      long row = static_cast<long>(id.index) + 1;
+      notify([&](DataViewObserver& o) { o.row_changed(row, identity + 1); });
+    }
+  }
+  if (reset) ResetUpdate();
+  raise_updateend(inserted, updated, deleted);
+  return 1;
+}
+
+// ------------------------------------------------------------------ rollback
+
+void DataView::listen(bool on) {
+  if (on == listening_ || trans_ == nullptr) {
+    if (!on) listening_ = false;
+    return;
+  }
+  if (on) trans_->add_rollback_listener(this);
+  else trans_->remove_rollback_listener(this);
+  listening_ = on;
+}
+
+void DataView::forget_restore() { restore_.reset(); }
+
+void DataView::transaction_committed() { forget_restore(); }
+
+void DataView::transaction_destroyed() {
+  listening_ = false;
+  restore_.reset();
+  trans_ = nullptr;
+}
+
+void DataView::transaction_rolled_back() {
+  if (!restore_) return;
+  std::unique_ptr<Restore> rs = std::move(restore_);
+  const int n = column_count();
+  std::unordered_map<std::uint32_t, dw::Row*> by_uid;
+  for (auto* buf : {&primary_, &filter_, &delete_})
+    for (auto& r : *buf) by_uid[r.uid] = &r;
+  for (auto& st : rs->rows) {
+    auto it = by_uid.find(st.uid);
+    if (it == by_uid.end()) continue;
+    dw::Row& r = *it->second;
+    // Changes made since the Update stay; the older originals come back.
+    if (st.change) {
+      if (!r.change) r.change = std::make_unique<dw::RowChange>();
+      for (const auto& [c, v] : st.change->original) {
+        bool replaced = false;
+        for (auto& [c2, v2] : r.change->original)
+          if (c2 == c) { v2 = v; replaced = true; }
+        if (!replaced) r.change->original.emplace_back(c, v);
+        r.change->set_modified(c, r.change->modified(c) || st.change->modified(c));
+      }
+      for (int c = 0; c < n; ++c)
+        if (st.change->modified(c)) r.change->set_modified(c, true);
+    }
+    for (const auto& [c, v] : st.before) r.set(c, v, n);
+    r.status = st.status;
+  }
+  for (auto& r : rs->deleted) {
+    if (by_uid.count(r.uid) == 0) delete_.push_back(std::move(r));
+  }
+  notify([](DataViewObserver& o) { o.view_reset(); });
+}
+
+// ------------------------------------------------------------------ observers
+
+void DataView::add_observer(DataViewObserver* o) {
+  if (std::find(observers_.begin(), observers_.end(), o) == observers_.end()) observers_.push_back(o);
+}
+
+void DataView::remove_observer(DataViewObserver* o) { std::erase(observers_, o); }
+
+}  // namespace rt

@@ -1,0 +1,168 @@
+// Builders of definitions and the registry of definitions by name.
+//
+// The registry holds factories, not definitions, so that a definition is built
+// the first time a store or control asks for it.
+#include "runtime/dataview/definition.h"
+
+#include <map>
+#include <mutex>
+
+#include "runtime/dataview/text_util.h"
+
+namespace rt::dw {
+
+std::string Column::update_name() const {
+  std::string_view n = db_name.empty() ? std::string_view(name) : std::string_view(db_name);
+  auto dot = n.rfind('.');
+  if (dot != std::string_view::npos) n = n.substr(dot + 1);
+  return std::string(n);
+}
+
+Column char_column(std::string name, int bytes) {
+  Column c;
+  c.name = std::move(name);
+  c.type = ColumnType::Char;
+  c.size = bytes;
+  return c;
+}
+
+Column long_column(std::string name) {
+  Column c;
+  c.name = std::move(name);
+  c.type = ColumnType::Long;
+  return c;
+}
+
+Column decimal_column(std::string name, int places) {
+  Column c;
+  c.name = std::move(name);
+  c.type = ColumnType::Decimal;
+  c.size = places;
+  return c;
+}
+
+Column blob_column(std::string name) {
+  Column c;
+  c.name = std::move(name);
+  c.type = ColumnType::Blob;
+  return c;
+}
+
+Object text(std::string name, std::string caption) {
+  Object o;
+  o.kind = ObjectKind::Text;
+  o.name = std::move(name);
+  o.text = std::move(caption);
+  return o;
+}
+
+Object compute(std::string name, std::string expression) {
+  Object o;
+  o.kind = ObjectKind::Compute;
+  o.name = std::move(name);
+  o.text = std::move(expression);
+  return o;
+}
+
+Object line(std::string name, int x1, int y1, int x2, int y2) {
+  Object o;
+  o.kind = ObjectKind::Line;
+  o.name = std::move(name);
+  o.geometry.x = x1;
+  o.geometry.y = y1;
+  o.x2 = x2;
+  o.y2 = y2;
+  return o;
+}
+
+Object rectangle(std::string name) {
+  Object o;
+  o.kind = ObjectKind::Rectangle;
+  o.name = std::move(name);
+  o.brush_color = kWhite;
+  return o;
+}
+
+Object picture(std::string name, std::string filename) {
+  Object o;
+  o.kind = ObjectKind::Picture;
+  o.name = std::move(name);
+  o.text = std::move(filename);
+  return o;
+}
+
+Object report(std::string name, std::string definition, std::vector<std::string> arguments) {
+  Object o;
+  o.kind = ObjectKind::Report;
+  o.name = std::move(name);
+  o.text = std::move(definition);
+  o.arguments = std::move(arguments);
+  return o;
+}
+
+Object group_box(std::string name, std::string caption) {
+  Object o;
+  o.kind = ObjectKind::GroupBox;
+  o.name = std::move(name);
+  o.text = std::move(caption);
+  return o;
+}
+
+int Definition::column_index(std::string_view column_name) const {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (iequals(columns[i].name, column_name)) return static_cast<int>(i);
+  return -1;
+}
+
+const Column* Definition::find_column(std::string_view column_name) const {
+  int i = column_index(column_name);
+  return i < 0 ? nullptr : &columns[i];
+}
+
+const Object* Definition::find_object(std::string_view object_name) const {
+  for (const auto& o : objects)
+    if (iequals(o.name, object_name)) return &o;
+  return nullptr;
+}
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, DefinitionFactory, std::less<>> factories;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+}  // namespace
+
+void register_definition(std::string name, DefinitionFactory factory) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.factories[to_lower(name)] = factory;
+}
+
+const Definition* find_definition(std::string_view name) {
+  auto& r = registry();
+  DefinitionFactory factory = nullptr;
+  {
+    std::lock_guard lock(r.mutex);
+    auto it = r.factories.find(to_lower(trim(name)));
+    if (it == r.factories.end()) return nullptr;
+    factory = it->second;
+  }
+  return &factory();
+}
+
+std::vector<std::string> registered_definitions() {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::vector<std::string> names;
+  for (const auto& [name, f] : r.factories) names.push_back(name);
+  return names;
+}
+
+}  // namespace rt::dw

@@ -1,0 +1,591 @@
+// The PostgreSQL driver: the dialect rewriting, prepared statements kept by
+// SQL text, text and binary parameters, and cursors over whole results.
+#include "runtime/postgres_driver.h"
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+namespace rt {
+
+// ------------------------------------------------------------------ rewriting
+
+namespace {
+
+enum class Tok { Space, Word, String, QuotedName, Placeholder, Open, Close, Comma, Semicolon, Other };
+
+struct Token {
+  Tok kind;
+  std::string_view text;
+};
+
+bool word_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+
+std::vector<Token> tokenize(std::string_view sql) {
+  std::vector<Token> out;
+  size_t i = 0;
+  const size_t n = sql.size();
+  while (i < n) {
+    const size_t start = i;
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    Tok kind = Tok::Other;
+    if (std::isspace(c)) {
+      while (i < n && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+      kind = Tok::Space;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+      kind = Tok::Space;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? n : end + 2;
+      kind = Tok::Space;
+    } else if (c == '\'' || c == '"') {
+      // Quoted text or name; a doubled quote stays inside.
+      ++i;
+      while (i < n) {
+        if (static_cast<unsigned char>(sql[i]) == c) {
+          if (i + 1 < n && static_cast<unsigned char>(sql[i + 1]) == c) {
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      kind = c == '\'' ? Tok::String : Tok::QuotedName;
+    } else if (word_char(c)) {
+      while (i < n && word_char(static_cast<unsigned char>(sql[i]))) ++i;
+      kind = Tok::Word;
+    } else {
+      ++i;
+      kind = c == '?'   ? Tok::Placeholder
+             : c == '(' ? Tok::Open
+             : c == ')' ? Tok::Close
+             : c == ',' ? Tok::Comma
+             : c == ';' ? Tok::Semicolon
+                        : Tok::Other;
+    }
+    out.push_back({kind, sql.substr(start, i - start)});
+  }
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+bool is_word(const Token& t, std::string_view w) {
+  if (t.kind != Tok::Word || t.text.size() != w.size()) return false;
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(t.text[i])) != w[i]) return false;
+  }
+  return true;
+}
+
+// Words that end an ORDER BY list at its own level of parentheses.
+bool ends_order_by(const Token& t) {
+  for (std::string_view w : {"limit", "offset", "fetch", "for", "union", "except", "intersect",
+                             "returning", "window"}) {
+    if (is_word(t, w)) return true;
+  }
+  return false;
+}
+
+// One level of parentheses: whether it is inside an ORDER BY list, and what
+// the current item looks like so far.
+struct Level {
+  bool in_order_by = false;
+  bool item_started = false;
+  size_t item_end = 0;         // output position just after the item's last token
+  std::string last, before_last;  // the item's last two tokens, lower case
+};
+
+void note_item_token(Level& lv, const Token& t, size_t out_pos) {
+  if (!lv.in_order_by) return;
+  lv.item_started = true;
+  lv.item_end = out_pos;
+  lv.before_last = std::move(lv.last);
+  lv.last = lower(t.text);
+}
+
+void finish_item(Level& lv, std::string& out) {
+  if (lv.in_order_by && lv.item_started) {
+    const bool explicit_nulls =
+        lv.before_last == "nulls" && (lv.last == "first" || lv.last == "last");
+    if (!explicit_nulls) {
+      out.insert(lv.item_end, lv.last == "desc" ? " NULLS LAST" : " NULLS FIRST");
+    }
+  }
+  lv.item_started = false;
+  lv.last.clear();
+  lv.before_last.clear();
+}
+
+size_t next_significant(const std::vector<Token>& toks, size_t i) {
+  while (i < toks.size() && toks[i].kind == Tok::Space) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::string PostgresDriver::translate_sql(std::string_view sql) {
+  const std::vector<Token> toks = tokenize(sql);
+  std::string out;
+  out.reserve(sql.size() + 32);
+  std::vector<Level> levels(1);
+  int placeholder = 0;
+  size_t escape_after = std::string_view::npos;  // token after which ESCAPE '' goes
+
+  for (size_t i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    Level& lv = levels.back();
+    switch (t.kind) {
+      case Tok::Space:
+        out += t.text;
+        continue;
+      case Tok::Open:
+        out += t.text;
+        note_item_token(lv, t, out.size());
+        levels.emplace_back();
+        continue;
+      case Tok::Close:
+        finish_item(lv, out);
+        if (levels.size() > 1) levels.pop_back();
+        out += t.text;
+        note_item_token(levels.back(), t, out.size());
+        continue;
+      case Tok::Comma:
+        finish_item(lv, out);
+        out += t.text;
+        continue;
+      case Tok::Semicolon:
+        finish_item(lv, out);
+        lv.in_order_by = false;
+        out += t.text;
+        continue;
+      case Tok::Placeholder:
+        out += "$" + std::to_string(++placeholder);
+        break;
+      case Tok::Word:
+        if (lv.in_order_by && ends_order_by(t)) {
+          finish_item(lv, out);
+          lv.in_order_by = false;
+        }
+        if (is_word(t, "like")) {
+          out += "ILIKE";
+          // A pattern that is one value or one literal gets no escape
+          // character, so that a backslash matches itself as in SQLite.
+          const size_t p = next_significant(toks, i + 1);
+          if (p < toks.size() && (toks[p].kind == Tok::Placeholder || toks[p].kind == Tok::String)) {
+            const size_t q = next_significant(toks, p + 1);
+            const bool alone = q >= toks.size() || toks[q].kind == Tok::Close ||
+                               toks[q].kind == Tok::Comma || toks[q].kind == Tok::Semicolon ||
+                               (toks[q].kind == Tok::Word && !is_word(toks[q], "escape"));
+            if (alone) escape_after = p;
+          }
+          break;
+        }
+        out += t.text;
+        if (is_word(t, "by") && !lv.in_order_by) {
+          // "order by": the words before this one, skipping spaces.
+          size_t k = i;
+          while (k > 0 && toks[k - 1].kind == Tok::Space) --k;
+          if (k > 0 && is_word(toks[k - 1], "order")) {
+            lv.in_order_by = true;
+            lv.item_started = false;
+            continue;  // "by" itself is not part of the first item
+          }
+        }
+        break;
+      default:
+        out += t.text;
+        break;
+    }
+    if (i == escape_after) out += " ESCAPE ''";
+    note_item_token(lv, t, out.size());
+  }
+  while (!levels.empty()) {
+    finish_item(levels.back(), out);
+    levels.pop_back();
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ results
+
+struct PostgresDriver::Result {
+  explicit Result(PGresult* r) : res(r) {}
+  ~Result() { PQclear(res); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  bool ok() const {
+    const ExecStatusType s = PQresultStatus(res);
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+  }
+  PGresult* res;
+};
+
+namespace {
+
+constexpr Oid kBoolOid = 16;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kOidOid = 26;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kNumericOid = 1700;
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+class PostgresCursor final : public DriverCursor {
+ public:
+  PostgresCursor(Driver* driver, PGresult* res)
+      : DriverCursor(driver), res_(res), rows_(PQntuples(res)), cols_(PQnfields(res)) {}
+  ~PostgresCursor() override { PQclear(res_); }
+
+  bool next() override {
+    if (res_ == nullptr) return false;
+    if (row_ + 1 < rows_) {
+      ++row_;
+      ++rows_read_;
+      return true;
+    }
+    if (!done_) {
+      done_ = true;
+      finished();
+    }
+    return false;
+  }
+  int column_count() const override { return cols_; }
+  std::string column_name(int col) const override {
+    const char* n = res_ ? PQfname(res_, col) : nullptr;
+    return n ? n : "";
+  }
+  bool is_null(int col) const override { return !valid(col) || PQgetisnull(res_, row_, col); }
+  int64_t get_long(int col) const override {
+    if (is_null(col)) return 0;
+    const std::string_view s = text_view(col);
+    if (PQftype(res_, col) == kBoolOid) return s == "t" ? 1 : 0;
+    int64_t v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v;
+    return get_decimal(col).to_long();
+  }
+  std::string get_text(int col) const override {
+    if (is_null(col)) return std::string();
+    if (PQftype(res_, col) == kByteaOid) {
+      const Blob b = get_blob(col);
+      return std::string(b.begin(), b.end());
+    }
+    return std::string(text_view(col));
+  }
+  Decimal get_decimal(int col) const override {
+    if (is_null(col)) return Decimal();
+    if (auto d = Decimal::parse(text_view(col))) return *d;
+    // A float column in exponent notation ("1e+20").
+    const std::string s(text_view(col));
+    return Decimal::from_double(std::strtod(s.c_str(), nullptr), 15).value_or(Decimal());
+  }
+  Blob get_blob(int col) const override {
+    if (is_null(col)) return Blob();
+    const std::string_view s = text_view(col);
+    if (PQftype(res_, col) != kByteaOid) return Blob(s.begin(), s.end());
+    // bytea in its hex form: "\x" then two digits a byte.
+    if (s.size() < 2 || s[0] != '\\' || s[1] != 'x') {
+      size_t n = 0;
+      unsigned char* raw =
+          PQunescapeBytea(reinterpret_cast<const unsigned char*>(std::string(s).c_str()), &n);
+      Blob b(raw, raw + n);
+      PQfreemem(raw);
+      return b;
+    }
+    Blob b((s.size() - 2) / 2);
+    for (size_t i = 0; i < b.size(); ++i) {
+      b[i] = static_cast<uint8_t>(hex_value(s[2 + 2 * i]) * 16 + hex_value(s[3 + 2 * i]));
+    }
+    return b;
+  }
+  ValueType column_type(int col) const override {
+    if (res_ == nullptr) return ValueType::Text;
+    switch (PQftype(res_, col)) {
+      case kInt2Oid: case kInt4Oid: case kInt8Oid: case kOidOid: case kBoolOid:
+        return ValueType::Long;
+      case kNumericOid: case kFloat4Oid: case kFloat8Oid:
+        return ValueType::Decimal;
+      case kByteaOid:
+        return ValueType::Blob;
+      default:
+        return ValueType::Text;
+    }
+  }
+
+  void detach() override {
+    PQclear(res_);
+    res_ = nullptr;
+    rows_ = 0;
+    DriverCursor::detach();
+  }
+
+ private:
+  bool valid(int col) const { return res_ != nullptr && row_ >= 0 && col >= 0 && col < cols_; }
+  std::string_view text_view(int col) const {
+    if (!valid(col)) return {};
+    return std::string_view(PQgetvalue(res_, row_, col),
+                            static_cast<size_t>(PQgetlength(res_, row_, col)));
+  }
+
+  PGresult* res_;
+  int rows_;
+  int cols_;
+  int row_ = -1;
+  bool done_ = false;
+};
+
+// Only these statements can be prepared on the server; everything else (DDL)
+// runs unnamed.
+bool preparable(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+  size_t j = i;
+  while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+  const std::string first = lower(sql.substr(i, j - i));
+  return first == "select" || first == "insert" || first == "update" || first == "delete" ||
+         first == "with" || first == "values";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ connection
+
+PostgresDriver::PostgresDriver() : Driver("PostgreSQL") {}
+
+PostgresDriver::~PostgresDriver() { close(); }
+
+bool PostgresDriver::open(const std::string& conninfo) {
+  close();
+  lost_ = false;
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
+    set_error(conn ? PQerrorMessage(conn) : "cannot reach the database server", -1);
+    PQfinish(conn);
+    return false;
+  }
+  // Notices ("relation already exists, skipping") are not for anyone's eyes.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  if (PQsetClientEncoding(conn, "UTF8") != 0) {
+    set_error("the server does not speak UTF-8", -1);
+    PQfinish(conn);
+    return false;
+  }
+  conn_ = conn;
+  return true;
+}
+
+void PostgresDriver::close() {
+  detach_cursors();
+  prepared_.clear();
+  if (conn_ != nullptr) PQfinish(conn_);
+  conn_ = nullptr;
+}
+
+bool PostgresDriver::is_open() const {
+  return conn_ != nullptr && !lost_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+void PostgresDriver::drop_connection() {
+  // Cut the socket under libpq's feet: the next statement finds the
+  // connection gone exactly as after a network failure.
+  if (conn_ != nullptr && PQsocket(conn_) >= 0) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+}
+
+bool PostgresDriver::in_transaction() const {
+  if (conn_ == nullptr) return false;
+  const PGTransactionStatusType s = PQtransactionStatus(conn_);
+  return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+int PostgresDriver::backend_pid() const { return conn_ ? PQbackendPID(conn_) : 0; }
+
+void PostgresDriver::note_failure(const Result* result) {
+  std::string message;
+  long code = -1;
+  if (result != nullptr && result->res != nullptr) {
+    message = PQresultErrorMessage(result->res);
+    if (const char* state = PQresultErrorField(result->res, PG_DIAG_SQLSTATE)) {
+      long numeric = 0;
+      const std::string_view s(state);
+      const auto r = std::from_chars(s.data(), s.data() + s.size(), numeric);
+      if (r.ec == std::errc() && r.ptr == s.data() + s.size()) code = numeric;
+    }
+  }
+  if (message.empty() && conn_ != nullptr) message = PQerrorMessage(conn_);
+  if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+    lost_ = true;
+    if (message.empty()) message = "the connection to the database was lost";
+  }
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  set_error(std::move(message), code);
+}
+
+// ------------------------------------------------------------------ statements
+
+bool PostgresDriver::control(std::string_view sql) {
+  if (!is_open()) {
+    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
+    return false;
+  }
+  Result r(PQexec(conn_, std::string(sql).c_str()));
+  if (!r.ok()) {
+    note_failure(&r);
+    return false;
+  }
+  return true;
+}
+
+bool PostgresDriver::commit() {
+  if (!is_open()) {
+    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
+    return false;
+  }
+  Result r(PQexec(conn_, "COMMIT"));
+  if (!r.ok()) {
+    note_failure(&r);
+    return false;
+  }
+  // A transaction that had failed answers COMMIT with ROLLBACK.
+  if (std::strcmp(PQcmdStatus(r.res), "COMMIT") != 0) {
+    set_error("the transaction was rolled back instead of committed", -1);
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<PostgresDriver::Result> PostgresDriver::run(std::string_view sql,
+                                                            const std::vector<Value>& params) {
+  if (!is_open()) {
+    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
+    return nullptr;
+  }
+  // Parameters as text, blobs as binary.
+  const size_t n = params.size();
+  std::vector<std::string> texts(n);
+  std::vector<const char*> values(n, nullptr);
+  std::vector<int> lengths(n, 0);
+  std::vector<int> formats(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const Value& v = params[i];
+    switch (v.type()) {
+      case ValueType::Null:
+        break;
+      case ValueType::Text:
+        values[i] = v.text().c_str();
+        break;
+      case ValueType::Long:
+        texts[i] = std::to_string(v.long_value());
+        values[i] = texts[i].c_str();
+        break;
+      case ValueType::Decimal:
+        texts[i] = v.decimal().to_string();
+        values[i] = texts[i].c_str();
+        break;
+      case ValueType::Blob:
+        values[i] = reinterpret_cast<const char*>(v.blob().data());
+        if (values[i] == nullptr) values[i] = "";
+        lengths[i] = static_cast<int>(v.blob().size());
+        formats[i] = 1;
+        break;
+    }
+  }
+  const int count = static_cast<int>(n);
+  PGresult* res = nullptr;
+  if (!preparable(sql)) {
+    const std::string translated = translate(sql);
+    res = PQexecParams(conn_, translated.c_str(), count, nullptr, values.data(), lengths.data(),
+                       formats.data(), 0);
+  } else {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+      if (prepared_.size() >= kCacheLimit) {
+        Result d(PQexec(conn_, "DEALLOCATE ALL"));
+        prepared_.clear();
+      }
+      const std::string name = "fa_" + std::to_string(++next_statement_);
+      const std::string translated = translate(sql);
+      Result prep(PQprepare(conn_, name.c_str(), translated.c_str(), 0, nullptr));
+      if (!prep.ok()) {
+        note_failure(&prep);
+        return nullptr;
+      }
+      it = prepared_.emplace(std::string(sql), name).first;
+    }
+    res = PQexecPrepared(conn_, it->second.c_str(), count, values.data(), lengths.data(),
+                         formats.data(), 0);
+  }
+  auto result = std::make_unique<Result>(res);
+  if (res == nullptr || !result->ok()) {
+    note_failure(result.get());
+    return nullptr;
+  }
+  return result;
+}
+
+bool PostgresDriver::execute(std::string_view sql, const std::vector<Value>& params, long& rows) {
+  rows = 0;
+  auto r = run(sql, params);
+  if (!r) return false;
+  const char* touched = PQcmdTuples(r->res);
+  if (touched != nullptr && *touched != '\0') rows = std::strtol(touched, nullptr, 10);
+  return true;
+}
+
+std::unique_ptr<DriverCursor> PostgresDriver::query(std::string_view sql,
+                                                    const std::vector<Value>& params) {
+  auto r = run(sql, params);
+  if (!r) return nullptr;
+  PGresult* res = r->res;
+  r->res = nullptr;  // the cursor owns it now
+  return std::make_unique<PostgresCursor>(this, res);
+}
+
+std::string PostgresDriver::column_sql(const ColumnDef& c) const {
+  std::string s = c.name + " ";
+  switch (c.kind) {
+    case ColumnKind::Id:
+      return s + "bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+    case ColumnKind::Char:
+      s += "varchar(" + std::to_string(c.size) + ")";
+      break;
+    case ColumnKind::Long:
+      s += "bigint";
+      break;
+    case ColumnKind::Decimal:
+      s += "numeric(" + std::to_string(c.size) + "," + std::to_string(c.scale) + ")";
+      break;
+    case ColumnKind::Blob:
+      s += "bytea";
+      break;
+  }
+  if (!c.nullable) s += " NOT NULL";
+  if (c.default_value) s += " DEFAULT " + literal(*c.default_value);
+  if (c.kind == ColumnKind::Char) {
+    // Lengths count GBK bytes, as everywhere in the module.
+    s += " CHECK (octet_length(convert_to(" + c.name + ", 'GBK')) <= " + std::to_string(c.size) +
+         ")";
+  }
+  return s;
+}
+
+}  // namespace rt

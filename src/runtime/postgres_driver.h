@@ -1,0 +1,73 @@
+// The PostgreSQL driver, through libpq.
+//
+// Statements arrive in the runtime's dialect and are rewritten once per SQL
+// text, outside quotes and comments: `?` becomes $1, $2, ...; LIKE becomes
+// ILIKE (with no escape character, as in SQLite) so that it ignores letter
+// case as SQLite's does; and every ORDER BY item gets NULLS FIRST when it
+// sorts ascending and NULLS LAST when descending, which is SQLite's own order.
+// The rewritten statement is prepared on the server and kept by SQL text.
+//
+// Values travel as text (decimals in their exact notation into numeric(p,s)
+// columns), blobs as binary parameters; results come back as text, bytea
+// decoded from its hex form. A failed statement aborts a PostgreSQL
+// transaction, so this driver asks the transaction object for a savepoint
+// around each statement.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "runtime/driver.h"
+
+typedef struct pg_conn PGconn;
+
+namespace rt {
+
+class PostgresDriver final : public Driver {
+ public:
+  PostgresDriver();
+  ~PostgresDriver() override;
+
+  bool open(const std::string& conninfo) override;
+  void close() override;
+  bool is_open() const override;
+  void drop_connection() override;
+  bool in_transaction() const override;
+
+  bool failed_statement_aborts_transaction() const override { return true; }
+  std::string translate(std::string_view sql) const override { return translate_sql(sql); }
+  // The rewriting described above, on its own for tests.
+  static std::string translate_sql(std::string_view sql);
+
+  bool control(std::string_view sql) override;
+  bool commit() override;
+  bool execute(std::string_view sql, const std::vector<Value>& params, long& rows) override;
+  std::unique_ptr<DriverCursor> query(std::string_view sql,
+                                      const std::vector<Value>& params) override;
+
+  // The server process id of this connection (tests end it from outside).
+  int backend_pid() const;
+
+ protected:
+  std::string column_sql(const ColumnDef& column) const override;
+
+ private:
+  struct Result;
+  std::unique_ptr<Result> run(std::string_view sql, const std::vector<Value>& params);
+  void note_failure(const Result* result);
+
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr size_t kCacheLimit = 200;
+
+  PGconn* conn_ = nullptr;
+  bool lost_ = false;
+  long next_statement_ = 0;
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> prepared_;  // SQL -> name
+};
+
+}  // namespace rt

@@ -1,0 +1,402 @@
+// The SQLite driver: statement cache, binding, cursors, DDL type names, and
+// the two functions (gbk_len, decimal collation) that the schema relies on.
+#include "runtime/sqlite_driver.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "runtime/gbk.h"
+
+namespace rt {
+
+namespace {
+
+bool contains_word(std::string_view declared, std::string_view part) {
+  if (declared.size() < part.size()) return false;
+  for (size_t i = 0; i + part.size() <= declared.size(); ++i) {
+    size_t k = 0;
+    while (k < part.size() &&
+           std::toupper(static_cast<unsigned char>(declared[i + k])) == part[k]) {
+      ++k;
+    }
+    if (k == part.size()) return true;
+  }
+  return false;
+}
+
+// Our decimal columns are declared DECIMAL_TEXT(p,s): TEXT affinity, so a
+// value keeps every digit, and a name that tells the reader it is a number.
+ValueType type_from_declaration(const char* declared) {
+  if (declared == nullptr) return ValueType::Null;
+  const std::string_view d(declared);
+  if (contains_word(d, "DECIMAL") || contains_word(d, "NUMERIC")) return ValueType::Decimal;
+  if (contains_word(d, "INT")) return ValueType::Long;
+  if (contains_word(d, "BLOB")) return ValueType::Blob;
+  if (contains_word(d, "CHAR") || contains_word(d, "TEXT") || contains_word(d, "CLOB")) {
+    return ValueType::Text;
+  }
+  return ValueType::Null;
+}
+
+void gbk_len_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int bytes = sqlite3_value_bytes(argv[0]);
+  sqlite3_result_int64(ctx, gbk_length(std::string_view(text ? text : "", bytes)));
+}
+
+// Numbers compare by value ("10" after "9.5"); anything that is not a number
+// sorts after the numbers, byte by byte, so the order stays total.
+int decimal_collation(void*, int n1, const void* p1, int n2, const void* p2) {
+  const std::string_view a(static_cast<const char*>(p1), n1);
+  const std::string_view b(static_cast<const char*>(p2), n2);
+  const auto da = Decimal::parse(a);
+  const auto db = Decimal::parse(b);
+  if (da && db) {
+    const auto c = *da <=> *db;
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  if (da) return -1;
+  if (db) return 1;
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+class SqliteCursor final : public DriverCursor {
+ public:
+  SqliteCursor(SqliteDriver* driver, SqliteDriver::Statement* st)
+      : DriverCursor(driver), owner_driver_(driver), st_(st), stmt_(st->stmt) {}
+  ~SqliteCursor() override { release(); }
+
+  bool next() override {
+    if (stmt_ == nullptr || done_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+      ++rows_read_;
+      return true;
+    }
+    done_ = true;
+    if (rc == SQLITE_DONE) {
+      finished();
+    } else {
+      sqlite3* db = sqlite3_db_handle(stmt_);
+      failed_with(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    }
+    return false;
+  }
+  int column_count() const override { return sqlite3_column_count(stmt_); }
+  std::string column_name(int col) const override {
+    const char* n = sqlite3_column_name(stmt_, col);
+    return n ? n : "";
+  }
+  bool is_null(int col) const override { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  int64_t get_long(int col) const override {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_TEXT) {
+      // "12.50" in a decimal column: the whole part, as Long() of the text would give.
+      return get_decimal(col).to_long();
+    }
+    return sqlite3_column_int64(stmt_, col);
+  }
+  std::string get_text(int col) const override {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (p == nullptr) return std::string();
+    return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  }
+  Decimal get_decimal(int col) const override {
+    switch (sqlite3_column_type(stmt_, col)) {
+      case SQLITE_NULL:
+        return Decimal();
+      case SQLITE_INTEGER:
+        return Decimal(static_cast<long long>(sqlite3_column_int64(stmt_, col)));
+      case SQLITE_FLOAT:
+        // Only from an expression (an average, a sum): decimal columns hold text.
+        return Decimal::from_double(sqlite3_column_double(stmt_, col), 15).value_or(Decimal());
+      default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        const auto n = static_cast<size_t>(sqlite3_column_bytes(stmt_, col));
+        return Decimal::parse(std::string_view(p ? p : "", n)).value_or(Decimal());
+      }
+    }
+  }
+  Blob get_blob(int col) const override {
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, col));
+    const auto n = static_cast<size_t>(sqlite3_column_bytes(stmt_, col));
+    return p ? Blob(p, p + n) : Blob();
+  }
+  ValueType column_type(int col) const override {
+    const ValueType declared = type_from_declaration(sqlite3_column_decltype(stmt_, col));
+    if (declared != ValueType::Null) return declared;
+    switch (sqlite3_column_type(stmt_, col)) {
+      case SQLITE_INTEGER: return ValueType::Long;
+      case SQLITE_FLOAT: return ValueType::Decimal;
+      case SQLITE_BLOB: return ValueType::Blob;
+      default: return ValueType::Text;
+    }
+  }
+
+  void detach() override {
+    release();
+    DriverCursor::detach();
+  }
+
+ private:
+  void release() {
+    if (st_ != nullptr) owner_driver_->release(st_);
+    st_ = nullptr;
+    stmt_ = nullptr;
+  }
+
+  SqliteDriver* owner_driver_;
+  SqliteDriver::Statement* st_;
+  sqlite3_stmt* stmt_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+SqliteDriver::SqliteDriver() : Driver("SQLite") {}
+
+SqliteDriver::~SqliteDriver() { close(); }
+
+bool SqliteDriver::register_functions(sqlite3* db) {
+  const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  if (sqlite3_create_function_v2(db, "gbk_len", 1, flags, nullptr, gbk_len_function, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  return sqlite3_create_collation_v2(db, std::string(kDecimalCollation).c_str(), SQLITE_UTF8,
+                                     nullptr, decimal_collation, nullptr) == SQLITE_OK;
+}
+
+bool SqliteDriver::open(const std::string& database) {
+  close();
+  lost_ = false;
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(database.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    set_error(db ? sqlite3_errmsg(db) : "cannot open the database file", rc);
+    sqlite3_close_v2(db);
+    return false;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 5000);
+  char* message = nullptr;
+  const int prc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr,
+                               nullptr, &message);
+  if (prc != SQLITE_OK || !register_functions(db)) {
+    set_error(message ? message : sqlite3_errmsg(db), prc);
+    sqlite3_free(message);
+    sqlite3_close_v2(db);
+    return false;
+  }
+  db_ = db;
+  return true;
+}
+
+void SqliteDriver::finalize_all() {
+  detach_cursors();
+  for (auto& [sql, st] : cache_) sqlite3_finalize(st->stmt);
+  cache_.clear();
+}
+
+void SqliteDriver::close() {
+  if (db_ == nullptr) return;
+  finalize_all();
+  // Whatever is still open rolls back, as on any closed connection.
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+void SqliteDriver::drop_connection() {
+  close();
+  lost_ = true;
+}
+
+bool SqliteDriver::in_transaction() const {
+  return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
+}
+
+void SqliteDriver::fail_with_db_error() {
+  set_error(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+}
+
+bool SqliteDriver::control(std::string_view sql) {
+  if (!is_open()) {
+    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
+    return false;
+  }
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    set_error(message ? message : sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+    sqlite3_free(message);
+    return false;
+  }
+  return true;
+}
+
+SqliteDriver::Statement* SqliteDriver::acquire(std::string_view sql) {
+  if (!is_open()) {
+    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
+    return nullptr;
+  }
+  auto it = cache_.find(sql);
+  if (it != cache_.end() && !it->second->in_use) {
+    it->second->in_use = true;
+    return it->second.get();
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                         &stmt, nullptr) != SQLITE_OK) {
+    fail_with_db_error();
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  if (stmt == nullptr) {
+    set_error("the statement is empty", -1);
+    return nullptr;
+  }
+  auto st = std::make_unique<Statement>();
+  st->stmt = stmt;
+  st->in_use = true;
+  if (it != cache_.end()) return st.release();  // the cached one is busy: a private copy
+  if (cache_.size() >= kCacheLimit) {
+    for (auto i = cache_.begin(); i != cache_.end();) {
+      if (i->second->in_use) {
+        ++i;
+      } else {
+        sqlite3_finalize(i->second->stmt);
+        i = cache_.erase(i);
+      }
+    }
+  }
+  st->cached = true;
+  Statement* raw = st.get();
+  cache_.emplace(std::string(sql), std::move(st));
+  return raw;
+}
+
+void SqliteDriver::release(Statement* st) {
+  sqlite3_reset(st->stmt);
+  sqlite3_clear_bindings(st->stmt);
+  if (st->cached) {
+    st->in_use = false;
+  } else {
+    sqlite3_finalize(st->stmt);
+    delete st;
+  }
+}
+
+bool SqliteDriver::bind(sqlite3_stmt* stmt, const std::vector<Value>& params, bool copy) {
+  const int expected = sqlite3_bind_parameter_count(stmt);
+  if (expected != static_cast<int>(params.size())) {
+    set_error("the statement takes " + std::to_string(expected) + " values, " +
+                  std::to_string(params.size()) + " given",
+              -1);
+    return false;
+  }
+  const auto keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
+  for (int i = 0; i < expected; ++i) {
+    const Value& v = params[static_cast<size_t>(i)];
+    int rc = SQLITE_OK;
+    switch (v.type()) {
+      case ValueType::Null:
+        rc = sqlite3_bind_null(stmt, i + 1);
+        break;
+      case ValueType::Text:
+        rc = sqlite3_bind_text64(stmt, i + 1, v.text().data(), v.text().size(), keep, SQLITE_UTF8);
+        break;
+      case ValueType::Long:
+        rc = sqlite3_bind_int64(stmt, i + 1, v.long_value());
+        break;
+      case ValueType::Decimal: {
+        // Canonical text: one spelling per value, so even a plain text
+        // comparison finds it.
+        const std::string s = v.decimal().normalized().to_string();
+        rc = sqlite3_bind_text64(stmt, i + 1, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+      }
+      case ValueType::Blob:
+        if (v.blob().empty()) {
+          rc = sqlite3_bind_zeroblob(stmt, i + 1, 0);
+        } else {
+          rc = sqlite3_bind_blob64(stmt, i + 1, v.blob().data(), v.blob().size(), keep);
+        }
+        break;
+    }
+    if (rc != SQLITE_OK) {
+      fail_with_db_error();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SqliteDriver::execute(std::string_view sql, const std::vector<Value>& params, long& rows) {
+  rows = 0;
+  Statement* st = acquire(sql);
+  if (st == nullptr) return false;
+  if (!bind(st->stmt, params, false)) {
+    release(st);
+    return false;
+  }
+  const sqlite3_int64 before = sqlite3_total_changes64(db_);
+  int rc;
+  while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
+  }
+  const bool ok = rc == SQLITE_DONE;
+  if (ok) {
+    rows = static_cast<long>(sqlite3_total_changes64(db_) - before);
+  } else {
+    fail_with_db_error();
+  }
+  release(st);
+  return ok;
+}
+
+std::unique_ptr<DriverCursor> SqliteDriver::query(std::string_view sql,
+                                                  const std::vector<Value>& params) {
+  Statement* st = acquire(sql);
+  if (st == nullptr) return nullptr;
+  if (!bind(st->stmt, params, true)) {
+    release(st);
+    return nullptr;
+  }
+  return std::make_unique<SqliteCursor>(this, st);
+}
+
+std::string SqliteDriver::column_sql(const ColumnDef& c) const {
+  std::string s = c.name + " ";
+  switch (c.kind) {
+    case ColumnKind::Id:
+      return s + "INTEGER PRIMARY KEY AUTOINCREMENT";
+    case ColumnKind::Char:
+      s += "VARCHAR(" + std::to_string(c.size) + ")";
+      break;
+    case ColumnKind::Long:
+      s += "INTEGER";
+      break;
+    case ColumnKind::Decimal:
+      s += "DECIMAL_TEXT(" + std::to_string(c.size) + "," + std::to_string(c.scale) +
+           ") COLLATE " + std::string(kDecimalCollation);
+      break;
+    case ColumnKind::Blob:
+      s += "BLOB";
+      break;
+  }
+  if (!c.nullable) s += " NOT NULL";
+  if (c.default_value) s += " DEFAULT " + literal(*c.default_value);
+  if (c.kind == ColumnKind::Char) {
+    s += " CHECK (gbk_len(" + c.name + ") <= " + std::to_string(c.size) + ")";
+  }
+  return s;
+}
+
+}  // namespace rt

@@ -1,0 +1,145 @@
+// The runtime's tree view: items addressed by long handles.
+//
+// Handles start at 1 and are never reused while the tree holds items; once
+// the last item is deleted the count starts again at 1, so a tree built afresh
+// after DeleteItem(0) gives its first item handle 1, as the host trees rely
+// on. Every operation answers -1 for a handle that names no item.
+//
+// Scripted operations (SelectItem, ExpandItem, ...) raise the tree's events as
+// the runtime does; the front end reports the user's mouse through the
+// entry points under "The user's input", which raise the events a click, a
+// label edit or a drop raises.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/controls.h"
+#include "runtime/value.h"
+
+namespace rt {
+
+enum class TreeNavigation {
+  RootTreeItem,          // the first top-level item
+  ChildTreeItem,         // the first child of the handle
+  NextTreeItem,          // the next sibling
+  PreviousTreeItem,      // the previous sibling
+  ParentTreeItem,        // the parent (none for a top-level item)
+  CurrentTreeItem,       // the selected item
+  FirstVisibleTreeItem,  // the first top-level item
+  NextVisibleTreeItem,   // the next item shown when walking the expanded tree
+  DropHighlightTreeItem, // the item marked as drop target
+};
+
+struct TreeViewItem {
+  long ItemHandle = 0;
+  std::string Label;
+  Value Data;
+  long PictureIndex = 0;
+  long SelectedPictureIndex = 0;
+  long Level = 0;         // 1 for a top-level item
+  bool Children = false;  // the item has children (or is marked as having some)
+  bool Expanded = false;
+  bool Selected = false;
+  bool Bold = false;
+  bool DropHighlighted = false;
+};
+
+class TreeView : public Control {
+ public:
+  TreeView();
+  ObjectType TypeOf() const override { return ObjectType::TreeView; }
+
+  Property<bool> EditLabels{this, "EditLabels", false};
+  Property<bool> DragAuto{this, "DragAuto", false};
+  Property<bool> HideSelection{this, "HideSelection", true};
+  Property<bool> TrackSelect{this, "TrackSelect", false};
+  Property<bool> SortAscending{this, "SortAscending", true};
+
+  // Pictures --------------------------------------------------------------
+  int AddPicture(const std::string& name);  // its index, 1-based
+  const std::vector<std::string>& pictures() const { return pictures_; }
+
+  // Items -------------------------------------------------------------------
+  // The new item's handle, or -1 when the parent (0 = top level) is unknown.
+  long InsertItemLast(long parent, const std::string& label, long picture);
+  long InsertItemLast(long parent, const std::string& label, const Value& data, long picture);
+  long InsertItemLast(long parent, const TreeViewItem& item);
+  long InsertItemFirst(long parent, const TreeViewItem& item);
+  // Among its siblings in label order (ascending unless SortAscending is off).
+  long InsertItemSort(long parent, const std::string& label, long picture);
+  long InsertItemSort(long parent, const TreeViewItem& item);
+  // Removes the item and everything under it; 0 removes all items.
+  int DeleteItem(long handle);
+
+  // Another item's handle from `handle` (ignored for the root, current and
+  // first visible item); -1 when there is none.
+  long FindItem(TreeNavigation navigation, long handle) const;
+  // Fills `item` (1), or -1 for an unknown handle.
+  int GetItem(long handle, TreeViewItem& item) const;
+  // Sets label, data, pictures, the children mark and boldness (1 / -1).
+  int SetItem(long handle, const TreeViewItem& item);
+  // Makes the item the selected one, raising `selectionchanging` (old, new;
+  // 1 refuses) and `selectionchanged` (old, new). 1, or -1 when unknown or
+  // refused. Selecting the selected item raises nothing.
+  int SelectItem(long handle);
+  int ExpandItem(long handle);  // raises `itemexpanded` when it opens
+  int ExpandAll(long handle);   // the item and all below it
+  int CollapseItem(long handle);  // raises `itemcollapsed` when it closes
+  int SetDropHighlight(long handle);  // 0 clears it
+  // Opens the label for editing when EditLabels is on: raises
+  // `beginlabeledit` (handle; 1 refuses). 1, or -1.
+  int EditLabel(long handle);
+  // Drag mode of the runtime: 1 begin, 0 cancel, 2 end.
+  int Drag(int mode);
+  bool dragging() const { return dragging_; }
+
+  long item_count() const { return static_cast<long>(nodes_.size()); }
+  // The handle whose label is open for editing, 0 when none.
+  long editing() const { return editing_; }
+  long selected() const { return selected_; }
+
+  // The user's input ---------------------------------------------------------
+  // A left click on an item (0 = no item): the item becomes selected, then
+  // `clicked` (handle) runs. Answers the clicked event's result.
+  long click_item(long handle);
+  long double_click_item(long handle);  // `doubleclicked` (handle)
+  long right_click_item(long handle);   // `rightclicked` (handle); selects nothing
+  // The user ends a label edit with `text` (null when cancelled): raises
+  // `endlabeledit` (handle, text); unless it answers 1 a text becomes the
+  // label. Answers the event's result, -1 when no edit was open.
+  long end_label_edit(const Value& text);
+  // The user starts dragging an item: `begindrag` (handle), drag mode on.
+  long begin_drag(long handle);
+  // The dragged `source` is dropped on item `handle`: `dragdrop` (handle) with
+  // the source as the event's object.
+  long drop(Object& source, long handle);
+
+ private:
+  struct Node {
+    TreeViewItem item;
+    long parent = 0;
+    std::vector<long> children;
+    bool children_mark = false;
+  };
+  long insert(long parent, const TreeViewItem& item, std::size_t position);
+  std::vector<long>& siblings_of(long parent);
+  const std::vector<long>* find_siblings(long parent) const;
+  const Node* node(long handle) const;
+  Node* node(long handle);
+  void remove(long handle);
+  long level(long handle) const;
+  bool shown(long handle) const;  // every ancestor expanded
+
+  std::map<long, Node> nodes_;
+  std::vector<long> roots_;
+  std::vector<std::string> pictures_;
+  long next_handle_ = 1;
+  long selected_ = 0;
+  long editing_ = 0;
+  long drop_highlight_ = 0;
+  bool dragging_ = false;
+};
+
+}  // namespace rt

@@ -1,0 +1,279 @@
+// The photo client against a loopback photo server: what an upload sends,
+// where a download lands, and that every failure ends in -1 or an error
+// answer with the cache folder as it was.
+#include "host/photo_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/file_names.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kServer = "http://127.0.0.1";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A socket bound to a loopback port: without listen() the port refuses
+// connections; with listen() but no accept() a request never gets an answer.
+class RawPort {
+ public:
+  explicit RawPort(bool listening) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    if (listening) listen(fd_, 4);
+  }
+  ~RawPort() { close(fd_); }
+  long port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  long port_ = 0;
+};
+
+// The photo server: keeps uploads by their raw request target and serves
+// them back. Account "broken" answers 500, account "full" refuses with a text
+// of its own, account "partial" cuts the download off half way.
+class PhotoServer {
+ public:
+  PhotoServer() {
+    server_.Post(R"(/uppic/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mu_);
+      targets_.push_back(req.target);
+      if (req.target.rfind("/uppic/broken/", 0) == 0) {
+        res.status = 500;
+        res.set_content("internal details", "text/plain");
+        return;
+      }
+      if (req.target.rfind("/uppic/full/", 0) == 0) {
+        res.set_content("磁盘已满\r\n", "text/plain; charset=utf-8");
+        return;
+      }
+      if (!req.has_file("file")) {
+        res.set_content("no file", "text/plain");
+        return;
+      }
+      const httplib::MultipartFormData part = req.get_file_value("file");
+      filenames_.push_back(part.filename);
+      files_[req.target] = part.content;
+      res.set_content("OK\n", "text/plain");
+    });
+    server_.Get(R"(/uppic/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mu_);
+      targets_.push_back(req.target);
+      if (req.target.rfind("/uppic/broken/", 0) == 0) {
+        res.status = 500;
+        return;
+      }
+      if (req.target.rfind("/uppic/partial/", 0) == 0) {
+        res.set_content_provider(100000, "image/jpeg",
+                                 [](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset > 0) return false;  // drop the connection
+                                   const std::string chunk(1000, 'p');
+                                   sink.write(chunk.data(), chunk.size());
+                                   return true;
+                                 });
+        return;
+      }
+      const auto it = files_.find(req.target);
+      if (it == files_.end()) {
+        res.status = 404;
+        return;
+      }
+      res.set_content(it->second, "image/jpeg");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~PhotoServer() {
+    server_.stop();
+    thread_.join();
+  }
+  long port() const { return port_; }
+  void put(const std::string& target, const std::string& bytes) {
+    std::lock_guard lock(mu_);
+    files_[target] = bytes;
+  }
+  std::vector<std::string> targets() {
+    std::lock_guard lock(mu_);
+    return targets_;
+  }
+  std::vector<std::string> filenames() {
+    std::lock_guard lock(mu_);
+    return filenames_;
+  }
+  std::string stored(const std::string& target) {
+    std::lock_guard lock(mu_);
+    const auto it = files_.find(target);
+    return it == files_.end() ? std::string("<none>") : it->second;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  long port_ = 0;
+  std::mutex mu_;
+  std::map<std::string, std::string> files_;
+  std::vector<std::string> targets_;
+  std::vector<std::string> filenames_;
+};
+
+class PhotoClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    std::string tmpl = (fs::path(::testing::TempDir()) / "photofixed_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> folder_listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    return names;
+  }
+
+  static std::vector<std::uint8_t> blob(const std::string& s) { return {s.begin(), s.end()}; }
+
+  fs::path dir_;
+  PhotoServer server_;
+  host::PhotoClient client_;
+};
+
+TEST_F(PhotoClientTest, UploadThenDownloadKeepsTheNumberOneSegment) {
+  const std::string number = "ZC/01?v=1#2 资产";
+  const std::string photo("\xFF\xD8\xFF\xE0 jpeg \0 bytes", 17);
+
+  EXPECT_EQ(client_.uf_uppic("王 五", number + ".jpg", blob(photo), kServer, server_.port()), "OK");
+  const std::string target = "/uppic/%E7%8E%8B%20%E4%BA%94/ZC%2F01%3Fv%3D1%232%20%E8%B5%84%E4%BA%A7.jpg";
+  ASSERT_EQ(server_.targets(), std::vector<std::string>{target});
+  EXPECT_EQ(server_.stored(target), photo);
+  EXPECT_EQ(server_.filenames(), std::vector<std::string>{number + ".jpg"});
+
+  // The address the panel and the card build, downloaded into the cache folder
+  // without a closing "/": the file lands under the cache's own name.
+  const std::string url = host::photo_address(kServer, server_.port(), "王 五", number);
+  ASSERT_EQ(client_.ue_send(url, dir_.string()), 1);
+  const fs::path cache = dir_ / (host::safe_file_name(number) + ".JPG");
+  EXPECT_EQ(cache.filename(), "ZC_01_v=1#2 资产.JPG");
+  EXPECT_EQ(read_file(cache), photo);
+  EXPECT_EQ(folder_listing().size(), 1u);
+}
+
+TEST_F(PhotoClientTest, DownloadReplacesAnOlderCacheFile) {
+  server_.put("/uppic/acct/A1.jpg", "new photo");
+  write_file(dir_ / "A1.JPG", "old photo, longer than the new one");
+  ASSERT_EQ(client_.ue_send(host::photo_address(kServer, server_.port(), "acct", "A1"),
+                            dir_.string() + "/"),
+            1);
+  EXPECT_EQ(read_file(dir_ / "A1.JPG"), "new photo");
+  EXPECT_EQ(folder_listing().size(), 1u);
+}
+
+TEST_F(PhotoClientTest, FailedDownloadLeavesTheFolderAsItWas) {
+  const RawPort closed(false);
+  const RawPort silent(true);
+  host::PhotoClientOptions quick;
+  quick.total_timeout_ms = 300;
+  const host::PhotoClient impatient(quick);
+
+  const struct {
+    const char* name;
+    std::string url;
+  } cases[] = {
+      {"no such photo", host::photo_address(kServer, server_.port(), "acct", "A1")},
+      {"server error", host::photo_address(kServer, server_.port(), "broken", "A1")},
+      {"connection cut half way", host::photo_address(kServer, server_.port(), "partial", "A1")},
+      {"closed port", host::photo_address(kServer, closed.port(), "acct", "A1")},
+      {"no answer in time", host::photo_address(kServer, silent.port(), "acct", "A1")},
+      {"not a web address", "file:///etc/A1.jpg"},
+      {"no file name", "http://127.0.0.1:" + std::to_string(server_.port()) + "/uppic/acct/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir_ / "A1.JPG", "old photo");
+    EXPECT_EQ(impatient.ue_send(c.url, dir_.string()), -1);
+    EXPECT_EQ(read_file(dir_ / "A1.JPG"), "old photo");
+    EXPECT_EQ(folder_listing(), std::vector<std::string>{"A1.JPG"});
+  }
+  EXPECT_EQ(client_.ue_send(host::photo_address(kServer, server_.port(), "acct", "A1"),
+                            (dir_ / "missing").string()),
+            -1);
+}
+
+TEST_F(PhotoClientTest, UploadFailuresAnswerWithAnErrorText) {
+  const RawPort closed(false);
+  const auto photo = blob("jpeg");
+  EXPECT_EQ(client_.uf_uppic("full", "A1.jpg", photo, kServer, server_.port()), "磁盘已满");
+  EXPECT_EQ(client_.uf_uppic("broken", "A1.jpg", photo, kServer, server_.port()),
+            std::string(host::PhotoClient::kAnswerServerError) + " 500");
+  EXPECT_EQ(client_.uf_uppic("acct", "A1.jpg", photo, kServer, closed.port()),
+            host::PhotoClient::kAnswerNoConnection);
+  EXPECT_EQ(client_.uf_uppic("acct", "A1.jpg", photo, kServer, 0),
+            host::PhotoClient::kAnswerBadAddress);
+  EXPECT_EQ(client_.uf_uppic("acct", "A1.jpg", photo, "", server_.port()),
+            host::PhotoClient::kAnswerBadAddress);
+}
+
+TEST(PhotoAddress, PercentEncodesAccountAndNumber) {
+  EXPECT_EQ(host::photo_address("http://photos.example", 8080, "acct", "A1"),
+            "http://photos.example:8080/uppic/acct/A1.jpg");
+  EXPECT_EQ(host::photo_address("photos.example/", 80, "王 五", "a/b?c#d%e'f"),
+            "photos.example:80/uppic/%E7%8E%8B%20%E4%BA%94/a%2Fb%3Fc%23d%25e%27f.jpg");
+  EXPECT_EQ(host::percent_encode("AZaz09-._~"), "AZaz09-._~");
+  EXPECT_EQ(host::percent_decode(host::percent_encode("资产 /?#%\x01")), "资产 /?#%\x01");
+  EXPECT_EQ(host::percent_decode("100%"), "100%");
+  EXPECT_EQ(host::percent_decode("%zz%4"), "%zz%4");
+}
+
+TEST(PhotoAddress, DownloadFileNameIsTheSafeLastSegment) {
+  const struct {
+    const char* url;
+    const char* name;
+  } cases[] = {
+      {"http://h:1/uppic/a/A1.jpg", "A1.JPG"},
+      {"h:1/uppic/a/A%2F1.jpg", "A_1.JPG"},
+      {"http://h/uppic/a/x.Jpg?v=2#top", "x.JPG"},
+      {"http://h/uppic/a/%E8%B5%84%E4%BA%A7.JPG", "资产.JPG"},
+      {"http://h/uppic/a/a%27b%3A%00.jpg", "a_b__.JPG"},
+      {"http://h/files/manual.pdf", "manual.pdf"},
+      {"http://h/uppic/a/%2E%2E", ""},
+      {"http://h/uppic/a/", ""},
+      {"http://h", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::PhotoClient::download_file_name(c.url), c.name) << c.url;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The schema on both engines: every table is there and created once, lengths
+// count GBK bytes and are refused by the database, keys and generated ids
+// behave, and the stored decimals keep every place.
+#include "host/schema.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/databases.h"
+
+namespace {
+
+using fa_test::DatabaseTest;
+using rt::Value;
+
+std::string repeat(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+class SchemaTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(host::create_schema(sqlca()), 0) << sqlca().SQLErrText;
+  }
+};
+
+FA_INSTANTIATE_ON_ENGINES(SchemaTest);
+
+TEST(SchemaDescription, AssetTableHasItsThirtySixColumns) {
+  const rt::TableDef* t = host::find_table("product_fixed");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->columns.size(), 36u);
+  EXPECT_EQ(t->primary_key, std::vector<std::string>{"p_id"});
+  for (const char* rate : {"p_yearrate", "p_monthrate"}) {
+    ASSERT_NE(t->find(rate), nullptr);
+    EXPECT_EQ(t->find(rate)->scale, 16) << rate;
+  }
+  EXPECT_EQ(t->find("p_total")->scale, 6);
+}
+
+TEST_P(SchemaTest, CreatesEveryTableOnceAndTheProbeWorks) {
+  ASSERT_EQ(host::create_schema(sqlca()), 0) << sqlca().SQLErrText;  // again: nothing changes
+  for (const rt::TableDef& t : host::schema()) {
+    auto cursor = sqlca().Query("select * from " + t.name);
+    ASSERT_TRUE(cursor) << t.name << ": " << sqlca().SQLErrText;
+    EXPECT_EQ(cursor->column_count(), static_cast<int>(t.columns.size())) << t.name;
+  }
+  EXPECT_EQ(count("select count(1) from config"), 1);
+  Value n;
+  EXPECT_EQ(sqlca().SelectInto(rt::Transaction::kProbeSql, {}, {&n}), 0);
+  EXPECT_TRUE(host::schema_exists(sqlca()));
+}
+
+TEST_P(SchemaTest, TextLimitsCountGbkBytes) {
+  struct Case {
+    const char* what;
+    const char* column;
+    std::string value;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"25 Chinese characters in char(50)", "p_id", repeat("资", 25), true},
+      {"26 Chinese characters in char(50)", "p_id", repeat("资", 26), false},
+      {"24 Chinese and 2 ASCII in char(50)", "p_id", repeat("资", 24) + "ab", true},
+      {"24 Chinese and 3 ASCII in char(50)", "p_id", repeat("资", 24) + "abc", false},
+      {"50 ASCII in char(50)", "p_id", repeat("x", 50), true},
+      {"one character in char(2)", "p_stop", "是", true},
+      {"two characters in char(2)", "p_stop", "是否", false},
+      {"a date in char(10)", "p_usedate", "2024-01-31", true},
+      {"255 bytes in char(255)", "p_name", repeat("名", 127) + "x", true},
+      {"256 bytes in char(255)", "p_name", repeat("名", 128), false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string key = std::string(c.column) == "p_id" ? c.value : "A" + std::to_string(++n);
+    const std::string sql = std::string(c.column) == "p_id"
+                                ? "insert into Product_fixed (p_id) values (?)"
+                                : std::string("insert into Product_fixed (p_id, ") + c.column +
+                                      ") values (?, ?)";
+    std::vector<Value> params{Value(key)};
+    if (std::string(c.column) != "p_id") params.emplace_back(c.value);
+    EXPECT_EQ(sqlca().Execute(sql, params), c.fits ? 0 : -1) << sqlca().SQLErrText;
+  }
+  // The refusals left the transaction usable, and what fitted is stored whole.
+  ASSERT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+  Value stored;
+  ASSERT_EQ(sqlca().SelectInto("select p_id from product_fixed where p_id = ?",
+                               {Value(repeat("资", 25))}, {&stored}),
+            0);
+  EXPECT_TRUE(stored.same_as(Value(repeat("资", 25))));
+}
+
+TEST_P(SchemaTest, NewAssetDefaultsAndExactRates) {
+  const auto rate = *rt::Decimal::parse("0.0114880952380952");
+  const auto total = *rt::Decimal::parse("123456789012.123456");
+  ASSERT_EQ(sqlca().Execute(
+                "insert into product_fixed (p_id, p_monthrate, p_total) values (?, ?, ?)",
+                {Value("A-1"), Value(rate), Value(total)}),
+            0)
+      << sqlca().SQLErrText;
+  Value stop(""), sort(-1L), monthrate{rt::Decimal{}}, total_back{rt::Decimal{}};
+  ASSERT_EQ(sqlca().SelectInto(
+                "select p_stop, sort, p_monthrate, p_total from Product_fixed where p_id = ?",
+                {Value("A-1")}, {&stop, &sort, &monthrate, &total_back}),
+            0);
+  EXPECT_TRUE(stop.same_as(Value("否")));
+  EXPECT_TRUE(sort.same_as(Value(0)));
+  EXPECT_EQ(monthrate.decimal(), rate);
+  EXPECT_EQ(total_back.decimal(), total);
+}
+
+TEST_P(SchemaTest, KeysRefuseDuplicatesAndIdsAreGenerated) {
+  EXPECT_EQ(sqlca().Execute("insert into product_fixed (p_id) values (?)", {Value("A")}), 0);
+  EXPECT_EQ(sqlca().Execute("insert into Product_fixed (p_id) values (?)", {Value("A")}), -1);
+  EXPECT_EQ(sqlca().Execute("insert into product_photo_fixed (p_id) values (?)", {Value("A")}), 0);
+  EXPECT_EQ(sqlca().Execute("insert into Product_photo_fixed (p_id) values (?)", {Value("A")}), -1);
+
+  int64_t id = 0;
+  EXPECT_EQ(sqlca().ExecuteInsert("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
+                                  {Value("所有类别"), Value("TOP"), Value(1)}, "id", id),
+            0);
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(sqlca().Execute("insert into product_sort_fixed (lvname, lvprt) values (?, ?)",
+                            {Value("所有类别"), Value("TOP")}),
+            -1);
+
+  for (const char* table : {"Product_fixed_append", "Product_fixed_files", "Product_fixed_change",
+                            "Product_fixed_repair", "Product_fixed_borrow"}) {
+    SCOPED_TRACE(table);
+    int64_t first = 0, second = 0;
+    const std::string sql = std::string("insert into ") + table + " (num) values (?)";
+    ASSERT_EQ(sqlca().ExecuteInsert(sql, {Value("A")}, "id", first), 0) << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().ExecuteInsert(sql, {Value("A")}, "id", second), 0) << sqlca().SQLErrText;
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+  }
+  EXPECT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+}
+
+TEST(DatabaseSettings, ConfigIniChoosesTheEngineAndTheEnvironmentOverridesIt) {
+  const auto folder = std::filesystem::temp_directory_path() / fa_test::unique_name("fa_settings_");
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* ini;  // nullptr: no config.ini
+    const char* env;  // FA_DATABASE, nullptr: unset
+    const char* dbms;
+    std::string database;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "SQLite", (folder / "fixed_assets.db").string()},
+      {"[database]\ndbms=sqlite\nconnect=other.db\n", nullptr, "SQLite",
+       (folder / "other.db").string()},
+      {"[Database]\nDBMS = PostgreSQL\nconnect = host=db port=5433 dbname=fa\n", nullptr,
+       "PostgreSQL", "host=db port=5433 dbname=fa"},
+      {"[database]\ndbms=SQLite\n", "dbname=from_env", "PostgreSQL", "dbname=from_env"},
+      {nullptr, "", "SQLite", (folder / "fixed_assets.db").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "no config.ini");
+    std::filesystem::remove(folder / "config.ini");
+    if (c.ini) std::ofstream(folder / "config.ini") << c.ini;
+    if (c.env) {
+      ::setenv("FA_DATABASE", c.env, 1);
+    } else {
+      ::unsetenv("FA_DATABASE");
+    }
+    rt::Transaction t;
+    host::configure_database(t, folder.string());
+    EXPECT_EQ(t.DBMS, c.dbms);
+    EXPECT_EQ(t.Database, c.database);
+  }
+  ::unsetenv("FA_DATABASE");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

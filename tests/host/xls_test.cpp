@@ -1,0 +1,421 @@
+// The .xls writer and reader: tables written and read back through freexl
+// (Chinese texts, numbers, nulls, shared strings past one record, the largest
+// sheet the format holds), the container checked the way a strict reader
+// sees it, and files the reader must refuse.
+#include <freexl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/xls_reader.h"
+#include "host/xls_writer.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using rt::Decimal;
+using rt::Value;
+
+Value dec(const char* text) { return Value(*Decimal::parse(text)); }
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// ---------------------------------------------------------------- a strict look at the container
+
+uint16_t u16_at(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+uint32_t u32_at(const std::string& b, size_t at) {
+  return u16_at(b, at) | static_cast<uint32_t>(u16_at(b, at + 2)) << 16;
+}
+
+struct Container {
+  std::string problem;  // empty when the file is a sound compound file
+  uint32_t stream_size = 0;
+  uint32_t mini_fat_sectors = 0;
+  uint32_t difat_sectors = 0;
+  std::string workbook;  // the Workbook stream, found through the FAT
+};
+
+// Reads the compound file as the format describes it: FAT sectors from the
+// header and the DIFAT chain, the directory, the Workbook stream's chain.
+Container open_container(const std::string& path) {
+  Container c;
+  const std::string f = slurp(path);
+  if (f.size() < 512 || (f.size() - 512) % 512 != 0) return c.problem = "size", c;
+  const size_t sectors = (f.size() - 512) / 512;
+  auto sector = [&](uint32_t s) { return 512 + static_cast<size_t>(s) * 512; };
+  if (u16_at(f, 0x1E) != 9) return c.problem = "sector size", c;
+  const uint32_t fat_count = u32_at(f, 0x2C);
+  c.mini_fat_sectors = u32_at(f, 0x40);
+  c.difat_sectors = u32_at(f, 0x48);
+  std::vector<uint32_t> fat_sectors, difat_sectors;
+  for (uint32_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i) {
+    fat_sectors.push_back(u32_at(f, 0x4C + 4 * i));
+  }
+  for (uint32_t d = u32_at(f, 0x44), n = 0; n < c.difat_sectors; ++n) {
+    if (d >= sectors) return c.problem = "DIFAT chain", c;
+    difat_sectors.push_back(d);
+    for (uint32_t i = 0; i < 127 && fat_sectors.size() < fat_count; ++i) {
+      fat_sectors.push_back(u32_at(f, sector(d) + 4 * i));
+    }
+    d = u32_at(f, sector(d) + 508);
+  }
+  if (fat_sectors.size() != fat_count) return c.problem = "FAT count", c;
+  std::vector<uint32_t> fat;
+  for (uint32_t s : fat_sectors) {
+    if (s >= sectors) return c.problem = "FAT sector outside the file", c;
+    for (uint32_t i = 0; i < 128; ++i) fat.push_back(u32_at(f, sector(s) + 4 * i));
+  }
+  if (fat.size() < sectors) return c.problem = "FAT too short", c;
+  for (uint32_t s : fat_sectors) {
+    if (fat[s] != 0xFFFFFFFD) return c.problem = "FAT sector not marked", c;
+  }
+  for (uint32_t s : difat_sectors) {
+    if (fat[s] != 0xFFFFFFFC) return c.problem = "DIFAT sector not marked", c;
+  }
+  const size_t dir = sector(u32_at(f, 0x30));
+  const std::string root_name("R\0o\0o\0t\0 \0E\0n\0t\0r\0y\0\0\0", 22);
+  const std::string book_name("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18);
+  if (f.compare(dir, 22, root_name) != 0 || f[dir + 66] != 5) return c.problem = "root", c;
+  const size_t book = dir + 128;
+  if (f.compare(book, 18, book_name) != 0 || f[book + 66] != 2 || u32_at(f, dir + 76) != 1) {
+    return c.problem = "Workbook entry", c;
+  }
+  c.stream_size = u32_at(f, book + 120);
+  for (uint32_t s = u32_at(f, book + 116); s != 0xFFFFFFFE; s = fat[s]) {
+    if (s >= sectors || c.workbook.size() > f.size()) return c.problem = "stream chain", c;
+    c.workbook += f.substr(sector(s), 512);
+  }
+  if (c.workbook.size() < c.stream_size) return c.problem = "stream shorter than its size", c;
+  c.workbook.resize(c.stream_size);
+  return c;
+}
+
+struct Record {
+  uint16_t type;
+  size_t pos;
+  size_t size;
+};
+
+// The records of a Workbook stream up to the zero padding after the last EOF.
+std::vector<Record> records_of(const std::string& s) {
+  std::vector<Record> out;
+  for (size_t p = 0; p + 4 <= s.size();) {
+    const uint16_t type = u16_at(s, p), size = u16_at(s, p + 2);
+    if (type == 0 && size == 0) break;
+    out.push_back({type, p, size});
+    p += 4 + size;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- comparing tables
+
+// The first difference between a written table and what came back, or "".
+// Texts compare byte for byte, numbers by value; a null or empty text comes
+// back as null, a short row as nulls.
+std::string difference(const SheetTable& want, const SheetTable& got) {
+  if (want.headers != got.headers) return "headers";
+  if (want.rows.size() != got.rows.size()) {
+    return "row count " + std::to_string(got.rows.size()) + " instead of " +
+           std::to_string(want.rows.size());
+  }
+  for (size_t r = 0; r < want.rows.size(); ++r) {
+    const auto& w = want.rows[r];
+    const auto& g = got.rows[r];
+    if (g.size() != want.headers.size()) return "row " + std::to_string(r) + " width";
+    for (size_t c = 0; c < g.size(); ++c) {
+      const Value expected = c < w.size() ? w[c] : Value();
+      const std::string at = "row " + std::to_string(r) + " column " + std::to_string(c);
+      if (expected.is_null() || (expected.is_text() && expected.text().empty())) {
+        if (!g[c].is_null()) return at + ": not null";
+      } else if (expected.is_text()) {
+        if (!g[c].is_text() || g[c].text() != expected.text()) return at + ": text";
+      } else if (!g[c].is_number() || !(g[c] == expected)) {
+        return at + ": number";
+      }
+    }
+  }
+  return "";
+}
+
+class XlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("fa_xls_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Writes, checks the container, reads back.
+  SheetTable round_trip(const SheetTable& table, const std::string& name = "t.xls") {
+    std::string error = "unchanged";
+    EXPECT_TRUE(write_xls(path(name), "资产类别", table, &error)) << error;
+    EXPECT_EQ(error, "");
+    const Container c = open_container(path(name));
+    EXPECT_EQ(c.problem, "");
+    // A stream under the mini-stream cutoff would be looked for in the mini
+    // stream, which this file does not have.
+    EXPECT_GE(c.stream_size, 4096u);
+    EXPECT_EQ(c.mini_fat_sectors, 0u);
+    for (const Record& rec : records_of(c.workbook)) EXPECT_LE(rec.size, 8224u);
+    error = "unchanged";
+    auto back = read_xls(path(name), &error);
+    EXPECT_TRUE(back.has_value()) << error;
+    EXPECT_EQ(error, "");
+    return back ? *back : SheetTable{};
+  }
+
+  fs::path dir_;
+};
+
+SheetTable category_table() {
+  SheetTable t;
+  t.headers = {"类别编码", "类别名称", "上级类别", "排序码", "折旧年限", "残值率"};
+  t.rows = {
+      {"01", "办公设备", Value(), 1, 5, dec("0.05")},
+      {"0101", "电脑及配件", "01", 2, dec("3.5"), dec("12.5")},
+      {"0102", "打印机、复印机", "01", 3, Value(), dec("-3.75")},
+      {"02", "Café crème \"quoted\"", "", 10, dec("1234567.89"), dec("0.0114880952380952")},
+      {"03", "带表情😀的名称", "02", Value(-42L), dec("100.00"), dec("0.1")},
+      {"04", "第二行\n换行", Value(), 4},  // shorter than the headers
+      {Value(), Value(), Value(), Value(), Value(), Value()},  // a blank last row
+  };
+  return t;
+}
+
+TEST_F(XlsTest, RoundTripKeepsTextsNumbersAndNulls) {
+  const SheetTable want = category_table();
+  const SheetTable got = round_trip(want);
+  EXPECT_EQ(difference(want, got), "");
+  if (got.rows.size() != want.rows.size()) return;
+
+  // Whole numbers come back as longs, the others as the decimal the user
+  // typed, not as the binary double's long expansion.
+  struct Case {
+    size_t row, col;
+    bool is_long;
+    const char* text;
+  };
+  const Case cases[] = {{0, 3, true, "1"},       {0, 5, false, "0.05"},
+                        {1, 4, false, "3.5"},    {1, 5, false, "12.5"},
+                        {2, 5, false, "-3.75"},  {3, 4, false, "1234567.89"},
+                        {3, 5, false, "0.0114880952380952"},
+                        {4, 3, true, "-42"},     {4, 4, true, "100"},
+                        {4, 5, false, "0.1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Value& v = got.rows[c.row][c.col];
+    ASSERT_EQ(v.is_long(), c.is_long);
+    EXPECT_EQ(v.is_long() ? std::to_string(v.long_value()) : v.decimal().to_string(), c.text);
+  }
+  // A text that looks like a number stays text.
+  EXPECT_TRUE(got.rows[0][0].is_text());
+}
+
+TEST_F(XlsTest, BrokenUtf8IsWrittenWithReplacementCharacters) {
+  SheetTable t;
+  t.headers = {"名称"};
+  t.rows = {{std::string("ab\xFF" "c\xE5\x8A")}};
+  const SheetTable got = round_trip(t);
+  ASSERT_EQ(got.rows.size(), 1u);
+  EXPECT_EQ(got.rows[0][0].text(), "ab\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(XlsTest, SheetNamesFollowExcelRules) {
+  struct Case {
+    std::string wanted, written;
+  };
+  const Case cases[] = {
+      {"资产类别", "资产类别"},
+      {"a/b:c*?[x]\\", "a_b_c___x__"},
+      {"'quoted'", "_quoted_"},
+      {"", "Sheet1"},
+      {std::string(40, 'x'), std::string(31, 'x')},
+      {"类别类别类别类别类别类别类别类别类别类别类别类别类别类别类别类别", "类别类别类别类别类别类别类别类别类别类别类别类别类别类别类别类"},
+  };
+  SheetTable t;
+  t.headers = {"h"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    const std::string file = path("sheet.xls");
+    ASSERT_TRUE(write_xls(file, c.wanted, t, nullptr));
+    const void* handle = nullptr;
+    ASSERT_EQ(freexl_open(file.c_str(), &handle), FREEXL_OK);
+    const char* name = nullptr;
+    EXPECT_EQ(freexl_get_worksheet_name(handle, 0, &name), FREEXL_OK);
+    EXPECT_EQ(std::string(name ? name : ""), c.written);
+    freexl_close(handle);
+  }
+}
+
+// Far more shared strings than one SST record holds: strings of many lengths
+// (Chinese, Latin-1, characters outside the BMP) land on every kind of split.
+TEST_F(XlsTest, SharedStringsSpanningContinueRecords) {
+  const std::u8string syllables = u8"办公设备电脑打印复印机车辆房屋建筑物家具仪器";
+  const std::string pool(syllables.begin(), syllables.end());
+  const size_t chars = pool.size() / 3;
+  SheetTable t;
+  t.headers = {"类别名称", "上级类别", "排序码"};
+  for (int i = 0; i < 2000; ++i) {
+    std::string name;
+    const int len = 1 + (i * 37) % 180;
+    for (int k = 0; k < len; ++k) name += pool.substr(((i + k) % chars) * 3, 3);
+    if (i % 7 == 0) name = "Latin-1 é " + std::string(static_cast<size_t>(i % 300), 'x');
+    if (i % 11 == 0) name += "😀😀😀";
+    name += std::to_string(i);
+    t.rows.push_back({name, i % 3 == 0 ? Value() : Value("办公设备"), i});
+  }
+  const SheetTable got = round_trip(t);
+  EXPECT_EQ(difference(t, got), "");
+
+  const Container c = open_container(path("t.xls"));
+  const auto recs = records_of(c.workbook);
+  size_t continues = 0;
+  for (size_t i = 1; i < recs.size(); ++i) {
+    if (recs[i].type == 0x003C) {
+      ++continues;
+      EXPECT_TRUE(recs[i - 1].type == 0x00FC || recs[i - 1].type == 0x003C);
+    }
+  }
+  EXPECT_GE(continues, 10u);
+}
+
+TEST_F(XlsTest, FiveThousandRows) {
+  SheetTable t;
+  t.headers = {"编号", "名称", "数量", "金额", "备注"};
+  for (long r = 0; r < 5000; ++r) {
+    t.rows.push_back({"A" + std::to_string(r), "资产" + std::to_string(r % 97), r,
+                      Value(Decimal::from_parts(r * 1234 + 5, 2)),
+                      r % 5 == 0 ? Value() : Value("备注" + std::to_string(r))});
+  }
+  EXPECT_EQ(difference(t, round_trip(t)), "");
+}
+
+// The format's limit: 65536 rows with the header row. A file this size needs
+// the DIFAT, since 109 FAT sectors cover only 7 MB.
+TEST_F(XlsTest, LargestSheetAndBeyond) {
+  SheetTable t;
+  for (int c = 0; c < 20; ++c) t.headers.push_back("列" + std::to_string(c));
+  t.rows.resize(kXlsMaxRows - 1);
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    auto& row = t.rows[r];
+    for (int c = 0; c < 20; ++c) {
+      if (c % 2 == 0) {
+        row.emplace_back(static_cast<long>(r * 20 + c));
+      } else {
+        row.emplace_back("值" + std::to_string(r % 1000) + "-" + std::to_string(c));
+      }
+    }
+  }
+  const SheetTable got = round_trip(t);
+  EXPECT_EQ(difference(t, got), "");
+  EXPECT_GT(open_container(path("t.xls")).difat_sectors, 0u);
+
+  std::string error;
+  t.rows.emplace_back();
+  EXPECT_FALSE(write_xls(path("too_long.xls"), "s", t, &error));
+  EXPECT_EQ(error, "无法生成Excel文件：行数超过Excel文件的上限（65536行）");
+  EXPECT_FALSE(fs::exists(path("too_long.xls")));
+
+  SheetTable wide;
+  wide.headers.assign(kXlsMaxColumns + 1, "h");
+  EXPECT_FALSE(write_xls(path("too_wide.xls"), "s", wide, &error));
+  EXPECT_EQ(error, "无法生成Excel文件：列数超过Excel文件的上限（256列）");
+  EXPECT_FALSE(fs::exists(path("too_wide.xls")));
+}
+
+TEST_F(XlsTest, EmptyTables) {
+  SheetTable headers_only;
+  headers_only.headers = {"类别名称", "上级类别"};
+  const SheetTable got = round_trip(headers_only, "headers.xls");
+  EXPECT_EQ(got.headers, headers_only.headers);
+  EXPECT_TRUE(got.rows.empty());
+
+  const SheetTable nothing = round_trip(SheetTable{}, "nothing.xls");
+  EXPECT_TRUE(nothing.headers.empty());
+  EXPECT_TRUE(nothing.rows.empty());
+}
+
+TEST_F(XlsTest, FailedWriteKeepsTheOlderFile) {
+  SheetTable t;
+  t.headers = {"名称"};
+  std::string error;
+  EXPECT_FALSE(write_xls(path("no/such/dir/t.xls"), "s", t, &error));
+  EXPECT_EQ(error.rfind("无法生成Excel文件：", 0), 0u) << error;
+
+  ASSERT_TRUE(write_xls(path("t.xls"), "s", t, nullptr));
+  const std::string before = slurp(path("t.xls"));
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  t.rows = {{"新内容"}};
+  const bool written = write_xls(path("t.xls"), "s", t, &error);
+  fs::permissions(dir_, fs::perms::owner_all);
+  if (::geteuid() != 0) {  // root writes into read-only folders regardless
+    EXPECT_FALSE(written);
+    EXPECT_EQ(slurp(path("t.xls")), before);
+  }
+}
+
+TEST_F(XlsTest, DamagedOrForeignFilesGiveNoTable) {
+  ASSERT_TRUE(write_xls(path("good.xls"), "s", category_table(), nullptr));
+  const std::string good = slurp(path("good.xls"));
+  std::mt19937 rng(7);
+  std::string noise(20000, '\0');
+  for (char& ch : noise) ch = static_cast<char>(rng());
+  std::string no_workbook = good;
+  no_workbook.replace(no_workbook.find(std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16)), 16,
+                      std::string("X\0o\0r\0k\0b\0o\0o\0k\0", 16));
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty.xls", ""},
+      {"text.xls", "类别名称,上级类别\n办公设备,\n"},
+      {"noise.xls", noise},
+      {"header_only.xls", good.substr(0, 512)},
+      {"half.xls", good.substr(0, good.size() / 2)},
+      {"one_byte_short.xls", good.substr(0, good.size() - 1)},
+      {"no_workbook.xls", no_workbook},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(path(c.name), c.bytes);
+    std::string error;
+    EXPECT_FALSE(read_xls(path(c.name), &error).has_value());
+    EXPECT_EQ(error.rfind("无法读取Excel文件：", 0), 0u) << error;
+  }
+
+  std::string error;
+  EXPECT_FALSE(read_xls(path("missing.xls"), &error).has_value());
+  EXPECT_EQ(error, "无法读取Excel文件：文件不存在");
+  EXPECT_FALSE(read_xls(dir_.string(), &error).has_value());
+  EXPECT_EQ(error.rfind("无法读取Excel文件：", 0), 0u) << error;
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,500 @@
+// The transaction object on both engines: result codes, the open transaction
+// and its failures, typed reads, blobs, exact decimals, lost connections,
+// fault injection, and the rules that make the engines answer alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/driver.h"
+#include "runtime/postgres_driver.h"
+#include "runtime/table_def.h"
+#include "runtime/transaction.h"
+#include "support/databases.h"
+
+namespace {
+
+using fa_test::DatabaseTest;
+using rt::ColumnDef;
+using rt::Decimal;
+using rt::Value;
+
+Decimal dec(const char* text) { return *Decimal::parse(text); }
+
+std::string chinese(int characters) {
+  std::string s;
+  for (int i = 0; i < characters; ++i) s += "资";
+  return s;
+}
+
+class TransactionTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const rt::TableDef items{"t_item",
+                             {ColumnDef::id("id"), ColumnDef::text("name", 50),
+                              ColumnDef::whole("qty"), ColumnDef::decimal("amount", 18, 6),
+                              ColumnDef::decimal("rate", 28, 16), ColumnDef::blob("data")},
+                             {},
+                             {}};
+    ASSERT_EQ(sqlca().CreateTable(items), 0) << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+  }
+
+  int insert(const Value& name, long qty = 1) {
+    return sqlca().Execute("insert into t_item (name, qty) values (?, ?)", {name, Value(qty)});
+  }
+  long items() { return count("select count(1) from t_item"); }
+  long committed_items() { return committed_count("select count(1) from t_item"); }
+};
+
+FA_INSTANTIATE_ON_ENGINES(TransactionTest);
+
+TEST_P(TransactionTest, FailedSecondOfThreeWritesThenRollbackLeavesNothing) {
+  struct Case {
+    const char* what;
+    bool injected;
+  };
+  for (const Case c : {Case{"fault plan", true}, Case{"database refuses", false}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(insert("first"), 0) << sqlca().SQLErrText;
+    if (c.injected) {
+      sqlca().faults().fail_statement = 1;
+      EXPECT_EQ(insert("second"), -1);
+    } else {
+      EXPECT_EQ(insert(chinese(26)), -1);  // 52 GBK bytes into char(50)
+    }
+    EXPECT_FALSE(sqlca().SQLErrText.empty());
+    EXPECT_EQ(insert("third"), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(sqlca().Rollback(), 0);
+    EXPECT_EQ(items(), 0);
+    EXPECT_EQ(committed_items(), 0);
+  }
+}
+
+TEST_P(TransactionTest, FailedStatementLeavesTransactionUsableAndEarlierWritesIntact) {
+  struct Failure {
+    const char* what;
+    std::string sql;
+    std::vector<Value> params;
+  };
+  const std::vector<Failure> failures = {
+      {"syntax error", "insert into t_item (name) valuez (?)", {Value("x")}},
+      {"unknown table", "insert into t_nowhere (name) values (?)", {Value("x")}},
+      {"value too long", "insert into t_item (name) values (?)", {Value(chinese(26))}},
+  };
+  for (const auto& [what, sql, params] : failures) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(insert("before"), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(sqlca().Execute(sql, params), -1);
+    EXPECT_EQ(sqlca().SQLCode, -1);
+    EXPECT_FALSE(sqlca().SQLErrText.empty());
+    EXPECT_EQ(insert("after"), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(count("select count(1) from t_item where name in ('before', 'after')"), 2);
+    ASSERT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(committed_items(), 2);
+    ASSERT_EQ(sqlca().Execute("delete from t_item"), 0);
+    ASSERT_EQ(sqlca().Commit(), 0);
+  }
+}
+
+TEST_P(TransactionTest, SqlNRowsCountsTheRowsTouched) {
+  for (const char* n : {"a", "b", "c"}) ASSERT_EQ(insert(n, 5), 0);
+  EXPECT_EQ(sqlca().SQLNRows, 1);
+  EXPECT_EQ(sqlca().Execute("update t_item set qty = qty + 1 where qty = ?", {Value(5)}), 0);
+  EXPECT_EQ(sqlca().SQLNRows, 3);
+  // Touching nothing is still a success.
+  EXPECT_EQ(sqlca().Execute("delete from t_item where name = ?", {Value("none")}), 0);
+  EXPECT_EQ(sqlca().SQLNRows, 0);
+  EXPECT_EQ(sqlca().Execute("delete from t_item where name <> ?", {Value("a")}), 0);
+  EXPECT_EQ(sqlca().SQLNRows, 2);
+}
+
+TEST_P(TransactionTest, SelectIntoFoundNoRowSeveralRows) {
+  ASSERT_EQ(sqlca().Execute("insert into t_item (name, qty, amount) values (?, ?, ?)",
+                            {Value("one"), Value(7), Value(dec("12.5"))}),
+            0);
+  ASSERT_EQ(insert("two", 7), 0);
+
+  Value name("unchanged"), qty(-1), amount(dec("-1"));
+  EXPECT_EQ(sqlca().SelectInto("select name, qty, amount from t_item where name = ?",
+                               {Value("one")}, {&name, &qty, &amount}),
+            0);
+  EXPECT_EQ(sqlca().SQLNRows, 1);
+  EXPECT_TRUE(name.same_as(Value("one")));
+  EXPECT_TRUE(qty.same_as(Value(7)));
+  ASSERT_TRUE(amount.is_decimal());
+  EXPECT_EQ(amount.decimal(), dec("12.5"));
+
+  name = Value("unchanged");
+  qty = Value(-1);
+  EXPECT_EQ(sqlca().SelectInto("select name, qty from t_item where name = ?", {Value("three")},
+                               {&name, &qty}),
+            100);
+  EXPECT_EQ(sqlca().SQLCode, 100);
+  EXPECT_TRUE(name.same_as(Value("unchanged")));
+  EXPECT_TRUE(qty.same_as(Value(-1)));
+
+  EXPECT_EQ(sqlca().SelectInto("select name from t_item where qty = ?", {Value(7)}, {&name}), -1);
+  EXPECT_TRUE(name.same_as(Value("unchanged")));
+  // And the transaction goes on.
+  EXPECT_EQ(insert("four"), 0) << sqlca().SQLErrText;
+}
+
+TEST_P(TransactionTest, SelectIntoTargetsKeepTheirTypeNullTargetsTakeTheColumns) {
+  ASSERT_EQ(sqlca().Execute("insert into t_item (name, qty, amount) values (?, ?, ?)",
+                            {Value("12"), Value(5), Value(dec("3.75"))}),
+            0);
+  Value qty_as_text(""), amount_as_long(0), name_as_long(0);
+  Value qty_own, amount_own, name_own, rate_own("was set");
+  ASSERT_EQ(sqlca().SelectInto(
+                "select qty, amount, name, qty, amount, name, rate from t_item", {},
+                {&qty_as_text, &amount_as_long, &name_as_long, &qty_own, &amount_own, &name_own,
+                 &rate_own}),
+            0)
+      << sqlca().SQLErrText;
+  EXPECT_TRUE(qty_as_text.same_as(Value("5")));
+  EXPECT_TRUE(amount_as_long.same_as(Value(3)));
+  EXPECT_TRUE(name_as_long.same_as(Value(12)));
+  EXPECT_TRUE(qty_own.is_long());
+  EXPECT_TRUE(amount_own.is_decimal());
+  EXPECT_TRUE(name_own.is_text());
+  EXPECT_TRUE(rate_own.is_null());  // a null column makes the target null
+}
+
+TEST_P(TransactionTest, ExecuteInsertReadsBackGeneratedIds) {
+  std::vector<int64_t> ids;
+  for (const char* n : {"a", "b", "c"}) {
+    int64_t id = 0;
+    ASSERT_EQ(sqlca().ExecuteInsert("insert into t_item (name) values (?)", {Value(n)}, "id", id),
+              0)
+        << sqlca().SQLErrText;
+    EXPECT_EQ(sqlca().SQLNRows, 1);
+    ids.push_back(id);
+    Value name;
+    ASSERT_EQ(sqlca().SelectInto("select name from t_item where id = ?", {Value(id)}, {&name}), 0);
+    EXPECT_TRUE(name.same_as(Value(n)));
+  }
+  EXPECT_GT(ids[0], 0);
+  EXPECT_LT(ids[0], ids[1]);
+  EXPECT_LT(ids[1], ids[2]);
+
+  int64_t untouched = 42;
+  EXPECT_EQ(sqlca().ExecuteInsert("insert into t_item (name) values (?)", {Value(chinese(26))},
+                                  "id", untouched),
+            -1);
+  EXPECT_EQ(untouched, 42);
+}
+
+TEST_P(TransactionTest, BlobsTravelWhole) {
+  rt::Blob big(1024 * 1024);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i * 131 + i / 256) & 0xff);
+  int64_t id = 0;
+  ASSERT_EQ(sqlca().ExecuteInsert("insert into t_item (name) values (?)", {Value("doc")}, "id", id),
+            0);
+
+  Value nothing("set");
+  EXPECT_EQ(sqlca().SelectBlob("select data from t_item where id = ?", {Value(id)}, nothing), 0);
+  EXPECT_TRUE(nothing.is_null());
+
+  ASSERT_EQ(sqlca().UpdateBlob("update t_item set data = ? where id = ?", big, {Value(id)}), 0)
+      << sqlca().SQLErrText;
+  EXPECT_EQ(sqlca().SQLNRows, 1);
+  ASSERT_EQ(sqlca().Commit(), 0);
+
+  rt::Blob back;
+  ASSERT_EQ(sqlca().SelectBlob("select data from t_item where id = ?", {Value(id)}, back), 0);
+  EXPECT_TRUE(back == big);
+
+  rt::Blob kept{1, 2, 3};
+  EXPECT_EQ(sqlca().SelectBlob("select data from t_item where id = ?", {Value(id + 1000)}, kept),
+            100);
+  EXPECT_EQ(kept, (rt::Blob{1, 2, 3}));
+
+  // An empty blob is stored as empty, not as null; a blob also binds in a plain statement.
+  ASSERT_EQ(sqlca().Execute("insert into t_item (name, data) values (?, ?)",
+                            {Value("empty"), Value(rt::Blob{})}),
+            0);
+  auto cursor = sqlca().Query("select data from t_item where name = ?", {Value("empty")});
+  ASSERT_TRUE(cursor);
+  ASSERT_TRUE(cursor->next());
+  EXPECT_FALSE(cursor->is_null(0));
+  EXPECT_TRUE(cursor->get_blob(0).empty());
+}
+
+TEST_P(TransactionTest, DecimalsRoundTripExactly) {
+  struct Case {
+    const char* column;
+    const char* value;
+  };
+  const std::vector<Case> cases = {
+      {"rate", "0.0114880952380952"}, {"rate", "0.0000000000000001"},
+      {"rate", "-1.2345678901234567"}, {"amount", "2469.125"},
+      {"amount", "123456789012.123456"}, {"amount", "-0.000001"},
+      {"amount", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+    const std::string insert_sql = std::string("insert into t_item (name, ") + c.column +
+                                   ") values (?, ?)";
+    ASSERT_EQ(sqlca().Execute(insert_sql, {Value(c.value), Value(dec(c.value))}), 0)
+        << sqlca().SQLErrText;
+    Value back(Decimal{});
+    ASSERT_EQ(sqlca().SelectInto(std::string("select ") + c.column + " from t_item where name = ?",
+                                 {Value(c.value)}, {&back}),
+              0);
+    ASSERT_TRUE(back.is_decimal());
+    EXPECT_EQ(back.decimal().normalized().to_string(), dec(c.value).normalized().to_string());
+    // The stored value is found by the same value, however it was spelled.
+    EXPECT_EQ(count(std::string("select count(1) from t_item where ") + c.column + " = ?",
+                    {Value(dec(c.value))}),
+              1);
+  }
+}
+
+TEST_P(TransactionTest, DecimalColumnsSortAsNumbers) {
+  for (const char* v : {"10", "9.5", "100", "-1", "0.25"}) {
+    ASSERT_EQ(sqlca().Execute("insert into t_item (name, amount) values (?, ?)",
+                              {Value(v), Value(dec(v))}),
+              0);
+  }
+  auto cursor = sqlca().Query("select name from t_item where amount > ? order by amount",
+                              {Value(dec("0.3"))});
+  ASSERT_TRUE(cursor);
+  std::vector<std::string> names;
+  while (cursor->next()) names.push_back(cursor->get_text(0));
+  EXPECT_EQ(names, (std::vector<std::string>{"9.5", "10", "100"}));
+}
+
+TEST_P(TransactionTest, CursorReadsTypedColumnsAndReportsItsEnd) {
+  ASSERT_EQ(sqlca().Execute("insert into t_item (name, qty, amount) values (?, ?, ?)",
+                            {Value("a"), Value(3), Value(dec("1.5"))}),
+            0);
+  ASSERT_EQ(insert("b", 4), 0);
+  auto cursor = sqlca().Query("select name, qty, amount from t_item order by name");
+  ASSERT_TRUE(cursor) << sqlca().SQLErrText;
+  EXPECT_EQ(sqlca().SQLCode, 0);
+  ASSERT_EQ(cursor->column_count(), 3);
+  EXPECT_EQ(cursor->column_name(1), "qty");
+  ASSERT_TRUE(cursor->next());
+  EXPECT_EQ(cursor->get_text(0), "a");
+  EXPECT_EQ(cursor->get_long(1), 3);
+  EXPECT_EQ(cursor->get_decimal(2), dec("1.5"));
+  EXPECT_EQ(cursor->column_type(1), rt::ValueType::Long);
+  EXPECT_EQ(cursor->column_type(2), rt::ValueType::Decimal);
+  ASSERT_TRUE(cursor->next());
+  EXPECT_TRUE(cursor->is_null(2));
+  EXPECT_TRUE(cursor->get(2, rt::ValueType::Decimal).is_null());
+  EXPECT_FALSE(cursor->next());
+  EXPECT_EQ(sqlca().SQLCode, 100);
+  EXPECT_EQ(sqlca().SQLNRows, 2);
+
+  EXPECT_EQ(sqlca().Query("select nothing from t_nowhere"), nullptr);
+  EXPECT_EQ(sqlca().SQLCode, -1);
+}
+
+TEST_P(TransactionTest, TheSameStatementCanBeReadTwiceAtOnce) {
+  for (const char* n : {"a", "b", "c"}) ASSERT_EQ(insert(n), 0);
+  const std::string sql = "select name from t_item order by name";
+  auto outer = sqlca().Query(sql);
+  ASSERT_TRUE(outer);
+  std::string seen;
+  while (outer->next()) {
+    auto inner = sqlca().Query(sql);
+    ASSERT_TRUE(inner);
+    int rows = 0;
+    while (inner->next()) ++rows;
+    EXPECT_EQ(rows, 3);
+    seen += outer->get_text(0);
+  }
+  EXPECT_EQ(seen, "abc");
+}
+
+TEST_P(TransactionTest, CursorOutlivingItsConnectionReadsNothing) {
+  ASSERT_EQ(insert("a"), 0);
+  ASSERT_EQ(insert("b"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  auto cursor = sqlca().Query("select name from t_item");
+  ASSERT_TRUE(cursor);
+  ASSERT_TRUE(cursor->next());
+  EXPECT_EQ(sqlca().Disconnect(), 0);
+  EXPECT_FALSE(cursor->next());
+}
+
+TEST_P(TransactionTest, LostConnectionFailsUntilReconnected) {
+  ASSERT_EQ(insert("kept"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  ASSERT_EQ(insert("open when lost"), 0);
+
+  sqlca().faults().drop_connection = true;
+  EXPECT_EQ(insert("x"), -1);
+  Value n;
+  EXPECT_EQ(sqlca().SelectInto(rt::Transaction::kProbeSql, {}, {&n}), -1);
+  EXPECT_FALSE(sqlca().IsConnected());
+
+  EXPECT_EQ(sqlca().Disconnect(), 0);
+  ASSERT_EQ(sqlca().Connect(), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(items(), 1);  // the open work went with the connection
+  EXPECT_EQ(insert("again"), 0);
+  EXPECT_EQ(sqlca().Commit(), 0);
+  EXPECT_EQ(committed_items(), 2);
+}
+
+TEST_P(TransactionTest, ServerEndingTheSessionIsALostConnection) {
+  if (!on_postgres()) GTEST_SKIP() << "only a server can end a session";
+  ASSERT_EQ(insert("open"), 0);
+  auto* pg = dynamic_cast<rt::PostgresDriver*>(sqlca().driver());
+  ASSERT_NE(pg, nullptr);
+  auto admin = database().connect();
+  ASSERT_TRUE(admin);
+  Value ended;
+  ASSERT_EQ(admin->SelectInto("select pg_terminate_backend(?, 5000)", {Value(pg->backend_pid())},
+                              {&ended}),
+            0)
+      << admin->SQLErrText;
+  admin->Rollback();
+
+  EXPECT_EQ(insert("x"), -1);
+  EXPECT_EQ(insert("y"), -1);
+  EXPECT_EQ(sqlca().Disconnect(), 0);
+  ASSERT_EQ(sqlca().Connect(), 0);
+  EXPECT_EQ(items(), 0);
+  EXPECT_EQ(insert("z"), 0);
+}
+
+TEST_P(TransactionTest, FaultPlanFailsExactlyWhatItNames) {
+  // The Nth statement from now.
+  sqlca().faults().fail_statement = 3;
+  EXPECT_EQ(insert("1"), 0);
+  EXPECT_EQ(insert("2"), 0);
+  EXPECT_EQ(insert("3"), -1);
+  EXPECT_EQ(insert("4"), 0);
+  EXPECT_EQ(items(), 3);
+  ASSERT_EQ(sqlca().Commit(), 0);
+
+  // The commit: it fails and the work is rolled back.
+  ASSERT_EQ(insert("lost"), 0);
+  sqlca().faults().fail_commit = true;
+  EXPECT_EQ(sqlca().Commit(), -1);
+  EXPECT_EQ(items(), 3);
+  EXPECT_EQ(committed_items(), 3);
+  EXPECT_EQ(sqlca().Commit(), 0);
+
+  // The probe, and only the probe.
+  sqlca().faults().fail_probe = true;
+  EXPECT_EQ(insert("5"), 0);
+  Value n;
+  EXPECT_EQ(sqlca().SelectInto("select count(1) from t_item", {}, {&n}), 0);
+  EXPECT_EQ(sqlca().Execute("create table config (n integer)"), 0);
+  EXPECT_EQ(sqlca().SelectInto(rt::Transaction::kProbeSql, {}, {&n}), -1);
+  EXPECT_EQ(sqlca().SelectInto(rt::Transaction::kProbeSql, {}, {&n}), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+
+  // The connect.
+  ASSERT_EQ(sqlca().Disconnect(), 0);
+  sqlca().faults().fail_connect = true;
+  EXPECT_EQ(sqlca().Connect(), -1);
+  EXPECT_FALSE(sqlca().IsConnected());
+  EXPECT_EQ(insert("6"), -1);
+  EXPECT_EQ(sqlca().Connect(), 0);
+  EXPECT_EQ(items(), 4);
+}
+
+TEST_P(TransactionTest, SwitchingAutoCommitOnCommitsWhatIsOpen) {
+  EXPECT_FALSE(sqlca().AutoCommit());
+  ASSERT_EQ(insert("a"), 0);
+  EXPECT_EQ(committed_items(), 0);
+  sqlca().SetAutoCommit(true);
+  EXPECT_EQ(committed_items(), 1);
+
+  ASSERT_EQ(insert("b"), 0);
+  EXPECT_EQ(committed_items(), 2);
+  sqlca().Rollback();
+  EXPECT_EQ(items(), 2);
+
+  sqlca().SetAutoCommit(false);
+  ASSERT_EQ(insert("c"), 0);
+  EXPECT_EQ(committed_items(), 2);
+  EXPECT_EQ(sqlca().Rollback(), 0);
+  EXPECT_EQ(items(), 2);
+}
+
+TEST_P(TransactionTest, NullOrderAndLikeAreTheSameOnEveryEngine) {
+  const std::vector<Value> names = {Value(), Value("b"), Value("A"), Value("c"), Value(),
+                                    Value("a\\b"), Value("like ?")};
+  long qty = 0;
+  for (const Value& n : names) ASSERT_EQ(insert(n, ++qty), 0) << sqlca().SQLErrText;
+
+  auto column = [&](const std::string& sql, const std::vector<Value>& params = {}) {
+    std::vector<std::string> out;
+    auto c = sqlca().Query(sql, params);
+    if (!c) return std::vector<std::string>{"failed: " + sqlca().SQLErrText};
+    while (c->next()) out.push_back(c->is_null(0) ? "<null>" : c->get_text(0));
+    return out;
+  };
+  EXPECT_EQ(column("select name from t_item where qty < 6 order by name, qty"),
+            (std::vector<std::string>{"<null>", "<null>", "A", "b", "c"}));
+  EXPECT_EQ(column("select name from t_item where qty < 6 order by name desc, qty"),
+            (std::vector<std::string>{"c", "b", "A", "<null>", "<null>"}));
+  EXPECT_EQ(column("select qty from (select qty, name from t_item where qty < 6 order by name "
+                   "desc) x order by qty desc limit 2"),
+            (std::vector<std::string>{"5", "4"}));
+
+  EXPECT_EQ(count("select count(1) from t_item where name like ?", {Value("a%")}), 2);
+  EXPECT_EQ(count("select count(1) from t_item where name like 'B%'"), 1);
+  EXPECT_EQ(count("select count(1) from t_item where name not like ?", {Value("%B%")}), 3);
+  EXPECT_EQ(count("select count(1) from t_item where name like '%' || ? || '%'", {Value("C")}), 1);
+  // A backslash in a pattern is an ordinary character.
+  EXPECT_EQ(count("select count(1) from t_item where name like ?", {Value("a\\b")}), 1);
+  // Quoted text is left alone: no placeholder, no ILIKE inside it.
+  EXPECT_EQ(count("select count(1) from t_item where name = 'like ?'"), 1);
+}
+
+TEST(TransactionWithoutConnection, EveryStatementFails) {
+  rt::Transaction t;
+  EXPECT_FALSE(t.IsConnected());
+  EXPECT_EQ(t.Execute("delete from t"), -1);
+  EXPECT_FALSE(t.SQLErrText.empty());
+  EXPECT_EQ(t.Query("select 1"), nullptr);
+  EXPECT_EQ(t.Commit(), -1);
+  EXPECT_EQ(t.Disconnect(), 0);
+  t.DBMS = "Oracle";
+  EXPECT_EQ(t.Connect(), -1);
+}
+
+TEST(PostgresTranslation, RewritesOutsideQuotesOnly) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"update t set a = ? where b = ?", "update t set a = $1 where b = $2"},
+      {"select '?', \"?\" from t where a = ?", "select '?', \"?\" from t where a = $1"},
+      {"select 'it''s ?' from t where a = ?", "select 'it''s ?' from t where a = $1"},
+      {"-- like ?\nselect 1", "-- like ?\nselect 1"},
+      {"select a from t where n like ?", "select a from t where n ILIKE $1 ESCAPE ''"},
+      {"select a from t where n like 'x%' and b = 1",
+       "select a from t where n ILIKE 'x%' ESCAPE '' and b = 1"},
+      {"select a from t where n like '%' || ? || '%'",
+       "select a from t where n ILIKE '%' || $1 || '%'"},
+      {"select a from t where n not like ? escape '!'",
+       "select a from t where n not ILIKE $1 escape '!'"},
+      {"select a from t order by a", "select a from t order by a NULLS FIRST"},
+      {"select a from t ORDER BY a DESC, b asc, c",
+       "select a from t ORDER BY a DESC NULLS LAST, b asc NULLS FIRST, c NULLS FIRST"},
+      {"select a from t order by a nulls last", "select a from t order by a nulls last"},
+      {"select a from t order by f(a, b) desc limit 5",
+       "select a from t order by f(a, b) desc NULLS LAST limit 5"},
+      {"select a from (select a from t order by a) x order by a desc",
+       "select a from (select a from t order by a NULLS FIRST) x order by a desc NULLS LAST"},
+      {"select a from t order by a;", "select a from t order by a NULLS FIRST;"},
+      {"select a from t order by product_fixed.sort ASC",
+       "select a from t order by product_fixed.sort ASC NULLS FIRST"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rt::PostgresDriver::translate_sql(c.in), c.out) << c.in;
+  }
+}
+
+}  // namespace
