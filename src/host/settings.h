@@ -1,0 +1,28 @@
+// The settings file "config.ini" of the program folder and the globals it
+// fills. docs/settings.md lists every section, key and default; keep the two
+// in step.
+//
+// A key that is missing keeps the default; a key that is present sets the
+// setting to its text, an empty text included. gs_company has no default: a
+// missing key leaves it null, which the printed sheets tell apart from an
+// empty company name. The database keys ([database] dbms and connect) are
+// read by configure_database in schema.h; this file reads everything else.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Every setting to its default (reset_globals calls this).
+void apply_default_settings();
+
+// Applies the defaults, then reads "config.ini" in `program_folder` (a missing
+// file is no error): gs_path becomes that folder, absolute and ending in "/",
+// and the current user becomes [login] user (default "管理员"). Returns 1 when
+// the file was read, 0 when there was none.
+int load_settings(const std::string& program_folder);
+
+// The settings file of a program folder ("<folder>/config.ini").
+std::string config_file(const std::string& program_folder);
+
+}  // namespace host

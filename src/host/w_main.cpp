@@ -1,0 +1,217 @@
+// The main window, its tab strip and sheet registry, and the window classes
+// known by name (see w_main.h).
+#include "host/w_main.h"
+
+#include <map>
+
+#include "runtime/application.h"
+#include "runtime/value.h"
+
+namespace host {
+
+namespace {
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::map<std::string, WindowFactory>& classes() {
+  static std::map<std::string, WindowFactory> table;
+  return table;
+}
+
+bool same_key(std::string_view a, std::string_view b) { return lower_ascii(a) == lower_ascii(b); }
+
+}  // namespace
+
+// Window classes by name ----------------------------------------------------------------
+
+void register_window_class(std::string name, WindowFactory factory) {
+  classes()[lower_ascii(name)] = std::move(factory);
+}
+
+void unregister_window_class(std::string_view name) { classes().erase(lower_ascii(name)); }
+
+bool window_class_registered(std::string_view name) { return classes().count(lower_ascii(name)) > 0; }
+
+std::unique_ptr<rt::Window> create_window(std::string_view name) {
+  auto it = classes().find(lower_ascii(name));
+  if (it == classes().end() || !it->second) return nullptr;
+  return it->second();
+}
+
+int open_window_by_name(std::string_view name, const rt::Parm& parm) {
+  auto w = create_window(name);
+  if (!w) return -1;
+  const bool response = w->is_response();
+  rt::Window* opened = rt::open_window(std::move(w), parm);
+  return opened != nullptr || response ? 1 : -1;
+}
+
+// The registry -------------------------------------------------------------------------------
+
+void n_cst_tabstrip_struct::prune() {
+  const auto before = items_.size();
+  std::erase_if(items_, [](const st_tabitem& i) { return !i.ido_object; });
+  if (items_.size() != before) strip_.notify_changed("Tabs");
+}
+
+std::optional<st_tabitem> n_cst_tabstrip_struct::of_find_item(std::string_view mode, std::string_view key) const {
+  if (!same_key(mode, "BY_KEY")) return std::nullopt;
+  for (const auto& i : items_)
+    if (i.key == key && i.ido_object) return i;
+  return std::nullopt;
+}
+
+int n_cst_tabstrip_struct::of_select_item(std::string_view key) {
+  prune();
+  for (const auto& i : items_) {
+    if (i.key == key) {
+      selected_ = i.key;
+      strip_.notify_changed("SelectedKey");
+      return 1;
+    }
+  }
+  return -1;
+}
+
+int n_cst_tabstrip_struct::of_register(rt::Window& sheet, std::string key, std::string title,
+                                       std::string picture) {
+  prune();
+  if (key.empty()) return -1;
+  for (auto& i : items_) {
+    if (i.key != key) continue;
+    if (i.ido_object.get() != &sheet) return -1;
+    i.title = std::move(title);
+    i.picture = std::move(picture);
+    strip_.notify_changed("Tabs");
+    return 1;
+  }
+  items_.push_back({std::move(key), std::move(title), std::move(picture), rt::ObjectRef<rt::Window>(sheet)});
+  strip_.notify_changed("Tabs");
+  return 1;
+}
+
+int n_cst_tabstrip_struct::of_unregister(rt::Window& sheet) {
+  const auto before = items_.size();
+  std::erase_if(items_, [&](const st_tabitem& i) {
+    rt::Window* w = i.ido_object.get();
+    return w == nullptr || w == &sheet;
+  });
+  if (items_.size() == before) return -1;
+  if (!selected_.empty() && !of_find_item("BY_KEY", selected_)) {
+    selected_ = items_.empty() ? std::string() : items_.back().key;
+    strip_.notify_changed("SelectedKey");
+  }
+  strip_.notify_changed("Tabs");
+  return 1;
+}
+
+std::vector<st_tabitem> n_cst_tabstrip_struct::of_items() const {
+  std::vector<st_tabitem> out;
+  for (const auto& i : items_)
+    if (i.ido_object) out.push_back(i);
+  return out;
+}
+
+// The tab strip --------------------------------------------------------------------------------
+
+u_tabstrip::u_tabstrip() {
+  set_class_name("u_tabstrip");
+  on("constructor", [] {});
+  // Redraws the tabs; the front end redraws on "Tabs".
+  on("ue_draw", [this] { notify_changed("Tabs"); });
+}
+
+int u_tabstrip::of_set_bck_color(long colour) {
+  BackColor = colour;
+  int told = 0;
+  for (const st_tabitem& item : inv_struct.of_items()) {
+    if (rt::Window* sheet = item.ido_object.get()) {
+      sheet->TriggerEvent("ue_tabstrip_bck_color_changed", {rt::Value(colour)});
+      ++told;
+    }
+  }
+  return told;
+}
+
+// The main window ----------------------------------------------------------------------------------
+
+MainWindow::MainWindow() {
+  set_class_name("w_main");
+  Kind = rt::WindowType::Main;
+  Title = "固定资产管理";
+  Width = 5000;
+  Height = 3400;
+  u_tabstrip = add_control<host::u_tabstrip>("u_tabstrip");
+  u_tabstrip->Width = 5000;
+  u_tabstrip->Height = 3400;
+  // The sheets end with the frame.
+  on("close", [this] {
+    for (const st_tabitem& item : u_tabstrip->inv_struct.of_items())
+      if (rt::Window* sheet = item.ido_object.get()) rt::force_close(*sheet);
+  });
+}
+
+rt::Window* MainWindow::open_sheet_under(std::string_view key) {
+  if (key.empty()) return nullptr;
+  auto item = u_tabstrip->inv_struct.of_find_item("BY_KEY", key);
+  if (!item) return nullptr;
+  u_tabstrip->inv_struct.of_select_item(key);
+  return item->ido_object.get();
+}
+
+rt::Window* MainWindow::wf_open_sheet(std::string_view class_name, std::string_view title, std::string_view key,
+                                      std::string_view picture, std::string_view parm) {
+  if (rt::Window* open = open_sheet_under(key)) return open;
+  auto sheet = create_window(class_name);
+  if (!sheet) return nullptr;
+  return open_sheet_window(std::move(sheet), title, key, picture, parm);
+}
+
+rt::Window* MainWindow::open_sheet_window(std::unique_ptr<rt::Window> sheet, std::string_view title,
+                                          std::string_view key, std::string_view picture, std::string_view parm) {
+  std::string the_key = key.empty() ? sheet->Tag.get() : std::string(key);
+  if (the_key.empty()) the_key = sheet->ClassName();
+  if (rt::Window* open = open_sheet_under(the_key)) return open;
+  sheet->Kind = rt::WindowType::Sheet;
+  if (!title.empty()) sheet->Title = std::string(title);
+  const std::string the_title = sheet->Title.get().empty() ? the_key : sheet->Title.get();
+  rt::Window* w = rt::open_window(std::move(sheet), rt::Parm(std::string(parm)), false);
+  if (w == nullptr) return nullptr;
+  rt::ObjectRef<rt::Window> ref(w);
+  if (u_tabstrip->inv_struct.of_register(*w, the_key, the_title, std::string(picture)) != 1) {
+    rt::force_close(*w);
+    return nullptr;
+  }
+  u_tabstrip->inv_struct.of_select_item(the_key);
+  w->TriggerEvent("ue_open");
+  return ref.get();
+}
+
+void MainWindow::wf_set_theme_color(long colour) {
+  BackColor = colour;
+  u_tabstrip->of_set_bck_color(colour);
+  for (rt::Window* w : rt::Application::current().open_windows())
+    if (w->inherits_from("w_windows_ancestor")) w->TriggerEvent("ue_color_change", {rt::Value(colour)});
+}
+
+MainWindow* open_main_window() {
+  if (MainWindow* open = w_main.get()) return open;
+  auto* w = rt::Open<MainWindow>();
+  w_main = rt::ObjectRef<MainWindow>(w);
+  g_window_mdi = rt::ObjectRef<MainWindow>(w);
+  return w;
+}
+
+rt::Window* find_sheet(std::string_view key) {
+  MainWindow* main = w_main.get();
+  if (main == nullptr) return nullptr;
+  auto item = main->u_tabstrip->inv_struct.of_find_item("BY_KEY", key);
+  return item ? item->ido_object.get() : nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,140 @@
+// The host's main window `w_main`: the frame with the tab strip `u_tabstrip`
+// in which sheets open, and the sheet registry `inv_struct` through which
+// every screen finds an open sheet by its key ("固定资产管理", "折旧统计").
+//
+// Sheets are runtime windows of the Sheet kind; the front end shows each
+// registered sheet as a tab of the strip (it watches the strip's "Tabs" and
+// "SelectedKey"). Opening a sheet: the sheet is built and its controls'
+// constructors run, it is registered under its key and selected, and then its
+// start-up event `ue_open` is raised, once. A sheet that closes drops out of
+// the registry, so of_find_item answers null for its key from then on.
+//
+// Window classes are also known by name (register_window_class), so that a
+// menu or a service opens a window it cannot include: wf_open_sheet by class
+// name, or open_window_by_name ("w_dw_set"). Registration is explicit: each
+// layer registers its classes once at start-up (a static registrar in a static
+// library would be dropped by the linker).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "host/globals.h"
+#include "runtime/controls.h"
+#include "runtime/object.h"
+#include "runtime/window.h"
+
+namespace host {
+
+// Window classes by name -----------------------------------------------------
+using WindowFactory = std::function<std::unique_ptr<rt::Window>()>;
+
+// Registers (or replaces) a class; names match without regard to case.
+void register_window_class(std::string name, WindowFactory factory);
+template <class W>
+void register_window_class(std::string name) {
+  register_window_class(std::move(name), [] { return std::unique_ptr<rt::Window>(std::make_unique<W>()); });
+}
+void unregister_window_class(std::string_view name);
+bool window_class_registered(std::string_view name);
+// A new, unopened window of that class, or null when the name is unknown.
+std::unique_ptr<rt::Window> create_window(std::string_view name);
+// Opens a window of a registered class with the parameter (a response window
+// has closed again when this returns). 1 when opened, -1 when the class is
+// unknown or the window could not open.
+int open_window_by_name(std::string_view name, const rt::Parm& parm = rt::Parm());
+
+// The sheet registry ----------------------------------------------------------------
+// An entry of the registry, handed out by value.
+struct st_tabitem {
+  std::string key;
+  std::string title;
+  std::string picture;
+  rt::ObjectRef<rt::Window> ido_object;  // the sheet; null once it closed
+};
+
+class n_cst_tabstrip_struct {
+ public:
+  explicit n_cst_tabstrip_struct(rt::Object& strip) : strip_(strip) {}
+
+  // Mode "BY_KEY" (case ignored): the entry of the open sheet registered under
+  // the key, or nullopt (also for any other mode).
+  std::optional<st_tabitem> of_find_item(std::string_view mode, std::string_view key) const;
+  // Brings the sheet of that key to the front: 1, or -1 when none is open.
+  int of_select_item(std::string_view key);
+  // 1, or -1 when the key is empty or already taken by another open sheet.
+  int of_register(rt::Window& sheet, std::string key, std::string title, std::string picture);
+  // 1, or -1 when the sheet is not registered.
+  int of_unregister(rt::Window& sheet);
+  // The open sheets, in tab order.
+  std::vector<st_tabitem> of_items() const;
+  const std::string& of_selected_key() const { return selected_; }
+
+ private:
+  void prune();
+  rt::Object& strip_;
+  std::vector<st_tabitem> items_;
+  std::string selected_;
+};
+
+// The tab strip on the main window. Its BackColor is the theme colour of the
+// sheets: of_set_bck_color raises ue_tabstrip_bck_color_changed on every open
+// sheet.
+class u_tabstrip : public rt::UserObject {
+ public:
+  u_tabstrip();
+  n_cst_tabstrip_struct inv_struct{*this};
+  // Sets the strip's colour and tells the sheets. The number of sheets told.
+  int of_set_bck_color(long colour);
+};
+
+// The main window ------------------------------------------------------------------------
+class MainWindow : public rt::Window {
+ public:
+  MainWindow();
+
+  host::u_tabstrip* u_tabstrip = nullptr;
+
+  // Opens a sheet of a registered class under `key` (the sheet's Tag when
+  // empty), with `parm` as Message.StringParm. A sheet already open under the
+  // key is brought to the front instead and answered. Null when the class is
+  // unknown or the sheet could not open.
+  rt::Window* wf_open_sheet(std::string_view class_name, std::string_view title = {}, std::string_view key = {},
+                            std::string_view picture = {}, std::string_view parm = {});
+  // The same for a class the caller knows; constructor arguments follow.
+  template <class W, class... A>
+  W* open_sheet(std::string_view key, std::string_view title = {}, A&&... args) {
+    if (rt::Window* open = open_sheet_under(key)) return dynamic_cast<W*>(open);
+    auto* w = open_sheet_window(std::make_unique<W>(std::forward<A>(args)...), title, key, {}, {});
+    return dynamic_cast<W*>(w);
+  }
+
+  // The theme colour: the tab strip's colour (the sheets'
+  // ue_tabstrip_bck_color_changed) and ue_color_change of every open window
+  // built on w_windows_ancestor.
+  void wf_set_theme_color(long colour);
+
+ private:
+  rt::Window* open_sheet_under(std::string_view key);
+  rt::Window* open_sheet_window(std::unique_ptr<rt::Window> sheet, std::string_view title, std::string_view key,
+                                std::string_view picture, std::string_view parm);
+};
+
+// Opens the main window (or answers the open one) and points w_main and
+// g_window_mdi at it.
+MainWindow* open_main_window();
+
+// The open sheet registered under `key` as a T, or null: the lookup every
+// screen makes through w_main's registry, null also without a main window.
+rt::Window* find_sheet(std::string_view key);
+template <class T>
+T* find_sheet(std::string_view key) {
+  return dynamic_cast<T*>(find_sheet(key));
+}
+
+}  // namespace host

@@ -1,0 +1,262 @@
+// The asset import window on both engines: an export of the register's list
+// imports with the card's defaults and figures, a file with any refused row
+// imports nothing and lists every refused row, and a failing statement or
+// commit leaves the table as it was.
+#include "host/w_import.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dataviews/dataviews.h"
+#include "host/functions.h"
+#include "host/globals.h"
+#include "host/n_cst_dw2excel.h"
+#include "host/schema.h"
+#include "host/xls_writer.h"
+#include "runtime/application.h"
+#include "runtime/dataview/datawindow.h"
+#include "runtime/scripted_ui.h"
+#include "support/databases.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rt::Decimal;
+using rt::Value;
+
+Value dec(const char* text) { return Value(*Decimal::parse(text)); }
+
+class ImportTest : public fa_test::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    dataviews::register_all();
+    host::reset_globals();
+    host::set_clock("2024-05-06");
+    database().configure(host::sqlca);
+    ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+    ASSERT_EQ(host::create_schema(host::sqlca), 0) << host::sqlca.SQLErrText;
+    ASSERT_EQ(host::sqlca.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
+                                  {Value("电脑"), Value("所有类别"), Value(1)}),
+              0);
+    ASSERT_EQ(host::sqlca.Execute("insert into Product_fixed (p_id, p_name) values (?, ?)",
+                                  {Value("OLD-1"), Value("旧资产")}),
+              0);
+    ASSERT_EQ(host::sqlca.Commit(), 0);
+    folder_ = fs::temp_directory_path() / fa_test::unique_name("fa_import_");
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    app_.close_all();
+    host::sqlca.Disconnect();
+    host::reset_globals();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    DatabaseTest::TearDown();
+  }
+
+  rt::ScriptedUi& ui() { return app_.scripted_ui(); }
+  std::string file(const std::string& name) const { return (folder_ / name).string(); }
+  long assets() { return committed_count("select count(1) from Product_fixed"); }
+
+  // Opens the window with "fixed" and imports `path` as a user would; the
+  // refused-row report as the window showed it.
+  std::string import(const std::string& path) {
+    std::string report;
+    ui().drive("w_import", [&](rt::Window& window) {
+      auto& w = dynamic_cast<host::w_import&>(window);
+      ui().answer_file({1, path, fs::path(path).filename().string()});
+      w.cb_browse->click();
+      EXPECT_TRUE(w.cb_import->Enabled.get());
+      w.cb_import->click();
+      report = w.mle_report->Text;
+    });
+    rt::OpenWithParm<host::w_import>("fixed");
+    EXPECT_EQ(app_.find_window("w_import"), nullptr);
+    return report;
+  }
+
+  Value stored(const std::string& column, const std::string& number, Value typed = Value()) {
+    Value v = std::move(typed);
+    EXPECT_EQ(host::sqlca.SelectInto("select " + column + " from Product_fixed where p_id = ?", {Value(number)}, {&v}), 0)
+        << column << " of " << number;
+    host::sqlca.Rollback();
+    return v;
+  }
+
+  rt::Application app_;
+  fs::path folder_;
+};
+
+FA_INSTANTIATE_ON_ENGINES(ImportTest);
+
+TEST(ImportHeaders, MatchTheLabelsOfTheListAndTheCard) {
+  dataviews::register_all();
+  const auto* list = rt::dw::find_definition("d_product_fixed");
+  const auto* card = rt::dw::find_definition("d_product_fixedadd");
+  ASSERT_TRUE(list && card);
+  for (const auto& column : host::w_import::asset_columns()) {
+    for (const auto* def : {list, card}) {
+      const auto* label = def->find_object(std::string(column.column) + "_t");
+      ASSERT_NE(label, nullptr) << column.column << " in " << def->name;
+      const std::string text = host::import::normalize_header(label->text);
+      EXPECT_NE(std::find(column.headers.begin(), column.headers.end(), text), column.headers.end())
+          << column.column << ": " << text << " of " << def->name;
+    }
+    EXPECT_NE(list->find_column(column.column), nullptr) << column.column;
+  }
+}
+
+TEST_P(ImportTest, AnExportOfTheListImportsWithTheCardsDefaultsAndFigures) {
+  rt::DataWindow list("d_product_fixed");
+  long row = list.InsertRow(0);
+  list.SetItem(row, "p_id", Value("A-001"));
+  list.SetItem(row, "p_name", Value("联想笔记本电脑"));
+  list.SetItem(row, "p_sort", Value("电脑"));
+  list.SetItem(row, "p_qty", Value(3));
+  list.SetItem(row, "p_price", dec("12.3456"));
+  list.SetItem(row, "p_oldrate", dec("5"));
+  list.SetItem(row, "p_maxyear", Value(4));
+  list.SetItem(row, "p_usedate", Value("2023-01-10"));
+  list.SetItem(row, "p_total", dec("999"));  // not read: computed again
+  row = list.InsertRow(0);
+  list.SetItem(row, "p_id", Value("资产/002 '甲'"));
+  list.SetItem(row, "p_name", Value("办公桌"));
+  row = list.InsertRow(0);
+  list.SetItem(row, "p_id", Value("A-003"));
+  list.SetItem(row, "p_name", Value("打印机"));
+  list.SetItem(row, "p_oldtype", Value("年数总和法"));
+  list.SetItem(row, "p_price", dec("2000"));
+  list.SetItem(row, "p_oldrate", dec("0"));
+  list.SetItem(row, "p_maxyear", Value(5));
+  list.SetItem(row, "p_stop", Value("是"));
+  host::n_cst_dw2excel exporter;
+  ASSERT_EQ(exporter.of_dw2excel(list, file("list.xls")), 1);
+
+  EXPECT_EQ(import(file("list.xls")), "");
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【3】条资产"});
+  EXPECT_EQ(assets(), 4);
+
+  const Value money{Decimal(0)};
+  EXPECT_EQ(stored("p_total", "A-001", money), dec("37.04"));
+  EXPECT_EQ(stored("p_oldtotal", "A-001", money), dec("1.85"));
+  EXPECT_EQ(stored("p_yearrate", "A-001", money), dec("0.2375"));
+  EXPECT_EQ(stored("p_monthrate", "A-001", money), dec("0.0197916666666667"));
+  EXPECT_EQ(stored("p_usedate", "A-001").to_text(), "2023-01-10");
+  EXPECT_EQ(stored("p_indate", "A-001").to_text(), "2024-05-06");
+  EXPECT_EQ(stored("p_sort", "A-001").to_text(), "电脑");
+
+  // Empty cells: what a new asset card proposes.
+  const std::string second = "资产/002 '甲'";
+  EXPECT_EQ(stored("p_sort", second).to_text(), "所有类别");
+  EXPECT_EQ(stored("p_qty", second).to_long(), 1);
+  EXPECT_EQ(stored("p_maxyear", second).to_long(), 1);
+  EXPECT_EQ(stored("p_oldrate", second, money), dec("5"));
+  EXPECT_EQ(stored("p_total", second, money), dec("0"));
+  EXPECT_EQ(stored("p_yearrate", second, money), dec("0.95"));
+  EXPECT_EQ(stored("p_oldtype", second).to_text(), "平均年限法");
+  EXPECT_EQ(stored("p_makedate", second).to_text(), "2024-05-06");
+  EXPECT_EQ(stored("p_stop", second).to_text(), "否");
+  EXPECT_EQ(stored("sort", second).to_long(), 0);
+
+  EXPECT_EQ(stored("p_oldtype", "A-003").to_text(), "年数总和法");
+  EXPECT_EQ(stored("p_total", "A-003", money), dec("2000"));
+  EXPECT_EQ(stored("p_yearrate", "A-003", money), dec("0.2"));
+  EXPECT_EQ(stored("p_stop", "A-003").to_text(), "是");
+}
+
+TEST_P(ImportTest, AnyRefusedRowImportsNothingAndEveryRefusedRowIsListed) {
+  std::string too_long;  // 26 Chinese characters: 52 GBK bytes
+  for (int i = 0; i < 26; ++i) too_long += "资";
+  const std::vector<std::string> headers = {"资产编号：", "资产名称", "数量", "启用日期", "类别", "残值率%", "报废"};
+  struct Row {
+    std::vector<Value> cells;
+    std::string reason;  // "" for a good row
+  };
+  const std::vector<Row> rows = {
+      {{"G-1", "好资产", 2, "2024-01-01", "电脑", 5, "否"}, ""},
+      {{Value(), "无编号", 1, Value(), Value(), Value(), Value()}, "【资产编号】为空"},
+      {{"OLD-1", "已有", 1, Value(), Value(), Value(), Value()}, "【资产编号】“OLD-1”已存在"},
+      {{"G-1", "重复", 1, Value(), Value(), Value(), Value()}, "【资产编号】“G-1”与第2行重复"},
+      {{Value(too_long), "太长", 1, Value(), Value(), Value(), Value()}, "【资产编号】超过50个字节"},
+      {{"Q-1", "数量", "abc", Value(), Value(), Value(), Value()}, "【数量】不是整数（abc）"},
+      {{"Q-2", "数量零", 0, Value(), Value(), Value(), Value()}, "数量不能小于1"},
+      {{"D-1", "日期", 1, "2024-02-30", Value(), Value(), Value()}, "【启用日期】不是有效的日期（2024-02-30）"},
+      {{"C-1", "类别", 1, Value(), "不存在的类别", Value(), Value()}, "【类别】“不存在的类别”不存在"},
+      {{"N-1", Value(), 1, Value(), Value(), Value(), Value()}, "【资产名称】为空"},
+      {{"R-1", "残值率", 1, Value(), Value(), 120, Value()}, "【残值率%】应在0到100之间"},
+      {{"S-1", "报废", 1, Value(), Value(), Value(), "Y"}, "【报废】只能是“是”或“否”"},
+      {{Value(), Value(), Value(), Value(), Value(), Value(), Value()}, ""},  // blank: skipped
+      {{"G-2", "好资产二", 1, "2024/3/5", Value(), Value(), Value()}, ""},
+  };
+  host::SheetTable sheet{headers, {}};
+  for (const Row& r : rows) sheet.rows.push_back(r.cells);
+  ASSERT_TRUE(host::write_xls(file("bad.xls"), "Sheet1", sheet, nullptr));
+
+  const std::string report = import(file("bad.xls"));
+  EXPECT_EQ(assets(), 1) << "nothing imported, the good rows neither";
+  int refused = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string line = "第" + std::to_string(i + 2) + "行：";
+    if (rows[i].reason.empty()) {
+      EXPECT_EQ(report.find(line), std::string::npos) << line;
+      continue;
+    }
+    ++refused;
+    EXPECT_NE(report.find(line + rows[i].reason), std::string::npos) << line << rows[i].reason << "\n" << report;
+  }
+  const auto messages = ui().messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("有" + std::to_string(refused) + "行数据有误"), std::string::npos) << messages[0];
+}
+
+TEST_P(ImportTest, AFailingStatementOrCommitRollsEverythingBack) {
+  const host::SheetTable sheet{{"资产编号", "资产名称"}, {{"F-1", "一"}, {"F-2", "二"}, {"F-3", "三"}}};
+  ASSERT_TRUE(host::write_xls(file("good.xls"), "Sheet1", sheet, nullptr));
+  struct Case {
+    const char* name;
+    std::function<void(rt::FaultPlan&)> fault;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      // Two reads, then the inserts: the second insert fails.
+      {"insert", [](rt::FaultPlan& f) { f.fail_statement = 4; }, "写入第3行的资产时出错"},
+      {"commit", [](rt::FaultPlan& f) { f.fail_commit = true; }, "提交数据时出错"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().clear_calls();
+    c.fault(host::sqlca.faults());
+    import(file("good.xls"));
+    EXPECT_EQ(assets(), 1);
+    const auto messages = ui().messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("SQL"), std::string::npos) << "never the database's text";
+  }
+  // The transaction is usable again: the same file now imports.
+  ui().clear_calls();
+  import(file("good.xls"));
+  EXPECT_EQ(assets(), 4);
+}
+
+TEST_P(ImportTest, UnreadableFilesAndOtherKindsAreRefused) {
+  const host::SheetTable no_name{{"资产编号", "数量"}, {{"X-1", 1}}};
+  ASSERT_TRUE(host::write_xls(file("no_name.xls"), "Sheet1", no_name, nullptr));
+  import(file("no_name.xls"));
+  import(file("missing.xls"));
+  rt::OpenWithParm<host::w_import>("other");
+  const auto messages = ui().messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "Excel文件中缺少【资产名称】列，无法导入");
+  EXPECT_EQ(messages[1].rfind("无法读取Excel文件：", 0), 0u) << messages[1];
+  EXPECT_EQ(messages[2], "不支持的导入类型：other");
+  EXPECT_EQ(assets(), 1);
+}
+
+}  // namespace
