@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libqrencode-dev libfreexl-dev libcurl4-openssl-dev libzxing-dev libcpp-httplib-dev
   qt6-base-dev fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth poppler-utils
   postgresql
 )
 

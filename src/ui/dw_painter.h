@@ -1,0 +1,81 @@
+// Painting a data view's layout: the bands of a definition drawn for a row
+// with its texts, computed fields, lines, rectangles, pictures, columns and
+// nested reports, exactly where the layout places them.
+//
+// One painter serves the screen (the free-form form paints its static objects
+// with it, label and composite views and the print preview paint everything)
+// and the printer (pages with the header band repeated, the detail rows, the
+// summary after the last row, the footer at each page's foot; label style
+// places one label per row, several across and down a page). It reads the view
+// as it stands, with every Modify applied, and never changes a value.
+//
+// Coordinates are 96-dpi pixels (see units.h); a printer is painted through a
+// painter scaled to its resolution.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+
+#include <string>
+
+#include "runtime/dataview/dataview.h"
+#include "ui/units.h"
+
+class QPainter;
+class QPrinter;
+
+namespace ui {
+
+class LayoutPainter {
+ public:
+  explicit LayoutPainter(rt::DataView& view);
+
+  const LayoutScale& scale() const { return scale_; }
+  // The band's height for `row` in pixels; a nested report inside it makes
+  // it as tall as the report's rows need.
+  double band_height(rt::dw::Band band, long row) const;
+  // The width the layout covers, in pixels (the rightmost object's edge).
+  double layout_width() const;
+
+  // Paints the band for `row` with its top-left corner at `origin`. Columns
+  // are left out when the caller shows them with editors of its own.
+  void paint_band(QPainter& p, rt::dw::Band band, long row, QPointF origin, bool with_columns = true) const;
+  void paint_object(QPainter& p, const rt::dw::Object& o, long row, QPointF origin) const;
+  void paint_column(QPainter& p, const rt::dw::Column& c, long row, QPointF origin) const;
+
+  // Header, every detail row and the summary, one under the other, as the
+  // screen shows a label or composite view; label style lays the rows out
+  // across. The size that takes, and the painting.
+  QSizeF continuous_size() const;
+  void paint_continuous(QPainter& p) const;
+
+  // The rectangle of a column or object in the band, in pixels, for `row`
+  // (expressions on the position evaluated).
+  QRectF object_rect(const std::string& name, const rt::dw::Geometry& g, long row) const;
+  // Whether the object shows for `row` (its visible flag or expression).
+  bool object_visible(const std::string& name, bool visible, long row) const;
+
+ private:
+  double nested_height(const rt::dw::Object& o, long row) const;
+  void paint_nested(QPainter& p, const rt::dw::Object& o, long row, QRectF rect) const;
+  long colour_attr(const std::string& name, const char* attribute, long fallback, long row,
+                   const std::vector<rt::dw::AttributeExpression>& expressions) const;
+  void paint_label_grid(QPainter& p) const;
+
+  rt::DataView& view_;
+  LayoutScale scale_;
+};
+
+// A picture file, loaded once per path and modification time; a null image
+// when the file is missing or unreadable. The path is given the runtime's way.
+QImage load_picture(const std::string& runtime_path);
+
+// Prints every row of the view on the printer as its layout says: page
+// margins, orientation and paper from the definition's print settings. 1 when
+// printed, -1 when the printer could not be opened.
+int print_view(rt::DataView& view, QPrinter& printer);
+// The same print written as a PDF file.
+int print_to_pdf(rt::DataView& view, const std::string& path);
+
+}  // namespace ui

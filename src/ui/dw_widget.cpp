@@ -1,0 +1,976 @@
+// The data-view control's adapter: a grid, a free-form form or a painted
+// sheet, chosen by the definition's style, all drawn from the engine's
+// buffers and all sending the user's input back through the control.
+//
+// - Grid: a QTableView over DwTableModel (dw_model.h); clicks, keys and the
+//   current cell go to the control's user_* entry points.
+// - Free form and tabular: the band's texts, lines, pictures and display-only
+//   columns painted by LayoutPainter at their layout positions, and an editor
+//   widget over each column the user can type into or choose for (text box
+//   with the column's limit, drop-down list of fixed values, drop-down of
+//   another definition, radio buttons, check box). An editor shows what the
+//   engine holds and writes through the edit path: the pending text, then
+//   AcceptText, which raises itemchanged.
+// - Label and composite styles, and any view in print preview: the whole
+//   layout painted, read-only.
+// Every engine change arrives through DataViewObserver and redraws at once;
+// Modify of an attribute (visible, protect, colours, texts, a picture's file)
+// shows on the next paint or rebuilds the editors.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "runtime/dataview/datawindow.h"
+#include "runtime/dataview/text_util.h"
+#include "runtime/gbk.h"
+#include "ui/adapter.h"
+#include "ui/dw_model.h"
+#include "ui/dw_painter.h"
+#include "ui/renderer.h"
+#include "ui/units.h"
+
+namespace ui {
+
+namespace {
+
+using rt::dw::Band;
+using rt::dw::EditKind;
+
+// More rows than this are not given editors in a free form: the module's
+// forms hold one row, and a long list belongs in a grid.
+constexpr long kMaxFormRows = 100;
+
+// The list of a drop-down column: display texts and the data each stores.
+struct Choice {
+  QString display;
+  std::string data;
+};
+std::vector<Choice> choices_of(const rt::DataView& view, int column) {
+  std::vector<Choice> out;
+  const auto& col = view.layout().columns[static_cast<std::size_t>(column)];
+  if (col.edit.kind == EditKind::DropDownList) {
+    for (const auto& c : col.edit.codes) out.push_back({qs(c.display), c.data});
+  } else if (col.edit.kind == EditKind::DropDownDw) {
+    const rt::DataView* child = view.child_view(rt::ColumnRef(column + 1));
+    if (child == nullptr) return out;
+    const std::string& data_col = col.edit.dddw_data;
+    const std::string& shown = col.edit.dddw_display.empty() ? data_col : col.edit.dddw_display;
+    for (long r = 1; r <= child->RowCount(); ++r) {
+      const rt::Value d = child->GetItem(r, rt::ColumnRef(data_col));
+      out.push_back({qs(child->GetItem(r, rt::ColumnRef(shown)).to_text()), d.is_null() ? std::string() : d.to_text()});
+    }
+  }
+  return out;
+}
+
+// A text within the column's limit, counted in GBK bytes as the runtime does.
+bool within_limit(const rt::dw::Column& c, const std::string& text) {
+  long limit = c.edit.limit;
+  if (c.type == rt::dw::ColumnType::Char && c.size > 0) limit = limit > 0 ? std::min<long>(limit, c.size) : c.size;
+  return limit <= 0 || rt::gbk_length(text) <= limit;
+}
+
+Qt::Alignment qt_align(rt::dw::Align a) {
+  switch (a) {
+    case rt::dw::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case rt::dw::Align::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+// A drop-down that reads its list afresh each time it opens: the child view
+// may have been retrieved again meanwhile.
+class ChoiceCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> before_popup;
+  void showPopup() override {
+    if (before_popup) before_popup();
+    QComboBox::showPopup();
+  }
+};
+
+void fill_combo(ChoiceCombo* combo, const std::vector<Choice>& choices) {
+  const QSignalBlocker block(combo);
+  const QString text = combo->currentText();
+  combo->clear();
+  for (const auto& c : choices) combo->addItem(c.display, qs(c.data));
+  combo->setEditText(text);
+}
+
+class DwAdapter;
+
+// Grid ----------------------------------------------------------------------------------
+
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  GridDelegate(DwTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    rt::DataWindow* v = model_->view();
+    const int column = model_->cells()[static_cast<std::size_t>(index.column())].column;
+    if (v == nullptr || column < 0) return nullptr;
+    const auto& col = v->layout().columns[static_cast<std::size_t>(column)];
+    if (col.edit.kind == EditKind::DropDownList || col.edit.kind == EditKind::DropDownDw) {
+      auto* combo = new ChoiceCombo(parent);
+      combo->setEditable(true);
+      combo->lineEdit()->setReadOnly(!col.edit.allow_edit);
+      fill_combo(combo, choices_of(*v, column));
+      return combo;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setAlignment(qt_align(col.alignment));
+    const rt::dw::Column copy = col;
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, copy](const QString& t) {
+      if (within_limit(copy, to_std(t))) {
+        edit->setProperty("typed", t);
+        return;
+      }
+      const QString before = edit->property("typed").toString();
+      const int cursor = edit->cursorPosition();
+      edit->setText(before);
+      edit->setCursorPosition(std::min<int>(std::max(0, cursor - 1), static_cast<int>(before.size())));
+      QApplication::beep();
+    });
+    (void)option;
+    return edit;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* combo = dynamic_cast<ChoiceCombo*>(editor)) combo->setEditText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      edit->setText(text);
+      edit->setProperty("typed", text);
+    }
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    if (auto* combo = dynamic_cast<ChoiceCombo*>(editor)) {
+      const int i = combo->findText(combo->currentText());
+      if (i >= 0) model_->choose(index, to_std(combo->itemData(i).toString()));
+      else model_->setData(index, combo->currentText(), Qt::EditRole);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      if (edit->text() != index.data(Qt::EditRole).toString()) model_->setData(index, edit->text(), Qt::EditRole);
+    }
+  }
+
+ private:
+  DwTableModel* model_;
+};
+
+class GridView : public QTableView {
+ public:
+  GridView(DwTableModel* model, QWidget* parent) : QTableView(parent), model_(model) {
+    setModel(model);
+    setItemDelegate(new GridDelegate(model, this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    apply_layout();
+  }
+
+  void apply_layout() {
+    verticalHeader()->setDefaultSectionSize(model_->row_height());
+    verticalHeader()->setMinimumSectionSize(8);
+    const int hh = model_->header_height();
+    horizontalHeader()->setVisible(hh > 0);
+    if (hh > 0) horizontalHeader()->setFixedHeight(std::max(hh, fontMetrics().height() + 4));
+    for (int i = 0; i < static_cast<int>(model_->cells().size()); ++i)
+      setColumnWidth(i, model_->cells()[static_cast<std::size_t>(i)].width);
+    if (rt::DataWindow* v = model_->view()) {
+      QPalette pal = palette();
+      pal.setColor(QPalette::Base, to_qcolor(v->layout().color));
+      setPalette(pal);
+    }
+  }
+
+  // The control's current cell, shown without a selection of Qt's own.
+  void show_current() {
+    rt::DataWindow* v = model_->view();
+    if (v == nullptr || v->GetRow() < 1) return;
+    int c = model_->model_column(v->GetColumn());
+    if (c < 0) c = std::max(0, currentIndex().column());
+    const QModelIndex idx = model_->index(static_cast<int>(v->GetRow()) - 1, c);
+    if (!idx.isValid()) return;
+    if (state() != QAbstractItemView::EditingState) selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    scrollTo(idx);
+  }
+
+ protected:
+  std::string object_at(const QPoint& pos) const {
+    const int c = columnAt(pos.x());
+    return c < 0 ? std::string() : model_->cells()[static_cast<std::size_t>(c)].name;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    rt::DataWindow* v = model_->view();
+    if (v == nullptr) return;
+    const QPoint pos = e->position().toPoint();
+    const long row = rowAt(pos.y()) + 1;  // 0 below the last row
+    const std::string object = row > 0 ? object_at(pos) : std::string();
+    const long ux = units_x(pos.x());
+    const long uy = units_y(pos.y());
+    if (e->button() == Qt::RightButton) {
+      deliver([&] { v->user_rbuttondown(row, object, ux, uy); });
+      return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    deliver([&] { v->user_clicked(row, object, ux, uy); });
+    const QModelIndex idx = indexAt(pos);
+    if (idx.isValid() && (model_->flags(idx) & Qt::ItemIsEditable) && model_->view() != nullptr &&
+        model_->view()->GetRow() == row)
+      edit(idx);
+    else if (idx.isValid() && (model_->flags(idx) & Qt::ItemIsUserCheckable)) {
+      const bool on = idx.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+      model_->setData(idx, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    rt::DataWindow* v = model_->view();
+    if (v == nullptr || e->button() != Qt::LeftButton) return;
+    const QPoint pos = e->position().toPoint();
+    const long row = rowAt(pos.y()) + 1;
+    const std::string object = row > 0 ? object_at(pos) : std::string();
+    deliver([&] { v->user_doubleclicked(row, object, units_x(pos.x()), units_y(pos.y())); });
+  }
+  void mouseMoveEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void keyPressEvent(QKeyEvent* e) override {
+    rt::DataWindow* v = model_->view();
+    if (v == nullptr) return;
+    const long code = key_code(e->key());
+    if (code != 0) deliver([&] { v->user_key(code, key_flags(e->modifiers())); });
+    if (state() == QAbstractItemView::EditingState) {
+      // A key the cell's editor passed on (Enter ends the edit through the
+      // delegate): the control has heard it, the view has nothing to add.
+      e->accept();
+      return;
+    }
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+      // The control's own answer to the arrow keys: the current row moves by
+      // one, raising rowfocuschanged.
+      if (rt::DataWindow* w = model_->view()) {
+        const long next = w->GetRow() + (e->key() == Qt::Key_Up ? -1 : 1);
+        if (next >= 1 && next <= w->RowCount()) deliver([&] { w->ScrollToRow(next); });
+      }
+      return;
+    }
+    QTableView::keyPressEvent(e);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonPress) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      rt::DataWindow* v = model_->view();
+      const int section = horizontalHeader()->logicalIndexAt(e->position().toPoint());
+      if (v != nullptr && e->button() == Qt::LeftButton) {
+        const std::string object =
+            section >= 0 ? model_->cells()[static_cast<std::size_t>(section)].header_object : std::string();
+        deliver([&] { v->user_clicked(0, object, units_x(e->position().toPoint().x()), 0); });
+      }
+      return false;  // the header still resizes its sections
+    }
+    return QTableView::eventFilter(watched, event);
+  }
+
+ private:
+  DwTableModel* model_;
+};
+
+// Free form -------------------------------------------------------------------------------
+
+class FormCanvas : public QWidget {
+ public:
+  explicit FormCanvas(std::uint64_t view_id) : view_id_(view_id) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+
+  rt::DataWindow* view() const {
+    rt::Object* o = rt::Object::lookup(view_id_);
+    return o == nullptr ? nullptr : dynamic_cast<rt::DataWindow*>(o);
+  }
+
+  struct Editor {
+    long row = 0;
+    int column = -1;  // 0-based
+    QPointer<QWidget> widget;
+    bool dirty = false;  // the user typed and has not left the field
+    QString typed;       // the text as last accepted within the limit
+  };
+
+  // Rebuilds every editor for the rows as they stand.
+  void rebuild() {
+    for (auto& e : editors_)
+      if (e.widget) {
+        e.widget->setObjectName(QString());  // no longer found by its column's name
+        e.widget->hide();
+        e.widget->deleteLater();
+      }
+    editors_.clear();
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    LayoutPainter lp(*v);
+    const auto& def = v->layout();
+    const long rows = std::min(v->RowCount(), kMaxFormRows);
+    double y = lp.band_height(Band::Header, 1);
+    row_tops_.assign(1, y);
+    for (long r = 1; r <= rows; ++r) {
+      for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        const auto& c = def.columns[i];
+        if (c.geometry.band != Band::Detail || !c.placed() || !lp.object_visible(c.name, c.visible, r)) continue;
+        if (!has_editor(c)) continue;
+        const QRectF rect = lp.object_rect(c.name, c.geometry, r).translated(0, y);
+        QWidget* w = make_editor(*v, r, static_cast<int>(i));
+        w->setGeometry(static_cast<int>(std::lround(rect.x())), static_cast<int>(std::lround(rect.y())),
+                       static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
+        w->show();
+      }
+      y += lp.band_height(Band::Detail, r);
+      row_tops_.push_back(y);
+    }
+    const QSizeF size(std::max(lp.layout_width(), 10.0),
+                      y + lp.band_height(Band::Summary, rows) + lp.band_height(Band::Footer, rows));
+    setMinimumSize(size.toSize());
+    resize(size.toSize());
+    for (long r = 1; r <= rows; ++r) refresh_row(r);
+    update();
+  }
+
+  // Shows the engine's values and editability for one row (0: every row).
+  void refresh_row(long row) {
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    for (auto& e : editors_) {
+      if (!e.widget || (row != 0 && e.row != row)) continue;
+      show_value(*v, e);
+    }
+    update();
+  }
+
+  QWidget* editor_at(long row, int column) const {
+    for (const auto& e : editors_)
+      if (e.row == row && e.column == column && e.widget) return e.widget;
+    return nullptr;
+  }
+  QWidget* first_editor() const {
+    for (const auto& e : editors_)
+      if (e.widget) return e.widget;
+    return nullptr;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const long bg = v->layout().color;
+    if (!is_transparent(bg)) p.fillRect(rect(), to_qcolor(bg));
+    LayoutPainter lp(*v);
+    const auto& def = v->layout();
+    const long rows = std::min(v->RowCount(), kMaxFormRows);
+    const long first = std::max(1L, v->GetRow() > 0 ? v->GetRow() : 1L);
+    lp.paint_band(p, Band::Header, first, QPointF(0, 0));
+    double y = lp.band_height(Band::Header, first);
+    for (long r = 1; r <= rows; ++r) {
+      lp.paint_band(p, Band::Detail, r, QPointF(0, y), false);
+      for (const auto& c : def.columns)
+        if (c.geometry.band == Band::Detail && !has_editor(c)) lp.paint_column(p, c, r, QPointF(0, y));
+      y += lp.band_height(Band::Detail, r);
+    }
+    lp.paint_band(p, Band::Summary, rows, QPointF(0, y));
+    y += lp.band_height(Band::Summary, rows);
+    lp.paint_band(p, Band::Footer, rows, QPointF(0, y));
+  }
+
+  // The row and object under a point of the canvas.
+  void hit(const QPoint& pos, long& row, std::string& object) const {
+    row = 0;
+    object.clear();
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    for (std::size_t i = 1; i < row_tops_.size(); ++i)
+      if (pos.y() >= row_tops_[i - 1] && pos.y() < row_tops_[i]) row = static_cast<long>(i);
+    if (row == 0) return;
+    LayoutPainter lp(*v);
+    const QPointF local(pos.x(), pos.y() - row_tops_[static_cast<std::size_t>(row - 1)]);
+    for (const auto& c : v->layout().columns)
+      if (c.placed() && c.geometry.band == Band::Detail && lp.object_rect(c.name, c.geometry, row).contains(local)) {
+        object = c.name;
+        return;
+      }
+    for (const auto& o : v->layout().objects)
+      if (o.geometry.band == Band::Detail && lp.object_rect(o.name, o.geometry, row).contains(local)) {
+        object = o.name;
+        return;
+      }
+  }
+
+  void mousePressEvent(QMouseEvent* e) override { mouse(e->position().toPoint(), e->button(), false); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e->position().toPoint(), e->button(), true); }
+
+ public:
+  void mouse(const QPoint& pos, Qt::MouseButton button, bool double_click) {
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    long row = 0;
+    std::string object;
+    hit(pos, row, object);
+    const long ux = units_x(pos.x());
+    const long uy = units_y(pos.y());
+    if (button == Qt::RightButton) deliver([&] { v->user_rbuttondown(row, object, ux, uy); });
+    else if (button == Qt::LeftButton && double_click) deliver([&] { v->user_doubleclicked(row, object, ux, uy); });
+    else if (button == Qt::LeftButton) deliver([&] { v->user_clicked(row, object, ux, uy); });
+  }
+
+ private:
+  // Columns the user can act on get an editor; a display-only text column
+  // is painted with the rest of the band.
+  static bool has_editor(const rt::dw::Column& c) {
+    if (c.edit.kind != EditKind::Edit && c.edit.kind != EditKind::EditMask) return true;
+    return c.tab_order > 0 && !c.edit.display_only;
+  }
+
+  Editor* find(QWidget* w) {
+    for (auto& e : editors_)
+      if (e.widget == w) return &e;
+    return nullptr;
+  }
+
+  // The editor's style: the column's font, colours and alignment.
+  void style(QWidget* w, const rt::DataWindow& v, const rt::dw::Column& c, long row) {
+    w->setFont(make_font(c.font.face, c.font.height, c.font.weight, c.font.italic, c.font.underline));
+    QPalette pal = w->palette();
+    rt::Value bgv = v.attribute_value(c.name, "background.color", row);
+    const long bg = bgv.is_number() ? static_cast<long>(bgv.to_long()) : c.background_color;
+    rt::Value fgv = v.attribute_value(c.name, "color", row);
+    const long fg = fgv.is_number() ? static_cast<long>(fgv.to_long()) : c.color;
+    pal.setColor(QPalette::Text, to_qcolor(fg));
+    pal.setColor(QPalette::WindowText, to_qcolor(fg));
+    pal.setColor(QPalette::ButtonText, to_qcolor(fg));
+    if (!is_transparent(bg)) {
+      pal.setColor(QPalette::Base, to_qcolor(bg));
+      pal.setColor(QPalette::Window, to_qcolor(bg));
+    }
+    w->setPalette(pal);
+    w->setObjectName(qs(c.name));
+  }
+
+  QWidget* make_editor(rt::DataWindow& v, long row, int column) {
+    const auto& c = v.layout().columns[static_cast<std::size_t>(column)];
+    Editor e{row, column, nullptr, false, QString()};
+    QWidget* w = nullptr;
+    switch (c.edit.kind) {
+      case EditKind::DropDownList:
+      case EditKind::DropDownDw: {
+        auto* combo = new ChoiceCombo(this);
+        combo->setEditable(true);
+        combo->lineEdit()->setReadOnly(!c.edit.allow_edit);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        fill_combo(combo, choices_of(v, column));
+        combo->before_popup = [this, combo, column] {
+          if (rt::DataWindow* dv = view()) fill_combo(combo, choices_of(*dv, column));
+        };
+        QObject::connect(combo, &QComboBox::activated, combo, [this, combo, row, column](int index) {
+          choose(row, column, to_std(combo->itemData(index).toString()), combo);
+        });
+        if (c.edit.allow_edit)
+          QObject::connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, [this, combo, row, column] {
+            rt::DataWindow* dv = view();
+            if (dv == nullptr) return;
+            const std::string text = to_std(combo->currentText());
+            if (dv->display_text(row, rt::ColumnRef(column + 1)) == text) return;
+            deliver([&] {
+              if (dv->user_set_cell(row, rt::ColumnRef(column + 1)) == 1 && dv->user_edit(text) == 1) dv->user_accept();
+            });
+            refresh_row(row);
+          });
+        w = combo;
+        break;
+      }
+      case EditKind::RadioButtons: {
+        auto* box = new QWidget(this);
+        auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(2);
+        auto* group = new QButtonGroup(box);
+        const int across = std::max(1, c.edit.radio_columns);
+        for (std::size_t i = 0; i < c.edit.codes.size(); ++i) {
+          auto* b = new QRadioButton(qs(c.edit.codes[i].display), box);
+          b->setProperty("data", qs(c.edit.codes[i].data));
+          grid->addWidget(b, static_cast<int>(i) / across, static_cast<int>(i) % across);
+          group->addButton(b, static_cast<int>(i));
+          const std::string data = c.edit.codes[i].data;
+          QObject::connect(b, &QRadioButton::clicked, box, [this, box, row, column, data] { choose(row, column, data, box); });
+        }
+        w = box;
+        break;
+      }
+      case EditKind::CheckBox: {
+        auto* check = new QCheckBox(qs(c.edit.checkbox_text), this);
+        const std::string on = c.edit.on_value;
+        const std::string off = c.edit.off_value;
+        QObject::connect(check, &QCheckBox::clicked, check, [this, check, row, column, on, off](bool checked) {
+          choose(row, column, checked ? on : off, check);
+        });
+        w = check;
+        break;
+      }
+      default: {
+        if (c.edit.multiline) {
+          auto* edit = new QPlainTextEdit(this);
+          edit->setFrameShape(QFrame::NoFrame);
+          QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit, row, column] {
+            if (syncing_) return;
+            typed(row, column, to_std(edit->toPlainText()), edit);
+          });
+          edit->installEventFilter(this);
+          w = edit;
+        } else {
+          auto* edit = new QLineEdit(this);
+          edit->setAlignment(qt_align(c.alignment));
+          QObject::connect(edit, &QLineEdit::textEdited, edit,
+                           [this, edit, row, column](const QString& t) { typed(row, column, to_std(t), edit); });
+          QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit] { accept(edit); });
+          w = edit;
+        }
+        break;
+      }
+    }
+    style(w, v, c, row);
+    w->installEventFilter(this);
+    for (QWidget* child : w->findChildren<QWidget*>()) child->installEventFilter(this);
+    e.widget = w;
+    editors_.push_back(e);
+    return w;
+  }
+
+  void show_value(rt::DataWindow& v, Editor& e) {
+    QWidget* w = e.widget;
+    const auto& c = v.layout().columns[static_cast<std::size_t>(e.column)];
+    const bool editable = v.can_edit(e.row, rt::ColumnRef(e.column + 1));
+    const rt::Value value = v.GetItem(e.row, rt::ColumnRef(e.column + 1));
+    const std::string data = value.is_null() ? std::string() : value.to_text();
+    syncing_ = true;
+    if (auto* combo = dynamic_cast<ChoiceCombo*>(w)) {
+      const QSignalBlocker block(combo);
+      // The drop-down's rows may have been read since the editor was made.
+      std::vector<Choice> choices = choices_of(v, e.column);
+      if (static_cast<int>(choices.size()) != combo->count()) fill_combo(combo, choices);
+      combo->setEnabled(editable);
+      const int i = combo->findData(qs(data));
+      if (i >= 0 && !value.is_null()) combo->setCurrentIndex(i);
+      combo->setEditText(qs(v.display_text(e.row, rt::ColumnRef(e.column + 1))));
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+      const QSignalBlocker block(check);
+      check->setEnabled(editable);
+      check->setChecked(!value.is_null() && data == c.edit.on_value);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      edit->setReadOnly(!editable);
+      edit->setFrame(editable);
+      const bool editing = e.dirty && edit->hasFocus();
+      if (!editing) edit->setText(qs(v.display_text(e.row, rt::ColumnRef(e.column + 1))));
+      e.typed = edit->text();
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+      text->setReadOnly(!editable);
+      const bool editing = e.dirty && text->hasFocus();
+      const QString shown = qs(v.display_text(e.row, rt::ColumnRef(e.column + 1)));
+      if (!editing && text->toPlainText() != shown) text->setPlainText(shown);
+      e.typed = text->toPlainText();
+    } else if (w != nullptr) {
+      // Radio buttons.
+      w->setEnabled(editable);
+      auto* group = w->findChild<QButtonGroup*>();
+      if (group != nullptr) {
+        group->setExclusive(false);
+        for (QAbstractButton* b : group->buttons())
+          b->setChecked(!value.is_null() && to_std(b->property("data").toString()) == data);
+        group->setExclusive(true);
+      }
+    }
+    syncing_ = false;
+  }
+
+  void typed(long row, int column, const std::string& text, QWidget* w) {
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    const auto& c = v->layout().columns[static_cast<std::size_t>(column)];
+    Editor* e = find(w);
+    if (!within_limit(c, text)) {
+      // Over the limit (GBK bytes): the keystroke is taken back.
+      QApplication::beep();
+      syncing_ = true;
+      const QString before = e != nullptr ? e->typed : QString();
+      if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        const int cursor = edit->cursorPosition();
+        edit->setText(before);
+        edit->setCursorPosition(std::min<int>(std::max(0, cursor - 1), static_cast<int>(before.size())));
+      } else if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) {
+        multi->setPlainText(before);
+        multi->moveCursor(QTextCursor::End);
+      }
+      syncing_ = false;
+      return;
+    }
+    if (e != nullptr) {
+      e->dirty = true;
+      e->typed = qs(text);
+    }
+    deliver([&] {
+      if (v->GetRow() != row || v->GetColumn() != column + 1) v->user_set_cell(row, rt::ColumnRef(column + 1));
+      v->user_edit(text);
+    });
+  }
+
+  void accept(QWidget* w) {
+    rt::DataWindow* v = view();
+    Editor* e = find(w);
+    if (v == nullptr || e == nullptr || !e->dirty) return;
+    e->dirty = false;
+    const long row = e->row;
+    int result = 1;
+    if (v->has_pending_edit() && v->GetRow() == row && v->GetColumn() == e->column + 1)
+      deliver([&] { result = v->user_accept(); });
+    if (result != 1) {
+      // Refused: the text stays as typed and pending, as the runtime keeps it.
+      QApplication::beep();
+      if (Editor* again = find(w)) again->dirty = true;
+      return;
+    }
+    refresh_row(row);
+  }
+
+  void choose(long row, int column, const std::string& data, QWidget* w) {
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    deliver([&] { v->user_choose(row, rt::ColumnRef(column + 1), data); });
+    // Shows the value the row now holds (a refused choice goes back).
+    if (find(w) != nullptr) refresh_row(row);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    Editor* e = nullptr;
+    for (QWidget* x = w; x != nullptr && e == nullptr; x = x->parentWidget()) e = find(x);
+    if (e == nullptr) return QWidget::eventFilter(watched, event);
+    rt::DataWindow* v = view();
+    if (v == nullptr) return false;
+    const long row = e->row;
+    const int column = e->column;
+    const std::string name = v->layout().columns[static_cast<std::size_t>(column)].name;
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        if (v->GetRow() != row || v->GetColumn() != column + 1)
+          deliver([&] { v->user_set_cell(row, rt::ColumnRef(column + 1)); });
+        break;
+      case QEvent::FocusOut:
+        if (qobject_cast<QPlainTextEdit*>(w) != nullptr) accept(w);
+        break;
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint pos = w->mapTo(this, me->position().toPoint());
+        if (me->button() == Qt::RightButton) {
+          deliver([&] { v->user_rbuttondown(row, name, units_x(pos.x()), units_y(pos.y())); });
+          return true;
+        }
+        if (me->button() == Qt::LeftButton) deliver([&] { v->user_clicked(row, name, units_x(pos.x()), units_y(pos.y())); });
+        break;
+      }
+      case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint pos = w->mapTo(this, me->position().toPoint());
+        if (me->button() == Qt::LeftButton)
+          deliver([&] { v->user_doubleclicked(row, name, units_x(pos.x()), units_y(pos.y())); });
+        break;
+      }
+      case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const long code = key_code(ke->key());
+        if (code != 0) deliver([&] { v->user_key(code, key_flags(ke->modifiers())); });
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+  std::uint64_t view_id_;
+  std::vector<Editor> editors_;
+  std::vector<double> row_tops_;
+  bool syncing_ = false;
+};
+
+// Painted (label, composite, print preview) -----------------------------------------------------
+
+class PaintedCanvas : public QWidget {
+ public:
+  explicit PaintedCanvas(std::uint64_t view_id) : view_id_(view_id) {}
+  rt::DataWindow* view() const {
+    rt::Object* o = rt::Object::lookup(view_id_);
+    return o == nullptr ? nullptr : dynamic_cast<rt::DataWindow*>(o);
+  }
+  void relayout() {
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    const QSize s = LayoutPainter(*v).continuous_size().toSize().expandedTo(QSize(10, 10));
+    setMinimumSize(s);
+    resize(s);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), v->print_preview() ? QColor(Qt::white) : to_qcolor(v->layout().color));
+    LayoutPainter(*v).paint_continuous(p);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    rt::DataWindow* v = view();
+    if (v == nullptr) return;
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) deliver([&] { v->user_clicked(0, "", units_x(pos.x()), units_y(pos.y())); });
+    else if (e->button() == Qt::RightButton) deliver([&] { v->user_rbuttondown(0, "", units_x(pos.x()), units_y(pos.y())); });
+  }
+
+ private:
+  std::uint64_t view_id_;
+};
+
+// The adapter --------------------------------------------------------------------------------------
+
+class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
+ public:
+  DwAdapter(rt::DataWindow& dw, QFrame* frame, Renderer& r) : ControlAdapter(dw, frame, r), frame_(frame) {
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    title_ = new QLabel(frame);
+    title_->setAutoFillBackground(true);
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::Window, QColor(0, 84, 227));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    title_->setPalette(pal);
+    title_->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(title_);
+    observed_id_ = dw.id();
+    dw.add_observer(this);
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focus_moved(old, now); });
+    rebuild();
+  }
+  ~DwAdapter() override { DwAdapter::detach(); }
+
+  void detach() override {
+    if (observed_id_ != 0)
+      if (auto* dw = dynamic_cast<rt::DataWindow*>(rt::Object::lookup(observed_id_))) dw->remove_observer(this);
+    observed_id_ = 0;
+    ControlAdapter::detach();
+  }
+
+  void sync_all() override {
+    ControlAdapter::sync_all();
+    changed("TitleBar");
+    changed("Border");
+  }
+
+  // DataViewObserver.
+  void rows_inserted(long first, long count) override {
+    if (model_) model_->rows_inserted(first, count);
+    else refresh_layout();
+  }
+  void rows_removed(long first, long count) override {
+    if (model_) model_->rows_removed(first, count);
+    else refresh_layout();
+  }
+  void row_changed(long row, int) override {
+    if (model_) model_->row_changed(row);
+    else if (form_) form_->refresh_row(row);
+    else if (painted_) painted_->update();
+  }
+  void view_reset() override {
+    if (mode_for() != mode_) {
+      rebuild();
+      return;
+    }
+    if (model_) {
+      model_->reset();
+      grid_->apply_layout();
+      grid_->show_current();
+    } else {
+      refresh_layout();
+    }
+  }
+  void attribute_changed(std::string_view object, std::string_view attribute) override {
+    if (rt::dw::iequals(object, "datawindow") && (attribute == "print.preview" || attribute == "readonly")) {
+      if (mode_for() != mode_) {
+        rebuild();
+        return;
+      }
+    }
+    if (model_) {
+      model_->reset();
+      grid_->apply_layout();
+      grid_->show_current();
+    } else if (form_) {
+      // Editors follow edit styles, positions, protection and visibility;
+      // texts, colours and pictures show on the next paint.
+      form_->rebuild();
+    } else if (painted_) {
+      painted_->relayout();
+    }
+  }
+  void current_changed(long row, int) override {
+    if (grid_) grid_->show_current();
+    else if (form_ && row >= 1) {
+      auto* dw = as<rt::DataWindow>();
+      if (auto* area = scroll_.data(); area != nullptr && dw != nullptr)
+        if (QWidget* w = form_->editor_at(row, dw->GetColumn() - 1)) area->ensureWidgetVisible(w);
+      form_->update();
+    }
+  }
+  void selection_changed(long row) override {
+    if (model_) model_->selection_changed(row);
+  }
+
+ protected:
+  void changed(std::string_view property) override {
+    auto* dw = as<rt::DataWindow>();
+    if (dw == nullptr) return;
+    if (property == "DataObject") {
+      rebuild();
+    } else if (property == "TitleBar" || property == "Title") {
+      title_->setVisible(dw->TitleBar);
+      title_->setText(qs(dw->Title.get()));
+    } else if (property == "Border") {
+      frame_->setFrameShape(dw->Border ? QFrame::StyledPanel : QFrame::NoFrame);
+    } else if (property == "Enabled") {
+      ControlAdapter::changed(property);
+      if (form_) form_->refresh_row(0);
+    } else {
+      ControlAdapter::changed(property);
+    }
+  }
+
+ private:
+  enum class Mode { Grid, Form, Painted };
+
+  Mode mode_for() const {
+    auto* dw = as<rt::DataWindow>();
+    if (dw == nullptr) return Mode::Painted;
+    if (dw->print_preview()) return Mode::Painted;
+    switch (dw->layout().style) {
+      case rt::dw::Style::Grid: return Mode::Grid;
+      case rt::dw::Style::FreeForm:
+      case rt::dw::Style::Tabular: return Mode::Form;
+      default: return Mode::Painted;
+    }
+  }
+
+  void refresh_layout() {
+    if (form_) form_->rebuild();
+    if (painted_) painted_->relayout();
+  }
+
+  void rebuild() {
+    auto* dw = as<rt::DataWindow>();
+    if (dw == nullptr) return;
+    // What showed the previous definition goes once Qt is back in its loop:
+    // the user's action that led here may still be running in it.
+    for (QWidget* old : {static_cast<QWidget*>(grid_.data()), static_cast<QWidget*>(scroll_.data())})
+      if (old != nullptr) {
+        old->setObjectName(QString());
+        old->hide();
+        old->deleteLater();
+      }
+    if (model_) model_->deleteLater();
+    grid_ = nullptr;
+    scroll_ = nullptr;
+    form_ = nullptr;
+    painted_ = nullptr;
+    model_ = nullptr;
+    mode_ = mode_for();
+    auto* layout = static_cast<QVBoxLayout*>(frame_->layout());
+    if (mode_ == Mode::Grid) {
+      model_ = new DwTableModel(*dw, frame_);
+      grid_ = new GridView(model_, frame_);
+      grid_->setObjectName(qs(dw->name() + "_grid"));
+      layout->addWidget(grid_, 1);
+      frame_->setFocusProxy(grid_);
+      grid_->show_current();
+    } else {
+      scroll_ = new QScrollArea(frame_);
+      scroll_->setFrameShape(QFrame::NoFrame);
+      scroll_->setWidgetResizable(false);
+      if (mode_ == Mode::Form) {
+        form_ = new FormCanvas(dw->id());
+        form_->setObjectName(qs(dw->name() + "_form"));
+        scroll_->setWidget(form_);
+        form_->rebuild();
+      } else {
+        painted_ = new PaintedCanvas(dw->id());
+        painted_->setObjectName(qs(dw->name() + "_painted"));
+        scroll_->setWidget(painted_);
+        painted_->relayout();
+      }
+      QPalette pal = scroll_->palette();
+      pal.setColor(QPalette::Window, to_qcolor(dw->layout().color));
+      scroll_->setPalette(pal);
+      scroll_->setAutoFillBackground(true);
+      layout->addWidget(scroll_, 1);
+      frame_->setFocusProxy(form_ ? form_->first_editor() : nullptr);
+    }
+  }
+
+  void focus_moved(QWidget* old, QWidget* now) {
+    auto* dw = as<rt::DataWindow>();
+    if (dw == nullptr) return;
+    const bool was_in = old != nullptr && (old == frame_ || frame_->isAncestorOf(old));
+    const bool is_in = now != nullptr && (now == frame_ || frame_->isAncestorOf(now));
+    if (was_in == is_in) return;
+    if (is_in) deliver([dw] { dw->user_getfocus(); });
+    else deliver([dw] { dw->user_losefocus(); });
+  }
+
+  QFrame* frame_;
+  QLabel* title_;
+  Mode mode_ = Mode::Painted;
+  QPointer<DwTableModel> model_;
+  QPointer<GridView> grid_;
+  QPointer<QScrollArea> scroll_;
+  QPointer<FormCanvas> form_;
+  QPointer<PaintedCanvas> painted_;
+  std::uint64_t observed_id_ = 0;
+};
+
+}  // namespace
+
+ControlAdapter* build_data_window(rt::Control& data_window, QWidget* parent, Renderer& renderer) {
+  auto& dw = dynamic_cast<rt::DataWindow&>(data_window);
+  return new DwAdapter(dw, new QFrame(parent), renderer);
+}
+
+}  // namespace ui

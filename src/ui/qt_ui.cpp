@@ -1,0 +1,275 @@
+// The Qt implementation of the runtime's Ui (see qt_ui.h).
+#include "ui/qt_ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include "host/desktop.h"
+#include "runtime/application.h"
+#include "runtime/controls.h"
+#include "runtime/dataview/dataview.h"
+#include "runtime/menu.h"
+#include "runtime/window.h"
+#include "ui/dw_painter.h"
+#include "ui/units.h"
+
+namespace ui {
+
+// Filters ---------------------------------------------------------------------------
+
+QString qt_file_filter(const std::vector<rt::FileFilter>& filters) {
+  QStringList entries;
+  for (const auto& f : filters) {
+    QStringList patterns;
+    for (const QString& p : qs(f.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const QString t = p.trimmed();
+      if (t.isEmpty()) continue;
+      patterns << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
+    }
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    QString description = qs(f.description).trimmed();
+    // Qt reads the patterns from the last parentheses, so they are always
+    // written there even when the description shows them already.
+    entries << (description.isEmpty() ? QString() : description + QLatin1Char(' ')) + QLatin1Char('(') +
+                   patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+// Message boxes -----------------------------------------------------------------------
+
+std::vector<QString> message_box_buttons(int button_set) {
+  const QString ok = QStringLiteral("确定");
+  const QString cancel = QStringLiteral("取消");
+  const QString yes = QStringLiteral("是(&Y)");
+  const QString no = QStringLiteral("否(&N)");
+  switch (button_set) {
+    case rt::buttons::OKCancel: return {ok, cancel};
+    case rt::buttons::AbortRetryIgnore: return {QStringLiteral("中止(&A)"), QStringLiteral("重试(&R)"), QStringLiteral("忽略(&I)")};
+    case rt::buttons::YesNoCancel: return {yes, no, cancel};
+    case rt::buttons::YesNo: return {yes, no};
+    case rt::buttons::RetryCancel: return {QStringLiteral("重试(&R)"), cancel};
+    default: return {ok};
+  }
+}
+
+namespace {
+
+QMessageBox::Icon qt_icon(int icon) {
+  switch (icon) {
+    case rt::icon::Information: return QMessageBox::Information;
+    case rt::icon::Question: return QMessageBox::Question;
+    case rt::icon::Exclamation: return QMessageBox::Warning;
+    case rt::icon::StopSign: return QMessageBox::Critical;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+// The button Esc and the title bar's close stand for: the set's cancel (or
+// its only OK); a Yes/No or Abort/Retry/Ignore question has none.
+int escape_button(int button_set) {
+  switch (button_set) {
+    case rt::buttons::OKCancel: return 2;
+    case rt::buttons::YesNoCancel: return 3;
+    case rt::buttons::RetryCancel: return 2;
+    case rt::buttons::YesNo:
+    case rt::buttons::AbortRetryIgnore: return 0;
+    default: return 1;
+  }
+}
+
+void add_items(QMenu& qmenu, rt::Menu& menu) {
+  for (rt::Menu* item : menu.items()) {
+    if (!item->Visible) continue;
+    if (item->Text.get() == "-") {
+      qmenu.addSeparator();
+      continue;
+    }
+    const QString text = qs(item->Text.get());
+    if (!item->items().empty()) {
+      QMenu* sub = qmenu.addMenu(text);
+      sub->setEnabled(item->Enabled);
+      add_items(*sub, *item);
+      continue;
+    }
+    QAction* action = qmenu.addAction(text);
+    action->setObjectName(qs(item->name()));
+    action->setData(QVariant::fromValue<qulonglong>(item->id()));
+    action->setEnabled(item->Enabled);
+    if (item->Checked) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    const QImage picture = load_picture(item->ToolbarItemName.get());
+    if (!picture.isNull()) action->setIcon(QIcon(QPixmap::fromImage(picture)));
+  }
+}
+
+}  // namespace
+
+// QtUi ---------------------------------------------------------------------------------
+
+QtUi::QtUi() : renderer_(std::make_unique<Renderer>()) {}
+
+QtUi::~QtUi() {
+  if (&rt::Application::current().ui() == this) rt::Application::current().set_ui(nullptr);
+}
+
+QWidget* QtUi::dialog_parent() const {
+  QWidget* w = QApplication::activeModalWidget();
+  if (w == nullptr) w = QApplication::activeWindow();
+  return w != nullptr && w->isVisible() ? w : nullptr;
+}
+
+// Dialogs live on the heap under a guard: events drained inside their loop
+// may close the window they belong to, and it takes its children along.
+int QtUi::message_box(const rt::MessageBoxRequest& request) {
+  QPointer<QMessageBox> guard = new QMessageBox(dialog_parent());
+  QMessageBox& box = *guard;
+  box.setWindowTitle(qs(request.title));
+  box.setText(qs(request.text));
+  box.setIcon(qt_icon(request.icon));
+  box.setTextFormat(Qt::PlainText);
+  const std::vector<QString> texts = message_box_buttons(request.buttons);
+  std::vector<QPushButton*> buttons;
+  for (const QString& t : texts) buttons.push_back(box.addButton(t, QMessageBox::AcceptRole));
+  const int def = std::clamp(request.default_button, 1, static_cast<int>(buttons.size()));
+  box.setDefaultButton(buttons[static_cast<std::size_t>(def - 1)]);
+  const int esc = escape_button(request.buttons);
+  if (esc > 0 && esc <= static_cast<int>(buttons.size())) box.setEscapeButton(buttons[static_cast<std::size_t>(esc - 1)]);
+  box.exec();
+  if (!guard) return esc > 0 ? esc : def;
+  int answer = esc > 0 ? esc : def;
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (guard->clickedButton() == buttons[i]) answer = static_cast<int>(i) + 1;
+  delete guard.data();
+  return answer;
+}
+
+rt::FileDialogResult QtUi::file_dialog(const rt::FileDialogRequest& request) {
+  std::vector<rt::FileFilter> filters = request.filters;
+  if (filters.empty() && !request.filter.empty()) filters = rt::parse_file_filter(request.filter);
+  QString start = file_path(request.initial_folder);
+  if (start.isEmpty() && !request.path.empty()) start = QFileInfo(file_path(request.path)).absolutePath();
+  QPointer<QFileDialog> guard = new QFileDialog(dialog_parent(), qs(request.title), start, qt_file_filter(filters));
+  QFileDialog& dialog = *guard;
+  // Qt's own dialog: it matches the patterns without regard to letter case,
+  // as the runtime's dialog does ("*.xls" finds "LIST.XLS").
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.extension.empty()) dialog.setDefaultSuffix(qs(request.extension));
+  if (!request.file.empty()) dialog.selectFile(file_path(request.file));
+  rt::FileDialogResult result;
+  const int code = dialog.exec();
+  if (!guard) return result;
+  const QStringList files = guard->selectedFiles();
+  delete guard.data();
+  if (code != QDialog::Accepted || files.isEmpty()) return result;
+  const QString chosen = files.front();
+  result.code = 1;
+  result.path = to_std(chosen);
+  result.file = to_std(QFileInfo(chosen).fileName());
+  return result;
+}
+
+rt::Menu* QtUi::popup_menu(rt::Menu& menu, long x, long y) {
+  // No parent: a popup places itself, and no window's closing can take it.
+  QMenu qmenu;
+  qmenu.setObjectName(qs(menu.ClassName()));
+  add_items(qmenu, menu);
+  if (qmenu.isEmpty()) return nullptr;
+  QPoint global = QCursor::pos();
+  if (pointer_widget_) global = pointer_widget_->mapToGlobal(QPoint(px_x(x), px_y(y)) + pointer_offset_);
+  QAction* chosen = qmenu.exec(global);
+  if (chosen == nullptr) return nullptr;
+  rt::Object* item = rt::Object::lookup(chosen->data().toULongLong());
+  return dynamic_cast<rt::Menu*>(item);
+}
+
+void QtUi::run_modal(rt::Window& window) { renderer_->run_modal(window); }
+
+int QtUi::print_preview(rt::Object& view) {
+  auto* dv = dynamic_cast<rt::DataView*>(&view);
+  if (dv == nullptr) return -1;
+  QPrinter printer(QPrinter::HighResolution);
+  QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, dialog_parent());
+  dialog->setWindowTitle(qs(dv->layout().print.document_name.empty() ? view.name() : dv->layout().print.document_name));
+  const std::uint64_t id = view.id();
+  QObject::connect(dialog.data(), &QPrintPreviewDialog::paintRequested, dialog.data(), [id](QPrinter* p) {
+    if (auto* v = dynamic_cast<rt::DataView*>(rt::Object::lookup(id))) print_view(*v, *p);
+  });
+  dialog->exec();
+  delete dialog.data();
+  return 1;
+}
+
+int QtUi::print(rt::Object& view) {
+  auto* dv = dynamic_cast<rt::DataView*>(&view);
+  if (dv == nullptr) return -1;
+  if (!print_file_.empty()) return print_to_pdf(*dv, print_file_);
+  if (QPrinterInfo::defaultPrinter().isNull()) return -1;
+  QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+  return print_view(*dv, printer);
+}
+
+int QtUi::open_document(const std::string& path) {
+  return host::open_with_desktop(to_std(file_path(path))) ? 1 : -1;
+}
+
+void QtUi::beep(int count) {
+  for (int i = 0; i < std::max(1, count); ++i) QApplication::beep();
+}
+
+rt::Point QtUi::pointer_position(const rt::Object& relative_to) {
+  QWidget* widget = renderer_->widget_for(relative_to);
+  QPoint offset;
+  if (widget == nullptr) {
+    // A control nothing draws: measured from its window.
+    if (const auto* c = dynamic_cast<const rt::Control*>(&relative_to)) {
+      auto* self = const_cast<rt::Control*>(c);
+      if (rt::Window* w = self->parent_window()) widget = renderer_->widget_for(*w);
+      offset = QPoint(px_x(c->window_x()), px_y(c->window_y()));
+    }
+  }
+  if (widget == nullptr) return {};
+  const QPoint local = widget->mapFromGlobal(QCursor::pos()) - offset;
+  pointer_widget_ = widget;
+  pointer_offset_ = offset;
+  return {units_x(local.x()), units_y(local.y())};
+}
+
+void QtUi::window_opened(rt::Window& window) { renderer_->window_opened(window); }
+
+void QtUi::window_closed(rt::Window& window) {
+  renderer_->window_closed(window);
+  if (on_window_closed) on_window_closed(window);
+}
+
+// install ------------------------------------------------------------------------------
+
+void install(QApplication& app, QtUi& ui) {
+  rt::Application& runtime = rt::Application::current();
+  runtime.set_ui(&ui);
+  QApplication::setFont(make_font("", 9));
+  // A posted event runs once the running script has returned to Qt's loop.
+  QPointer<QApplication> guard(&app);
+  runtime.set_wakeup([guard] {
+    if (!guard) return;
+    QTimer::singleShot(0, guard.data(), [] { rt::Application::current().drain(); });
+  });
+  if (runtime.pending() > 0) QTimer::singleShot(0, &app, [] { rt::Application::current().drain(); });
+}
+
+}  // namespace ui

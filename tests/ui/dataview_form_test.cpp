@@ -1,0 +1,150 @@
+// The free-form form: the repair entry form and the asset card's form drawn
+// with an editor per column by its edit style, writing typed values into
+// the row through the control's edit path, and following Modify at once.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include "runtime/dataview/datawindow.h"
+#include "runtime/gbk.h"
+#include "ui/units.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using ui_test::Log;
+
+class w_form : public rt::Window {
+ public:
+  explicit w_form(const char* data_object) {
+    set_class_name("w_form");
+    Kind = rt::WindowType::Child;
+    Width = 3400;
+    Height = 2200;
+    dw_1 = add_control<rt::DataWindow>("dw_1");
+    dw_1->Resize(3300, 2100);
+    dw_1->DataObject = data_object;
+    dw_1->on("itemchanged", [this](const rt::EventArgs& a) { log.push_back("itemchanged" + ui_test::join(a)); });
+  }
+  rt::DataWindow* dw_1;
+  Log log;
+};
+
+class FormTest : public ui_test::UiTest {
+ protected:
+  QWidget* form_of(rt::Window& w) { return find<QWidget>(qt_ui_.renderer().window_widget(w), "dw_1_form"); }
+
+  // Types into a text box as the user does, then leaves it with Tab.
+  static void type_into(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    type_text(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+};
+
+TEST_F(FormTest, RepairFormWritesTypedValuesAndRadioChoicesIntoItsRow) {
+  auto* w = rt::Open<w_form>("d_product_fixed_repair_add");
+  ASSERT_NE(w, nullptr);
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  QWidget* form = form_of(*w);
+  ASSERT_NE(form, nullptr);
+
+  // Editors stand where the layout puts the columns.
+  auto* qty = find<QLineEdit>(form, "p_qty");
+  ASSERT_NE(qty, nullptr);
+  EXPECT_EQ(qty->geometry(), QRect(ui::px_x(430), ui::px_y(492), ui::px_x(416), ui::px_y(84)));
+  // The two dates take no typing: they are painted, not edited.
+  EXPECT_EQ(find<QWidget>(form, "mdate"), nullptr);
+  EXPECT_NE(find<QPlainTextEdit>(form, "reason"), nullptr);
+
+  // A whole number and a decimal typed into their boxes.
+  type_into(qty, "3");
+  auto* price = find<QLineEdit>(form, "p_price");
+  ASSERT_NE(price, nullptr);
+  type_into(price, "12.5");
+  EXPECT_EQ(w->dw_1->GetItemNumber(1, "p_qty").to_long(), 3);
+  EXPECT_EQ(w->dw_1->GetItemDecimal(1, "p_price").to_decimal().to_string(), "12.5");
+  ASSERT_GE(w->log.size(), 2u);
+  EXPECT_EQ(w->log[0], "itemchanged 1 p_qty 3");
+  EXPECT_EQ(w->log[1], "itemchanged 1 p_price 12.5");
+
+  // Text that is not a number stays out of a number column, and pending:
+  // the form cannot be left until it is put right.
+  type_into(qty, "abc");
+  EXPECT_EQ(w->dw_1->GetItemNumber(1, "p_qty").to_long(), 3);
+  EXPECT_TRUE(w->dw_1->has_pending_edit());
+  type_into(qty, "4");
+  EXPECT_EQ(w->dw_1->GetItemNumber(1, "p_qty").to_long(), 4);
+
+  // The repair state: option buttons storing the code table's data.
+  QRadioButton* repaired = nullptr;
+  for (auto* b : form->findChildren<QRadioButton*>())
+    if (b->text() == QStringLiteral("已修好")) repaired = b;
+  ASSERT_NE(repaired, nullptr);
+  repaired->click();
+  EXPECT_EQ(w->dw_1->GetItemString(1, "p_repairstates").to_text(), "1");
+  EXPECT_EQ(w->log.back(), "itemchanged 1 p_repairstates 1");
+  EXPECT_TRUE(repaired->isChecked());
+
+  // A script's SetItem shows at once, and raises nothing.
+  const auto events = w->log.size();
+  w->dw_1->SetItem(1, "p_repairstates", rt::Value("0"));
+  for (auto* b : form->findChildren<QRadioButton*>())
+    EXPECT_EQ(b->isChecked(), b->text() == QStringLiteral("维修中"));
+  EXPECT_EQ(w->log.size(), events);
+}
+
+TEST_F(FormTest, AssetFormDropDownsStoreDataAndFollowModify) {
+  ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('所有类别', 'TOP', 1)"), 0);
+  ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('办公设备', '所有类别', 2)"), 0);
+  auto* w = rt::Open<w_form>("d_product_fixedadd");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  QWidget* form = form_of(*w);
+  ASSERT_NE(form, nullptr);
+
+  // A list of fixed values.
+  auto* addtype = find<QComboBox>(form, "p_addtype");
+  ASSERT_NE(addtype, nullptr);
+  ASSERT_EQ(addtype->count(), 4);
+  const int own = addtype->findText(QStringLiteral("自购"));
+  ASSERT_GE(own, 0);
+  emit addtype->activated(own);
+  EXPECT_EQ(w->dw_1->GetItemString(1, "p_addtype").to_text(), "自购");
+  EXPECT_EQ(w->log.back(), "itemchanged 1 p_addtype 自购");
+
+  // A drop-down of another definition: the categories, in their order.
+  auto* sort = find<QComboBox>(form, "p_sort");
+  ASSERT_NE(sort, nullptr);
+  ASSERT_EQ(sort->count(), 2);
+  EXPECT_EQ(sort->itemText(1), QStringLiteral("办公设备"));
+  emit sort->activated(1);
+  EXPECT_EQ(w->dw_1->GetItemString(1, "p_sort").to_text(), "办公设备");
+
+  // The scrapped flag, two option buttons.
+  for (auto* b : form->findChildren<QRadioButton*>())
+    if (b->text() == QStringLiteral("是")) b->click();
+  EXPECT_EQ(w->dw_1->GetItemString(1, "p_stop").to_text(), "是");
+
+  // The number's limit counts GBK bytes: 30 Chinese characters do not fit
+  // into 50 bytes.
+  auto* id = find<QLineEdit>(form, "p_id");
+  ASSERT_NE(id, nullptr);
+  type_into(id, QString(30, QChar(0x8D44)));  // 资 x 30
+  const std::string stored = w->dw_1->GetItemString(1, "p_id").to_text();
+  EXPECT_EQ(rt::gbk_length(stored), 50);
+
+  // Modify: protect makes the box read-only, visible=0 takes it away.
+  ASSERT_EQ(w->dw_1->Modify("p_name.protect=1"), "");
+  auto* name = find<QLineEdit>(form, "p_name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(name->isReadOnly());
+  ASSERT_EQ(w->dw_1->Modify("p_supplier.visible=0"), "");
+  EXPECT_EQ(find<QLineEdit>(form, "p_supplier"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The grid: the asset list and the category grid drawn from the engine's
+// buffer, with their masks, zebra rows, selection, clicks, keys and edits
+// going back to the control as the runtime's events.
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "runtime/dataview/datawindow.h"
+#include "ui/units.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using ui_test::Log;
+
+class w_list : public rt::Window {
+ public:
+  explicit w_list(const char* data_object) {
+    set_class_name("w_list");
+    Width = 4000;
+    Height = 1600;
+    dw_1 = add_control<rt::DataWindow>("dw_1");
+    dw_1->Move(20, 20);
+    dw_1->Resize(3900, 1500);
+    dw_1->DataObject = data_object;
+    for (const char* e : {"clicked", "rowfocuschanged", "itemchanged", "ue_key"})
+      dw_1->on(e, [this, e](const rt::EventArgs& a) {
+        log.push_back(e + ui_test::join(a));
+        return 0;
+      });
+  }
+  rt::DataWindow* dw_1;
+  Log log;
+};
+
+class GridTest : public ui_test::UiTest {
+ protected:
+  QTableView* grid_of(rt::Window& w) {
+    return find<QTableView>(qt_ui_.renderer().window_widget(w), "dw_1_grid");
+  }
+  void add_asset(const char* id, const char* name, const char* price) {
+    ASSERT_EQ(sqlca_.Execute("insert into Product_fixed (p_id, p_name, p_price, p_stop) values (?, ?, ?, ?)",
+                             {rt::Value(id), rt::Value(name), rt::Value(rt::Decimal::parse(price).value()),
+                              rt::Value("否")}),
+              0);
+  }
+};
+
+TEST_F(GridTest, AssetListShowsHeadersMasksAndZebraRowsFromTheBuffer) {
+  add_asset("A-1", "台式电脑", "1234.5");
+  add_asset("A-2", "打印机", "80");
+  add_asset("A-3", "投影仪", "0.126");
+  auto* w = rt::Open<w_list>("d_product_fixed");
+  ASSERT_NE(w, nullptr);
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->set_attribute("p_price", "editmask.mask", "###,##0.00"), "");
+  ASSERT_EQ(w->dw_1->Retrieve(), 3);
+
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  QAbstractItemModel* m = grid->model();
+  ASSERT_EQ(m->rowCount(), 3);
+
+  // Columns in the order of their x position: the row number, the number,
+  // the name ... with the header band's texts over them.
+  EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("资产编号"));
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("资产名称"));
+  EXPECT_EQ(grid->columnWidth(1), ui::px_x(439));
+
+  int price = -1;
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("单价")) price = c;
+  ASSERT_GE(price, 0);
+  struct Case {
+    int row;
+    const char* text;
+    QColor background;
+  };
+  const Case cases[] = {
+      {0, "1,234.50", QColor(255, 255, 255)},
+      {1, "80.00", QColor(245, 251, 254)},
+      {2, "0.13", QColor(255, 255, 255)},  // half away from zero
+  };
+  for (const auto& c : cases) {
+    const QModelIndex idx = m->index(c.row, price);
+    EXPECT_EQ(idx.data(Qt::DisplayRole).toString(), QString::fromUtf8(c.text)) << c.row;
+    EXPECT_EQ(idx.data(Qt::BackgroundRole).value<QBrush>().color(), c.background) << c.row;
+  }
+  // The computed row number and the check box column.
+  EXPECT_EQ(m->index(2, 0).data().toString(), QStringLiteral("3"));
+
+  // A selected row shows as highlighted; clearing it restores the zebra.
+  w->dw_1->SelectRow(2, true);
+  EXPECT_EQ(m->index(1, price).data(Qt::BackgroundRole).value<QBrush>().color(),
+            QApplication::palette().color(QPalette::Highlight));
+  w->dw_1->SelectRow(0, false);
+  EXPECT_EQ(m->index(1, price).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(245, 251, 254));
+
+  // The engine's own changes show without a copy: a new value, a deleted row.
+  w->dw_1->SetItem(3, "p_price", rt::Value(rt::Decimal::parse("7").value()));
+  EXPECT_EQ(m->index(2, price).data().toString(), QStringLiteral("7.00"));
+  w->dw_1->DeleteRow(1);
+  ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(m->index(0, 1).data().toString(), QStringLiteral("A-2"));
+  EXPECT_EQ(m->index(0, price).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 255));
+}
+
+TEST_F(GridTest, ClicksAndArrowKeysReachTheControlAsItsEvents) {
+  add_asset("A-1", "台式电脑", "1");
+  add_asset("A-2", "打印机", "2");
+  add_asset("A-3", "投影仪", "3");
+  auto* w = rt::Open<w_list>("d_product_fixed");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->Retrieve(), 3);
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  w->log.clear();
+
+  // A click on the name of row 2.
+  const QRect cell = grid->visualRect(grid->model()->index(1, 2));
+  click(grid->viewport(), cell.center());
+  ASSERT_GE(w->log.size(), 2u);
+  EXPECT_EQ(w->log[0].rfind("clicked", 0), 0u);
+  EXPECT_NE(w->log[0].find(" 2 p_name"), std::string::npos) << w->log[0];
+  EXPECT_EQ(w->log[1], "rowfocuschanged 2");
+  EXPECT_EQ(w->dw_1->GetRow(), 2);
+
+  // Below the last row: row 0, no object.
+  w->log.clear();
+  click(grid->viewport(), QPoint(5, grid->viewport()->height() - 2));
+  ASSERT_FALSE(w->log.empty());
+  EXPECT_NE(w->log[0].find(" 0 "), std::string::npos) << w->log[0];
+
+  // The arrow key: the key event with the runtime's code, then the row moves.
+  w->log.clear();
+  QTest::keyClick(grid, Qt::Key_Down);
+  ASSERT_EQ(w->log.size(), 2u);
+  EXPECT_EQ(w->log[0], "ue_key 40 0");
+  EXPECT_EQ(w->log[1], "rowfocuschanged 3");
+  QTest::keyClick(grid, Qt::Key_Down);  // at the last row: only the key
+  EXPECT_EQ(w->log.back(), "ue_key 40 0");
+  EXPECT_EQ(w->dw_1->GetRow(), 3);
+}
+
+TEST_F(GridTest, TypingIntoTheCategoryGridWritesThroughItemChanged) {
+  ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('所有类别', 'TOP', 1)"), 0);
+  ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('电脑', '所有类别', 2)"), 0);
+  auto* w = rt::Open<w_list>("d_product_sort_fixed");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->Retrieve(), 2);
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  QAbstractItemModel* m = grid->model();
+  EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("类别名称"));
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("排序码"));
+  // Only the order code takes typing (tab order 0 elsewhere).
+  EXPECT_FALSE(m->flags(m->index(1, 0)) & Qt::ItemIsEditable);
+  ASSERT_TRUE(m->flags(m->index(1, 2)) & Qt::ItemIsEditable);
+
+  // The user clicks the order code of row 2, types 15 and presses Enter.
+  w->log.clear();
+  click(grid->viewport(), grid->visualRect(m->index(1, 2)).center());
+  auto* editor = open_editor(grid);
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  type_text(editor, QStringLiteral("15"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the editor hands its text over from the loop
+  ASSERT_GE(w->log.size(), 2u);
+  EXPECT_EQ(w->log[w->log.size() - 2], "ue_key 13 0");  // the control hears the key too
+  EXPECT_EQ(w->log.back(), "itemchanged 2 sort 15");
+  EXPECT_EQ(w->dw_1->GetItemNumber(2, "sort").to_long(), 15);
+  EXPECT_EQ(m->index(1, 2).data().toString(), QStringLiteral("15"));
+
+  // A refused value stays out of the row.
+  w->dw_1->on("itemchanged", [] { return 1; });
+  click(grid->viewport(), grid->visualRect(m->index(0, 2)).center());
+  editor = open_editor(grid);
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  type_text(editor, QStringLiteral("99"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the editor hands its text over from the loop
+  EXPECT_EQ(w->dw_1->GetItemNumber(1, "sort").to_long(), 1);
+}
+
+}  // namespace

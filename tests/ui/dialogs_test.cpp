@@ -1,0 +1,209 @@
+// The Qt Ui's dialogs: a popup menu whose chosen item runs its script, a
+// response window answering its opener through the modal loop, the message
+// box's button numbers and the file filter's translation.
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "runtime/builtins_ui.h"
+#include "runtime/menu.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using ui_test::Log;
+
+// A popup menu in the manner of the module's: items post an event to the
+// window that opened them.
+class m_popup : public rt::Menu {
+ public:
+  explicit m_popup(rt::Object& target) {
+    set_class_name("m_popup");
+    auto* set = add_item("m_set", "列设置");
+    auto* del = add_item("m_delete", "删除");
+    del->Enabled = false;
+    set->on("clicked", [&target] { target.PostEvent("ue_dwset"); });
+    del->on("clicked", [&target] { target.PostEvent("ue_delete"); });
+  }
+};
+
+class w_sheet : public rt::Window {
+ public:
+  w_sheet() {
+    set_class_name("w_sheet");
+    Kind = rt::WindowType::Child;
+    Width = 1600;
+    Height = 800;
+    cb_menu = add_control<rt::CommandButton>("cb_menu");
+    cb_menu->Text = "菜单";
+    cb_menu->Resize(400, 100);
+    cb_pick = add_control<rt::CommandButton>("cb_pick");
+    cb_pick->Text = "选择";
+    cb_pick->Move(500, 0);
+    cb_pick->Resize(400, 100);
+    on("ue_dwset", [this] { log.push_back("ue_dwset"); });
+    on("ue_delete", [this] { log.push_back("ue_delete"); });
+    cb_menu->on("clicked", [this] {
+      m_popup menu(*this);
+      menu.PopMenu(PointerX(), PointerY());
+      log.push_back("popmenu returned");
+    });
+  }
+  rt::CommandButton* cb_menu;
+  rt::CommandButton* cb_pick;
+  Log log;
+};
+
+// A picker in the manner of the category picker: a response window that
+// answers with a text.
+class w_pick : public rt::Window {
+ public:
+  w_pick() {
+    set_class_name("w_pick");
+    Kind = rt::WindowType::Response;
+    Title = "选择类别";
+    Width = 1200;
+    Height = 600;
+    cb_ok = add_control<rt::CommandButton>("cb_ok");
+    cb_ok->Text = "确定(&O)";
+    cb_ok->Default = true;
+    cb_cancel = add_control<rt::CommandButton>("cb_cancel");
+    cb_cancel->Text = "取消(&C)";
+    cb_cancel->Cancel = true;
+    cb_cancel->Move(500, 0);
+    on("open", [this] { opened_with = rt::message().StringParm; });
+    on("closequery", [this] { return refuse_close ? 1 : 0; });
+    cb_ok->on("clicked", [this] { rt::CloseWithReturn(*this, "办公设备:" + opened_with); });
+    cb_cancel->on("clicked", [this] { rt::CloseWithReturn(*this, "cancel"); });
+  }
+  rt::CommandButton* cb_ok;
+  rt::CommandButton* cb_cancel;
+  std::string opened_with;
+  bool refuse_close = false;
+};
+
+class DialogTest : public ui_test::UiTest {
+ protected:
+  QWidget* window_widget(rt::Window& w) { return qt_ui_.renderer().window_widget(w); }
+};
+
+TEST_F(DialogTest, PopupMenuRunsTheChosenItemWhoseEventIsPosted) {
+  auto* w = rt::Open<w_sheet>();
+  auto* button = find<QPushButton>(window_widget(*w), "cb_menu");
+  ASSERT_NE(button, nullptr);
+  QStringList shown;
+  later([&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) shown << a->text() + (a->isEnabled() ? "" : " (disabled)");
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  button->click();
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("列设置"), QStringLiteral("删除 (disabled)")}));
+  // The item's script posted the event; it ran once the click was over.
+  EXPECT_EQ(w->log, (Log{"popmenu returned", "ue_dwset"}));
+
+  // Dismissed with Esc: nothing runs.
+  w->log.clear();
+  later([] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  button->click();
+  EXPECT_EQ(w->log, (Log{"popmenu returned"}));
+}
+
+TEST_F(DialogTest, ResponseWindowAnswersItsOpenerThroughTheModalLoop) {
+  auto* w = rt::Open<w_sheet>();
+  std::string answer;
+  w->cb_pick->on("clicked", [&answer] {
+    rt::OpenWithParm<w_pick>("modi");
+    answer = rt::message().StringParm;  // read as soon as Open returns
+  });
+  auto* pick_button = find<QPushButton>(window_widget(*w), "cb_pick");
+  ASSERT_NE(pick_button, nullptr);
+
+  // The user presses the picker's OK button.
+  later([] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择类别"));
+    dialog->findChild<QPushButton*>("cb_ok")->click();
+  });
+  pick_button->click();
+  EXPECT_EQ(answer, "办公设备:modi");
+  EXPECT_EQ(rt::Application::current().find_window("w_pick"), nullptr);
+
+  // Esc presses the cancel button.
+  later([] {
+    if (auto* dialog = QApplication::activeModalWidget()) QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  pick_button->click();
+  EXPECT_EQ(answer, "cancel");
+
+  // The title bar's close asks closequery: refused, the window stays until
+  // the user answers with a button.
+  later([] {
+    auto* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    auto* pick = static_cast<w_pick*>(rt::Application::current().find_window("w_pick"));
+    ASSERT_NE(pick, nullptr);
+    pick->refuse_close = true;
+    dialog->close();
+    EXPECT_TRUE(pick->is_open());
+    EXPECT_TRUE(dialog->isVisible());
+    pick->refuse_close = false;
+    dialog->findChild<QPushButton*>("cb_ok")->click();
+  });
+  pick_button->click();
+  EXPECT_EQ(answer, "办公设备:modi");
+}
+
+TEST_F(DialogTest, MessageBoxAnswersTheNumberOfTheButtonPressed) {
+  struct Case {
+    int set;
+    int default_button;
+    const char* press;  // a button's text, or "esc"
+    int answer;
+  };
+  const Case cases[] = {
+      {rt::buttons::YesNo, 2, "否(&N)", 2},
+      {rt::buttons::YesNoCancel, 1, "取消", 3},
+      {rt::buttons::OKCancel, 1, "esc", 2},
+      {rt::buttons::OK, 1, "esc", 1},
+  };
+  for (const auto& c : cases) {
+    QString default_text;
+    later([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      default_text = box->defaultButton()->text();
+      if (std::string(c.press) == "esc") {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == QString::fromUtf8(c.press)) b->click();
+    });
+    EXPECT_EQ(rt::MessageBox("提示", "确定删除吗？", rt::icon::Question, c.set, c.default_button), c.answer) << c.press;
+    EXPECT_EQ(default_text, ui::message_box_buttons(c.set)[static_cast<std::size_t>(c.default_button - 1)]);
+  }
+}
+
+TEST(FileFilter, RuntimeFiltersBecomeQtFilters) {
+  struct Case {
+    const char* runtime;
+    const char* qt;
+  };
+  const Case cases[] = {
+      {"Excel文件(*.xls),*.xls", "Excel文件(*.xls) (*.xls)"},
+      {"图片(*.jpg;*.bmp),*.jpg;*.bmp,所有文件,*.*", "图片(*.jpg;*.bmp) (*.jpg *.bmp);;所有文件 (*)"},
+      {"文档", "文档 (*)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ui::qt_file_filter(rt::parse_file_filter(c.runtime)), QString::fromUtf8(c.qt)) << c.runtime;
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The tree: the runtime's items drawn by a QTreeWidget; the user's clicks,
+// label edits and drags reach the tree as its events, and what the scripts
+// answer decides what the tree then shows.
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "runtime/tree_view.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using ui_test::Log;
+
+class w_tree : public rt::Window {
+ public:
+  w_tree() {
+    set_class_name("w_tree");
+    Kind = rt::WindowType::Child;
+    Width = 1800;
+    Height = 1800;
+    tv_1 = add_control<rt::TreeView>("tv_1");
+    tv_1->Resize(1700, 1700);
+    tv_1->EditLabels = true;
+    for (const char* e : {"clicked", "rightclicked", "begindrag", "beginlabeledit"})
+      tv_1->on(e, [this, e](const rt::EventArgs& a) { log.push_back(e + ui_test::join(a)); });
+    tv_1->on("endlabeledit", [this](const rt::EventArgs& a) {
+      log.push_back("endlabeledit" + ui_test::join(a));
+      return refuse_label ? 1 : 0;
+    });
+    tv_1->on("dragdrop", [this](const rt::EventArgs& a) {
+      log.push_back("dragdrop" + ui_test::join(a) + (a.object == tv_1 ? " from tv_1" : " from ?"));
+    });
+    on("open", [this] {
+      root = tv_1->InsertItemLast(0, "所有类别", 1);
+      office = tv_1->InsertItemLast(root, "办公设备", 1);
+      cars = tv_1->InsertItemLast(root, "车辆", 1);
+      tv_1->ExpandAll(root);
+    });
+  }
+  rt::TreeView* tv_1;
+  long root = 0, office = 0, cars = 0;
+  bool refuse_label = false;
+  Log log;
+};
+
+class TreeTest : public ui_test::UiTest {
+ protected:
+  QTreeWidget* tree_of(rt::Window& w) { return find<QTreeWidget>(qt_ui_.renderer().window_widget(w), "tv_1"); }
+  static QTreeWidgetItem* item(QTreeWidget* t, const char* label) {
+    auto found = t->findItems(QString::fromUtf8(label), Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+  // Opens the label of an item as the user does (F2 on the selected item),
+  // types `text` and ends with Enter.
+  void edit_label(QTreeWidget* t, QTreeWidgetItem* it, const QString& text) {
+    click(t->viewport(), t->visualItemRect(it).center());
+    QTest::keyClick(t, Qt::Key_F2);
+    auto* editor = open_editor(t);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    type_text(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor hands its text over from the loop
+  }
+};
+
+TEST_F(TreeTest, ShowsTheRuntimeItemsAndFollowsTheirChanges) {
+  auto* w = rt::Open<w_tree>();
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = t->topLevelItem(0);
+  EXPECT_EQ(root->text(0), QStringLiteral("所有类别"));
+  ASSERT_EQ(root->childCount(), 2);
+  EXPECT_TRUE(root->isExpanded());
+
+  // Inserted in label order, removed with what lies under it.
+  const long pcs = w->tv_1->InsertItemSort(w->office, "电脑", 1);
+  w->tv_1->InsertItemSort(w->root, "仪器", 1);
+  EXPECT_EQ(root->childCount(), 3);
+  EXPECT_NE(item(t, "电脑"), nullptr);
+  w->tv_1->DeleteItem(w->office);
+  EXPECT_EQ(item(t, "办公设备"), nullptr);
+  EXPECT_EQ(item(t, "电脑"), nullptr);
+  EXPECT_EQ(root->childCount(), 2);
+  (void)pcs;
+
+  // Rebuilt from nothing, as the category window rebuilds it.
+  w->tv_1->DeleteItem(0);
+  EXPECT_EQ(t->topLevelItemCount(), 0);
+  w->tv_1->InsertItemLast(0, "所有类别", 1);
+  ASSERT_EQ(t->topLevelItemCount(), 1);
+
+  // A script's selection shows.
+  w->tv_1->SelectItem(1);
+  EXPECT_EQ(t->currentItem(), t->topLevelItem(0));
+}
+
+TEST_F(TreeTest, ClickAndRightClickRaiseTheirEventsWithTheHandle) {
+  auto* w = rt::Open<w_tree>();
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+  click(t->viewport(), t->visualItemRect(item(t, "车辆")).center());
+  EXPECT_EQ(w->tv_1->selected(), w->cars);
+  ASSERT_FALSE(w->log.empty());
+  EXPECT_EQ(w->log.back(), "clicked " + std::to_string(w->cars));
+  click(t->viewport(), t->visualItemRect(item(t, "办公设备")).center(), Qt::RightButton);
+  EXPECT_EQ(w->log.back(), "rightclicked " + std::to_string(w->office));
+  EXPECT_EQ(w->tv_1->selected(), w->cars);  // a right click selects nothing
+}
+
+TEST_F(TreeTest, LabelEditReachesTheScriptAndARefusalKeepsTheLabel) {
+  auto* w = rt::Open<w_tree>();
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+
+  edit_label(t, item(t, "车辆"), QStringLiteral("运输车辆"));
+  EXPECT_EQ(w->log.back(), "endlabeledit " + std::to_string(w->cars) + " 运输车辆");
+  rt::TreeViewItem data;
+  ASSERT_EQ(w->tv_1->GetItem(w->cars, data), 1);
+  EXPECT_EQ(data.Label, "运输车辆");
+  EXPECT_NE(item(t, "运输车辆"), nullptr);
+
+  w->refuse_label = true;
+  edit_label(t, item(t, "办公设备"), QStringLiteral("重名"));
+  EXPECT_EQ(w->log.back(), "endlabeledit " + std::to_string(w->office) + " 重名");
+  ASSERT_EQ(w->tv_1->GetItem(w->office, data), 1);
+  EXPECT_EQ(data.Label, "办公设备");
+  EXPECT_NE(item(t, "办公设备"), nullptr);
+  EXPECT_EQ(item(t, "重名"), nullptr);
+}
+
+TEST_F(TreeTest, DraggingAnItemOntoAnotherRaisesDragDropWithBothHandles) {
+  auto* w = rt::Open<w_tree>();
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+  const QPoint from = t->visualItemRect(item(t, "车辆")).center();
+  const QPoint to = t->visualItemRect(item(t, "办公设备")).center();
+  press(t->viewport(), from);
+  drag_to(t->viewport(), from + QPoint(0, -3));
+  drag_to(t->viewport(), to);
+  release(t->viewport(), to);
+  Log expected = {"clicked " + std::to_string(w->cars), "begindrag " + std::to_string(w->cars),
+                  "dragdrop " + std::to_string(w->office) + " from tv_1"};
+  EXPECT_EQ(w->log, expected);
+  EXPECT_FALSE(w->tv_1->dragging());
+}
+
+}  // namespace
