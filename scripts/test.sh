@@ -2,10 +2,11 @@
 # Builds, starts a private PostgreSQL server, runs every test on SQLite and on
 # PostgreSQL, and always stops the server and removes its folder afterwards.
 #
-# The server lives in a temporary folder, listens on 127.0.0.1 only (a free
-# port) and on a socket inside that folder, and trusts its one local user: it
-# exists for this run alone. Each PostgreSQL test makes a schema of its own,
-# so the tests run in parallel.
+# The server lives in a temporary folder and listens only on a socket inside
+# that folder, which no other user can enter: it trusts whoever reaches it,
+# so it must not listen on any network address, not even 127.0.0.1 (it runs
+# as the postgres user when we are root). It exists for this run alone. Each
+# PostgreSQL test makes a schema of its own, so the tests run in parallel.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -18,51 +19,49 @@ if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
   exit 1
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/fa-test-pg.XXXXXX")
 xvfb_pid=""
-
-# The server refuses to run as root: as root it runs as the postgres user.
+tests_pid=""
+work=""
 as_pg=()
-if [ "$(id -u)" -eq 0 ]; then
-  chown postgres: "$work"
-  as_pg=(runuser -u postgres --)
-fi
 pg() { (cd "$work" && "${as_pg[@]}" "$@"); }
 
 cleanup() {
+  # Tests still running (the run was interrupted) go first, with their children.
+  if [ -n "$tests_pid" ]; then kill -TERM -- "-$tests_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  if [ -f "$work/data/postmaster.pid" ]; then
+  if [ -n "$work" ] && [ -f "$work/data/postmaster.pid" ]; then
     pg "$pg_bin/pg_ctl" -D "$work/data" -m fast -w -t 30 stop >/dev/null 2>&1 ||
       pg "$pg_bin/pg_ctl" -D "$work/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
-  rm -rf "$work"
+  if [ -n "$work" ]; then rm -rf "$work"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+# Under /tmp whatever TMPDIR says: the socket's path must stay short, and
+# the postgres user must be able to reach the folder.
+work=$(mktemp -d /tmp/fa-test-pg.XXXXXX)
+
+# The server refuses to run as root: as root it runs as the postgres user.
+if [ "$(id -u)" -eq 0 ]; then
+  chown postgres: "$work"
+  as_pg=(runuser -u postgres --)
+fi
 
 pg "$pg_bin/initdb" -D "$work/data" -E UTF8 --locale=C.UTF-8 -A trust -U fa_test >/dev/null
 
-started=""
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-  port=$((20000 + RANDOM % 40000))
-  port_free "$port" || continue
-  if pg "$pg_bin/pg_ctl" -D "$work/data" -l "$work/server.log" -w -t 60 \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $work -c fsync=off -c full_page_writes=off -c max_connections=200" \
-      start >/dev/null; then
-    started=1
-    break
-  fi
-done
-if [ -z "$started" ]; then
+# The port only names the socket file inside our own folder.
+port=$((20000 + RANDOM % 40000))
+if ! pg "$pg_bin/pg_ctl" -D "$work/data" -l "$work/server.log" -w -t 60 \
+    -o "-c listen_addresses= -p $port -k $work -c fsync=off -c full_page_writes=off -c max_connections=200" \
+    start >/dev/null; then
   echo "test: the PostgreSQL test server did not start" >&2
   cat "$work/server.log" >&2 || true
   exit 1
 fi
-pg "$pg_bin/createdb" -h 127.0.0.1 -p "$port" -U fa_test fa_test
-export FA_TEST_PG="host=127.0.0.1 port=$port user=fa_test dbname=fa_test"
-echo "test: PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') on 127.0.0.1:$port"
+pg "$pg_bin/createdb" -h "$work" -p "$port" -U fa_test fa_test
+export FA_TEST_PG="host=$work port=$port user=fa_test dbname=fa_test"
+echo "test: PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') on $work"
 
 # Hook for UI tests that need a real X server: FA_TEST_XVFB=1 runs Xvfb for
 # the test run. The Qt tests run headless (QT_QPA_PLATFORM=offscreen) today.
@@ -82,4 +81,13 @@ start_xvfb() {
 }
 if [ "${FA_TEST_XVFB:-0}" = 1 ]; then start_xvfb; fi
 
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# A test that hangs fails after five minutes instead of holding the run. The
+# tests run in a process group of their own, in the background, so that an
+# interrupt is handled at once (bash runs a trap only between commands) and
+# the cleanup can end them all before it stops the server.
+setsid ctest --test-dir build --output-on-failure --timeout 300 -j"$(nproc)" &
+tests_pid=$!
+status=0
+wait "$tests_pid" || status=$?
+tests_pid=""
+exit "$status"

@@ -1,53 +1,228 @@
-// The fixed-assets program, console stand-in: opens the database named by the
-// data folder's settings, creates the schema on first start, and says so.
+// The fixed-assets program: starts the host on the database of its data
+// folder (SQLite by default, PostgreSQL when the settings name a server),
+// creates the schema on first start, and shows the main window with the
+// module's screens in its tab strip and menu. Closing the main window ends
+// the program; what is left uncommitted in the transaction is rolled back,
+// never committed on the way out.
 //
-// Usage: fixed-assets [--data DIR]   (default ./data)
+// Usage: fixed-assets [--data DIR] [--user NAME]
+//                     [--smoke-test [--open MENU-ITEM] [--screenshot FILE]]
+//
+// The database's own error text never reaches the screen or the console: it
+// may name the server or the account.
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "app/modules.h"
+#include "app/smoke_run.h"
+#include "host/externals.h"
+#include "host/functions.h"
+#include "host/globals.h"
 #include "host/schema.h"
-#include "runtime/transaction.h"
+#include "host/settings.h"
+#include "host/w_dw_print_preview.h"
+#include "host/w_main.h"
+#include "runtime/application.h"
+#include "runtime/builtins.h"
+#include "runtime/dataview/dataview.h"
+#include "runtime/ui.h"
+#include "runtime/window.h"
+#include "ui/adapter.h"
+#include "ui/dw_painter.h"
+#include "ui/qt_ui.h"
+#include "ui/units.h"
+
+namespace {
+
+constexpr const char* kProgramTitle = "固定资产管理系统";
+constexpr const char* kUsage =
+    "usage: fixed-assets [--data DIR] [--user NAME]\n"
+    "                    [--smoke-test [--open MENU-ITEM] [--screenshot FILE]]\n"
+    "  --data DIR         the data folder (config.ini, the SQLite database); default ./data\n"
+    "  --user NAME        run as this user instead of config.ini's [login] user\n"
+    "  --smoke-test       show the main window, then close it and end (for tests)\n"
+    "  --open MENU-ITEM   with --smoke-test: choose this menu item first\n"
+    "  --screenshot FILE  with --smoke-test: save a picture of the screen as PNG\n";
+
+struct Options {
+  std::string data = "./data";
+  std::optional<std::string> user;
+  bool smoke_test = false;
+  std::string open_item;
+  std::string screenshot;
+};
+
+// The options after Qt took its own; nullopt after telling why they are wrong.
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto value = [&](std::string_view name, std::string& into) {
+      if (arg == name && i + 1 < argc) {
+        into = argv[++i];
+        return true;
+      }
+      const std::string prefix = std::string(name) + "=";
+      if (arg.substr(0, prefix.size()) == prefix) {
+        into = std::string(arg.substr(prefix.size()));
+        return true;
+      }
+      return false;
+    };
+    std::string user;
+    if (value("--data", o.data) || value("--open", o.open_item) || value("--screenshot", o.screenshot)) continue;
+    if (value("--user", user)) {
+      o.user = user;
+    } else if (arg == "--smoke-test") {
+      o.smoke_test = true;
+    } else {
+      std::cerr << "fixed-assets: unknown argument " << arg << "\n" << kUsage;
+      return std::nullopt;
+    }
+  }
+  if (!o.smoke_test && (!o.open_item.empty() || !o.screenshot.empty())) {
+    std::cerr << "fixed-assets: --open and --screenshot belong to --smoke-test\n" << kUsage;
+    return std::nullopt;
+  }
+  return o;
+}
+
+// A message that ends the start; in a smoke test nobody is there to answer,
+// so it closes itself.
+void tell_user(const QString& text, bool smoke_test) {
+  QMessageBox box(QMessageBox::Critical, ui::qs(kProgramTitle), text, QMessageBox::Ok);
+  if (smoke_test) QTimer::singleShot(500, &box, &QMessageBox::accept);
+  box.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::string data = "./data";
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--data" && i + 1 < argc) {
-      data = argv[++i];
-    } else if (arg.rfind("--data=", 0) == 0) {
-      data = arg.substr(7);
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << "usage: fixed-assets [--data DIR]\n";
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
       return 0;
-    } else {
-      std::cerr << "fixed-assets: unknown argument " << arg << "\n";
-      return 2;
     }
   }
 
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("fixed-assets"));
+  // The program ends when the runtime has closed its main window, not when
+  // Qt sees no window (between a message box and the main window, say).
+  QApplication::setQuitOnLastWindowClosed(false);
+  const std::optional<Options> parsed = parse_options(argc, argv);
+  if (!parsed) return 2;
+  const Options& options = *parsed;
+
   std::error_code ec;
-  std::filesystem::create_directories(data, ec);
-  if (!std::filesystem::is_directory(data)) {
-    std::cerr << "fixed-assets: cannot use the data folder " << data << "\n";
+  std::filesystem::create_directories(options.data, ec);
+  if (!std::filesystem::is_directory(options.data, ec)) {
+    std::cerr << "fixed-assets: cannot use the data folder " << options.data << "\n";
+    tell_user(QStringLiteral("无法使用数据文件夹：%1").arg(QString::fromStdString(options.data)), options.smoke_test);
     return 1;
   }
 
-  rt::Transaction sqlca;
-  host::configure_database(sqlca, data);
+  // The runtime outlives the front end's Ui, which goes first.
+  rt::Application runtime;
+
+  host::load_settings(options.data);
+  if (options.user) {
+    host::set_current_user(options.user->empty() ? host::NullableText() : host::NullableText(*options.user));
+  }
+
+  rt::Transaction& sqlca = host::sqlca;
+  host::configure_database(sqlca, options.data);
   bool created = false;
-  // The database's own message stays out of sight: it may name the server.
   if (host::open_database(sqlca, created) != 0) {
-    std::cerr << "fixed-assets: cannot open the " << sqlca.DBMS << " database\n";
+    sqlca.Rollback();
+    sqlca.Disconnect();
+    std::cerr << "fixed-assets: cannot connect to the " << sqlca.DBMS << " database\n";
+    tell_user(QStringLiteral("无法连接数据库，程序将退出。\n请检查数据文件夹中 config.ini 的 [database] 设置。"),
+              options.smoke_test);
     return 1;
   }
-  const std::string where = sqlca.DBMS == "SQLite" ? sqlca.Database : std::string("the server");
   if (created) {
-    std::cout << "Created the database schema (" << sqlca.DBMS << ", " << where << ").\n";
-  } else {
-    std::cout << "The database is ready (" << sqlca.DBMS << ", " << where << ").\n";
+    // A PostgreSQL connection string may carry an account: only the engine is named.
+    const std::string where = sqlca.DBMS == "SQLite" ? sqlca.Database : std::string("the server");
+    std::cout << "Created the database (" << sqlca.DBMS << ", " << where << ")." << std::endl;
   }
+
+  host::register_externals();
+  host::register_service_windows();
+  app::register_modules();
+  host::install_run_hook();
+
+  ui::QtUi qt_ui;
+  ui::install(qapp, qt_ui);
+  rt::set_beep_hook([&qt_ui](int times) { qt_ui.beep(times); });
+  host::set_pdf_writer([](rt::Object& view, const std::string& path) {
+    auto* dv = dynamic_cast<rt::DataView*>(&view);
+    return dv != nullptr ? ui::print_to_pdf(*dv, path) : -1;
+  });
+  int script_errors = 0;
+  runtime.set_error_hook([&](const rt::ScriptErrorInfo& e) {
+    ++script_errors;
+    std::cerr << "fixed-assets: script error in " << e.object_class << "." << e.event << ": " << e.message << "\n";
+    if (options.smoke_test) return;
+    rt::MessageBoxRequest box;
+    box.title = "系统错误";
+    box.text = "程序出错，当前操作已停止。\n" + e.object_class + (e.event.empty() ? "" : "." + e.event) + "：" + e.message;
+    box.icon = rt::icon::StopSign;
+    qt_ui.message_box(box);
+  });
+
+  host::MainWindow* main = host::open_main_window();
+  if (main == nullptr) {
+    std::cerr << "fixed-assets: the main window did not open\n";
+    return 1;
+  }
+  main->Title = kProgramTitle;
+  const std::uint64_t main_id = main->id();
+  bool main_closed = false;
+  qt_ui.on_window_closed = [&](rt::Window& w) {
+    if (w.id() != main_id) return;
+    main_closed = true;
+    QCoreApplication::quit();
+  };
+  {
+    rt::Application::DispatchScope scope;
+    app::open_start_sheets(*main);
+    runtime.drain();
+  }
+
+  std::optional<app::SmokeRun> smoke;
+  if (options.smoke_test) {
+    smoke.emplace(qt_ui, qt_ui.renderer().window_widget(*main), QString::fromStdString(options.open_item),
+                  QString::fromStdString(options.screenshot));
+    smoke->start([&] {
+      rt::Window* w = dynamic_cast<rt::Window*>(rt::Object::lookup(main_id));
+      if (w != nullptr) ui::deliver([w] { rt::Close(*w); });
+      return main_closed;
+    });
+  }
+
+  int code = main_closed ? 0 : qapp.exec();
+  if (smoke && smoke->failure() != 0) code = smoke->failure();
+  if (options.smoke_test && code == 0 && script_errors > 0) code = 1;
+
+  // Whatever is still open goes without asking; nothing half-done is kept.
+  qt_ui.on_window_closed = nullptr;
+  runtime.close_all();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  sqlca.Rollback();
   sqlca.Disconnect();
-  return 0;
+  rt::set_beep_hook({});
+  host::set_pdf_writer({});
+  smoke.reset();
+  return code;
 }

@@ -2,7 +2,9 @@
 // known by name (see w_main.h).
 #include "host/w_main.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include "runtime/application.h"
 #include "runtime/value.h"
@@ -21,6 +23,18 @@ std::string lower_ascii(std::string_view s) {
 std::map<std::string, WindowFactory>& classes() {
   static std::map<std::string, WindowFactory> table;
   return table;
+}
+
+std::vector<MenuEntry>& entries() {
+  static std::vector<MenuEntry> list;
+  return list;
+}
+
+// The item of a menu whose text is `text`, or null.
+rt::Menu* item_by_text(const rt::Menu& menu, std::string_view text) {
+  for (rt::Menu* item : menu.items())
+    if (item->Text.get() == text) return item;
+  return nullptr;
 }
 
 bool same_key(std::string_view a, std::string_view b) { return lower_ascii(a) == lower_ascii(b); }
@@ -72,6 +86,7 @@ int n_cst_tabstrip_struct::of_select_item(std::string_view key) {
     if (i.key == key) {
       selected_ = i.key;
       strip_.notify_changed("SelectedKey");
+      if (rt::Window* sheet = i.ido_object.get()) sheet->notify_changed("BringToTop");
       return 1;
     }
   }
@@ -149,11 +164,56 @@ MainWindow::MainWindow() {
   u_tabstrip = add_control<host::u_tabstrip>("u_tabstrip");
   u_tabstrip->Width = 5000;
   u_tabstrip->Height = 3400;
-  // The sheets end with the frame.
+  // The front end draws the open sheets in a tab strip of its own under the
+  // window's controls: this object keeps the registry and the theme colour.
+  u_tabstrip->Visible = false;
+
+  m_main = add_child<rt::Menu>("m_main");
+  rt::Menu* system = m_main->add_item("m_system", kSystemMenuText);
+  rt::Menu* exit = system->add_item("m_exit", kExitItemText);
+  exit->on("clicked", [this] { rt::Close(*this); });
+  for (const MenuEntry& entry : entries()) add_menu_entry(entry);
+
+  // The sheets are asked one by one, as the user would close them; the first
+  // that refuses keeps the frame (and the sheets not yet asked) open.
+  on("closequery", [this]() -> long {
+    for (const st_tabitem& item : u_tabstrip->inv_struct.of_items()) {
+      rt::Window* sheet = item.ido_object.get();
+      if (sheet != nullptr && sheet->is_open() && rt::Close(*sheet) != 1) return 1;
+    }
+    return 0;
+  });
+  // The sheets end with the frame, also when it is closed without asking.
   on("close", [this] {
     for (const st_tabitem& item : u_tabstrip->inv_struct.of_items())
       if (rt::Window* sheet = item.ido_object.get()) rt::force_close(*sheet);
   });
+}
+
+void MainWindow::add_menu_entry(const MenuEntry& entry) {
+  rt::Menu* top = item_by_text(*m_main, entry.menu);
+  if (top == nullptr) top = m_main->add_item("m_menu" + std::to_string(m_main->items().size()), entry.menu);
+  rt::Menu* item = item_by_text(*top, entry.text);
+  if (item == nullptr) {
+    item = top->add_item("m_" + entry.window_class, entry.text);
+    const std::uint64_t id = item->id();
+    item->on("clicked", [this, id] {
+      if (auto* self = dynamic_cast<rt::Menu*>(rt::Object::lookup(id))) open_menu_entry(*self);
+    });
+  }
+  entry_of_item_[item->id()] = entry;
+  m_main->notify_changed("Items");
+}
+
+void MainWindow::open_menu_entry(const rt::Menu& item) {
+  auto it = entry_of_item_.find(item.id());
+  if (it == entry_of_item_.end()) return;
+  const MenuEntry entry = it->second;  // the window opened may register entries
+  if (entry.sheet_key.empty()) {
+    open_window_by_name(entry.window_class);
+  } else {
+    wf_open_sheet(entry.window_class, entry.text, entry.sheet_key);
+  }
 }
 
 rt::Window* MainWindow::open_sheet_under(std::string_view key) {
@@ -198,6 +258,21 @@ void MainWindow::wf_set_theme_color(long colour) {
   for (rt::Window* w : rt::Application::current().open_windows())
     if (w->inherits_from("w_windows_ancestor")) w->TriggerEvent("ue_color_change", {rt::Value(colour)});
 }
+
+// Menu entries --------------------------------------------------------------------------------------
+
+void register_menu_entry(MenuEntry entry) {
+  auto& list = entries();
+  auto same = std::find_if(list.begin(), list.end(),
+                           [&](const MenuEntry& e) { return e.menu == entry.menu && e.text == entry.text; });
+  if (same != list.end()) *same = entry;
+  else list.push_back(entry);
+  if (MainWindow* main = w_main.get()) main->add_menu_entry(entry);
+}
+
+const std::vector<MenuEntry>& menu_entries() { return entries(); }
+
+void clear_menu_entries() { entries().clear(); }
 
 MainWindow* open_main_window() {
   if (MainWindow* open = w_main.get()) return open;

@@ -14,9 +14,19 @@
 // name, or open_window_by_name ("w_dw_set"). Registration is explicit: each
 // layer registers its classes once at start-up (a static registrar in a static
 // library would be dropped by the linker).
+//
+// The main window's menu `m_main` is a child menu of the window, which the
+// front end draws as the frame's menu bar. It offers the screens the program
+// registered with register_menu_entry (each opens a window class by name, as
+// a sheet under its key or as a window of its own), after the system menu
+// whose "退出" closes the main window. Closing the main window closes
+// its sheets one by one; a sheet whose closequery refuses keeps the main
+// window open.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +36,7 @@
 
 #include "host/globals.h"
 #include "runtime/controls.h"
+#include "runtime/menu.h"
 #include "runtime/object.h"
 #include "runtime/window.h"
 
@@ -65,7 +76,8 @@ class n_cst_tabstrip_struct {
   // Mode "BY_KEY" (case ignored): the entry of the open sheet registered under
   // the key, or nullopt (also for any other mode).
   std::optional<st_tabitem> of_find_item(std::string_view mode, std::string_view key) const;
-  // Brings the sheet of that key to the front: 1, or -1 when none is open.
+  // Brings the sheet of that key to the front (the front end hears it as the
+  // sheet's "BringToTop" change): 1, or -1 when none is open.
   int of_select_item(std::string_view key);
   // 1, or -1 when the key is empty or already taken by another open sheet.
   int of_register(rt::Window& sheet, std::string key, std::string title, std::string picture);
@@ -93,12 +105,36 @@ class u_tabstrip : public rt::UserObject {
   int of_set_bck_color(long colour);
 };
 
+// The main window's menu entries -------------------------------------------------------
+// A screen the main window's menu offers: the item `text` under the top menu
+// `menu`, opening `window_class` as a sheet under `sheet_key` (the item's text
+// is its title), or as a window of its own when `sheet_key` is empty.
+struct MenuEntry {
+  std::string menu;
+  std::string text;
+  std::string window_class;
+  std::string sheet_key;
+};
+
+// The top menu that closes the program, always the first one.
+inline constexpr const char* kSystemMenuText = "系统(&S)";
+inline constexpr const char* kExitItemText = "退出(&X)";
+
+// Adds an entry (an open main window gets it at once); an entry with the same
+// top menu and text replaces the earlier one.
+void register_menu_entry(MenuEntry entry);
+const std::vector<MenuEntry>& menu_entries();
+// Forgets every entry (tests); an open main window keeps its menu.
+void clear_menu_entries();
+
 // The main window ------------------------------------------------------------------------
 class MainWindow : public rt::Window {
  public:
   MainWindow();
 
   host::u_tabstrip* u_tabstrip = nullptr;
+  // The menu bar: one item per top menu, the entries under them.
+  rt::Menu* m_main = nullptr;
 
   // Opens a sheet of a registered class under `key` (the sheet's Tag when
   // empty), with `parm` as Message.StringParm. A sheet already open under the
@@ -120,6 +156,11 @@ class MainWindow : public rt::Window {
   void wf_set_theme_color(long colour);
 
  private:
+  friend void register_menu_entry(MenuEntry entry);
+  // Puts the entry into m_main (or replaces the one of the same place).
+  void add_menu_entry(const MenuEntry& entry);
+  void open_menu_entry(const rt::Menu& item);
+  std::map<std::uint64_t, MenuEntry> entry_of_item_;
   rt::Window* open_sheet_under(std::string_view key);
   rt::Window* open_sheet_window(std::unique_ptr<rt::Window> sheet, std::string_view title, std::string_view key,
                                 std::string_view picture, std::string_view parm);

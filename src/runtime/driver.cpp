@@ -99,6 +99,7 @@ std::vector<std::string> Driver::create_table_sql(const TableDef& table) const {
     }
     out.push_back(s + ")");
   }
+  for (std::string& s : table_rules_sql(table)) out.push_back(std::move(s));
   return out;
 }
 

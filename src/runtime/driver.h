@@ -84,7 +84,8 @@ class Driver {
   // An INSERT that also answers the generated key as its one result column.
   virtual std::string insert_returning(std::string_view insert_sql,
                                        std::string_view id_column) const;
-  // DDL of one table: CREATE TABLE IF NOT EXISTS, then its indexes.
+  // DDL of one table: CREATE TABLE IF NOT EXISTS, then its indexes, then
+  // whatever else the engine needs to keep the columns' rules.
   std::vector<std::string> create_table_sql(const TableDef& table) const;
 
   static constexpr std::string_view kSavepoint = "SAVEPOINT fa_statement";
@@ -117,6 +118,8 @@ class Driver {
  protected:
   // The pieces of DDL that differ.
   virtual std::string column_sql(const ColumnDef& column) const = 0;
+  // Statements after the table and its indexes (IF NOT EXISTS, like them).
+  virtual std::vector<std::string> table_rules_sql(const TableDef& table) const { return {}; }
   virtual std::string literal(const Value& v) const;
   // Detaches every live cursor; called before the connection goes.
   void detach_cursors();

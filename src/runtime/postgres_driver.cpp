@@ -8,10 +8,17 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 namespace rt {
 
 // ------------------------------------------------------------------ rewriting
+//
+// The statement is cut into tokens the way the server's own lexer would cut
+// it, so that nothing inside quoted text, a quoted name, a dollar-quoted body
+// or a comment is ever taken for a placeholder or a keyword. The rewriting
+// then works on tokens only and copies everything else byte for byte.
 
 namespace {
 
@@ -22,7 +29,41 @@ struct Token {
   std::string_view text;
 };
 
-bool word_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+bool word_start(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool word_char(unsigned char c) { return word_start(c) || std::isdigit(c) || c == '$'; }
+
+// End of a quoted run opened at `i` by `quote`; a doubled quote stays inside,
+// and so does a backslash-escaped one when `backslashes` (E'...' strings).
+size_t quoted_end(std::string_view sql, size_t i, char quote, bool backslashes) {
+  const size_t n = sql.size();
+  ++i;
+  while (i < n) {
+    if (backslashes && sql[i] == '\\') {
+      i += 2;
+      continue;
+    }
+    if (sql[i] == quote) {
+      if (i + 1 < n && sql[i + 1] == quote) {
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    ++i;
+  }
+  return n;
+}
+
+// The opening delimiter of a dollar-quoted body at `i` ("$$" or "$tag$"),
+// or an empty view when there is none.
+std::string_view dollar_tag(std::string_view sql, size_t i) {
+  size_t j = i + 1;
+  if (j < sql.size() && word_start(static_cast<unsigned char>(sql[j]))) {
+    while (j < sql.size() && word_char(static_cast<unsigned char>(sql[j])) && sql[j] != '$') ++j;
+  }
+  if (j < sql.size() && sql[j] == '$') return sql.substr(i, j + 1 - i);
+  return {};
+}
 
 std::vector<Token> tokenize(std::string_view sql) {
   std::vector<Token> out;
@@ -39,25 +80,37 @@ std::vector<Token> tokenize(std::string_view sql) {
       while (i < n && sql[i] != '\n') ++i;
       kind = Tok::Space;
     } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      const size_t end = sql.find("*/", i + 2);
-      i = end == std::string_view::npos ? n : end + 2;
-      kind = Tok::Space;
-    } else if (c == '\'' || c == '"') {
-      // Quoted text or name; a doubled quote stays inside.
-      ++i;
+      // Block comments nest on this server.
+      int depth = 0;
       while (i < n) {
-        if (static_cast<unsigned char>(sql[i]) == c) {
-          if (i + 1 < n && static_cast<unsigned char>(sql[i + 1]) == c) {
-            i += 2;
-            continue;
-          }
+        if (sql[i] == '/' && i + 1 < n && sql[i + 1] == '*') {
+          ++depth;
+          i += 2;
+        } else if (sql[i] == '*' && i + 1 < n && sql[i + 1] == '/') {
+          i += 2;
+          if (--depth == 0) break;
+        } else {
           ++i;
-          break;
         }
-        ++i;
       }
-      kind = c == '\'' ? Tok::String : Tok::QuotedName;
-    } else if (word_char(c)) {
+      kind = Tok::Space;
+    } else if (c == '\'') {
+      i = quoted_end(sql, i, '\'', false);
+      kind = Tok::String;
+    } else if ((c == 'e' || c == 'E') && i + 1 < n && sql[i + 1] == '\'') {
+      i = quoted_end(sql, i + 1, '\'', true);
+      kind = Tok::String;
+    } else if (c == '"') {
+      i = quoted_end(sql, i, '"', false);
+      kind = Tok::QuotedName;
+    } else if (c == '$' && !dollar_tag(sql, i).empty()) {
+      const std::string_view tag = dollar_tag(sql, i);
+      const size_t end = sql.find(tag, i + tag.size());
+      i = end == std::string_view::npos ? n : end + tag.size();
+      kind = Tok::String;
+    } else if (word_start(c) || std::isdigit(c) || c == '$') {
+      // Names, keywords, numbers and $n parameters.
+      ++i;
       while (i < n && word_char(static_cast<unsigned char>(sql[i]))) ++i;
       kind = Tok::Word;
     } else {
@@ -88,13 +141,84 @@ bool is_word(const Token& t, std::string_view w) {
   return true;
 }
 
-// Words that end an ORDER BY list at its own level of parentheses.
-bool ends_order_by(const Token& t) {
-  for (std::string_view w : {"limit", "offset", "fetch", "for", "union", "except", "intersect",
-                             "returning", "window"}) {
+bool is_any_word(const Token& t, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words) {
     if (is_word(t, w)) return true;
   }
   return false;
+}
+
+size_t next_significant(const std::vector<Token>& toks, size_t i) {
+  while (i < toks.size() && toks[i].kind == Tok::Space) ++i;
+  return i;
+}
+
+size_t previous_significant(const std::vector<Token>& toks, size_t i) {
+  while (i > 0) {
+    --i;
+    if (toks[i].kind != Tok::Space) return i;
+  }
+  return toks.size();
+}
+
+// Words that end an ORDER BY list at its own level of parentheses. The
+// window-frame words end it only after a whole item ("order by a rows
+// between ..."), since they may also name a column.
+bool ends_order_by(const Token& t, bool item_started) {
+  if (is_any_word(t, {"limit", "offset", "fetch", "for", "union", "except", "intersect",
+                      "returning", "window"})) {
+    return true;
+  }
+  return item_started && is_any_word(t, {"rows", "range", "groups"});
+}
+
+// Words that end the pattern of a LIKE: everything that binds more loosely
+// than LIKE itself, and the clauses that may follow a condition.
+bool ends_pattern(const Token& t) {
+  return is_any_word(t, {"and",    "or",        "not",    "is",     "isnull",  "notnull",
+                         "escape", "then",      "else",   "when",   "end",     "between",
+                         "in",     "like",      "ilike",  "similar", "from",   "where",
+                         "group",  "having",    "order",  "limit",  "offset",  "fetch",
+                         "for",    "union",     "except", "intersect", "as",   "asc",
+                         "desc",   "nulls",     "window", "returning", "on",   "join",
+                         "inner",  "left",      "right",  "full",   "cross",   "natural",
+                         "using",  "into",      "values", "set",    "select"});
+}
+
+// The last token of the pattern of the LIKE at `like`, when it needs an
+// explicit ESCAPE '' (SQLite's LIKE has no escape character, so a backslash
+// must match itself here too); toks.size() when it has its own ESCAPE or is
+// the ANY/ALL form, which takes none.
+size_t pattern_end(const std::vector<Token>& toks, size_t like) {
+  const size_t none = toks.size();
+  size_t last = none;
+  int depth = 0;
+  int cases = 0;
+  for (size_t k = next_significant(toks, like + 1); k < toks.size(); ++k) {
+    const Token& t = toks[k];
+    if (t.kind == Tok::Space) continue;
+    if (last == none && is_any_word(t, {"any", "all", "some"})) return none;
+    if (depth == 0) {
+      if (t.kind == Tok::Close || t.kind == Tok::Comma || t.kind == Tok::Semicolon) break;
+      const bool comparison_operator =
+          t.kind == Tok::Other && (t.text == "=" || t.text == "<" || t.text == ">" || t.text == "!");
+      if (comparison_operator) break;
+      if (is_word(t, "case")) {
+        ++cases;
+      } else if (cases > 0 && is_word(t, "end")) {
+        --cases;
+      } else if (cases == 0 && ends_pattern(t)) {
+        if (is_word(t, "escape")) return none;
+        break;
+      }
+    } else if (t.kind == Tok::Semicolon) {
+      break;
+    }
+    if (t.kind == Tok::Open) ++depth;
+    if (t.kind == Tok::Close) --depth;
+    last = k;
+  }
+  return last;
 }
 
 // One level of parentheses: whether it is inside an ORDER BY list, and what
@@ -102,7 +226,7 @@ bool ends_order_by(const Token& t) {
 struct Level {
   bool in_order_by = false;
   bool item_started = false;
-  size_t item_end = 0;         // output position just after the item's last token
+  size_t item_end = 0;            // output position just after the item's last token
   std::string last, before_last;  // the item's last two tokens, lower case
 };
 
@@ -127,11 +251,6 @@ void finish_item(Level& lv, std::string& out) {
   lv.before_last.clear();
 }
 
-size_t next_significant(const std::vector<Token>& toks, size_t i) {
-  while (i < toks.size() && toks[i].kind == Tok::Space) ++i;
-  return i;
-}
-
 }  // namespace
 
 std::string PostgresDriver::translate_sql(std::string_view sql) {
@@ -140,7 +259,7 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
   out.reserve(sql.size() + 32);
   std::vector<Level> levels(1);
   int placeholder = 0;
-  size_t escape_after = std::string_view::npos;  // token after which ESCAPE '' goes
+  std::vector<bool> escape_after(toks.size(), false);  // tokens after which ESCAPE '' goes
 
   for (size_t i = 0; i < toks.size(); ++i) {
     const Token& t = toks[i];
@@ -158,6 +277,7 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
         finish_item(lv, out);
         if (levels.size() > 1) levels.pop_back();
         out += t.text;
+        if (escape_after[i]) out += " ESCAPE ''";
         note_item_token(levels.back(), t, out.size());
         continue;
       case Tok::Comma:
@@ -172,42 +292,35 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
       case Tok::Placeholder:
         out += "$" + std::to_string(++placeholder);
         break;
-      case Tok::Word:
-        if (lv.in_order_by && ends_order_by(t)) {
+      case Tok::Word: {
+        if (lv.in_order_by && ends_order_by(t, lv.item_started)) {
           finish_item(lv, out);
           lv.in_order_by = false;
         }
-        if (is_word(t, "like")) {
+        // LIKE as a comparison; "(LIKE other_table)" in a CREATE TABLE stays.
+        const size_t before = previous_significant(toks, i);
+        const bool comparison = before < toks.size() && toks[before].kind != Tok::Open &&
+                                toks[before].kind != Tok::Comma;
+        if (is_word(t, "like") && comparison) {
           out += "ILIKE";
-          // A pattern that is one value or one literal gets no escape
-          // character, so that a backslash matches itself as in SQLite.
-          const size_t p = next_significant(toks, i + 1);
-          if (p < toks.size() && (toks[p].kind == Tok::Placeholder || toks[p].kind == Tok::String)) {
-            const size_t q = next_significant(toks, p + 1);
-            const bool alone = q >= toks.size() || toks[q].kind == Tok::Close ||
-                               toks[q].kind == Tok::Comma || toks[q].kind == Tok::Semicolon ||
-                               (toks[q].kind == Tok::Word && !is_word(toks[q], "escape"));
-            if (alone) escape_after = p;
-          }
+          const size_t end = pattern_end(toks, i);
+          if (end < toks.size()) escape_after[end] = true;
           break;
         }
         out += t.text;
-        if (is_word(t, "by") && !lv.in_order_by) {
-          // "order by": the words before this one, skipping spaces.
-          size_t k = i;
-          while (k > 0 && toks[k - 1].kind == Tok::Space) --k;
-          if (k > 0 && is_word(toks[k - 1], "order")) {
-            lv.in_order_by = true;
-            lv.item_started = false;
-            continue;  // "by" itself is not part of the first item
-          }
+        if (is_word(t, "by") && !lv.in_order_by && before < toks.size() &&
+            is_word(toks[before], "order")) {
+          lv.in_order_by = true;
+          lv.item_started = false;
+          continue;  // "by" itself is not part of the first item
         }
         break;
+      }
       default:
         out += t.text;
         break;
     }
-    if (i == escape_after) out += " ESCAPE ''";
+    if (escape_after[i]) out += " ESCAPE ''";
     note_item_token(lv, t, out.size());
   }
   while (!levels.empty()) {
@@ -286,15 +399,21 @@ class PostgresCursor final : public DriverCursor {
   }
   std::string get_text(int col) const override {
     if (is_null(col)) return std::string();
-    if (PQftype(res_, col) == kByteaOid) {
+    const Oid type = PQftype(res_, col);
+    if (type == kByteaOid) {
       const Blob b = get_blob(col);
       return std::string(b.begin(), b.end());
+    }
+    if (type == kNumericOid) {
+      // numeric(p,s) pads to its scale ("2.500000"); SQLite keeps the value's
+      // own shortest spelling, and so does every reader here.
+      if (auto d = Decimal::parse(text_view(col))) return d->normalized().to_string();
     }
     return std::string(text_view(col));
   }
   Decimal get_decimal(int col) const override {
     if (is_null(col)) return Decimal();
-    if (auto d = Decimal::parse(text_view(col))) return *d;
+    if (auto d = Decimal::parse(text_view(col))) return d->normalized();
     // A float column in exponent notation ("1e+20").
     const std::string s(text_view(col));
     return Decimal::from_double(std::strtod(s.c_str(), nullptr), 15).value_or(Decimal());
@@ -387,6 +506,14 @@ bool PostgresDriver::open(const std::string& conninfo) {
   PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
   if (PQsetClientEncoding(conn, "UTF8") != 0) {
     set_error("the server does not speak UTF-8", -1);
+    PQfinish(conn);
+    return false;
+  }
+  // The rewriting reads '...' as SQL does, a backslash being an ordinary
+  // character; a server configured otherwise must not read it differently.
+  Result sc(PQexec(conn, "SET standard_conforming_strings = on"));
+  if (!sc.ok()) {
+    set_error(PQerrorMessage(conn), -1);
     PQfinish(conn);
     return false;
   }
@@ -566,7 +693,9 @@ std::string PostgresDriver::column_sql(const ColumnDef& c) const {
     case ColumnKind::Id:
       return s + "bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
     case ColumnKind::Char:
-      s += "varchar(" + std::to_string(c.size) + ")";
+      // Byte order, as SQLite compares and sorts text; it also keeps ILIKE to
+      // the ASCII letters, as SQLite's LIKE, whatever the server's locale.
+      s += "varchar(" + std::to_string(c.size) + ") COLLATE \"C\"";
       break;
     case ColumnKind::Long:
       s += "bigint";
@@ -581,9 +710,11 @@ std::string PostgresDriver::column_sql(const ColumnDef& c) const {
   if (!c.nullable) s += " NOT NULL";
   if (c.default_value) s += " DEFAULT " + literal(*c.default_value);
   if (c.kind == ColumnKind::Char) {
-    // Lengths count GBK bytes, as everywhere in the module.
-    s += " CHECK (octet_length(convert_to(" + c.name + ", 'GBK')) <= " + std::to_string(c.size) +
-         ")";
+    // Lengths count GBK bytes, as everywhere in the module: one for ASCII and
+    // the euro sign, two for every other character, including those without
+    // a GBK form (convert_to would refuse the whole value for one of them).
+    s += " CHECK (char_length(" + c.name + ") + char_length(regexp_replace(" + c.name +
+         ", '[\\u0001-\\u007f\\u20ac]', '', 'g')) <= " + std::to_string(c.size) + ")";
   }
   return s;
 }

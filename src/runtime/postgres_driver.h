@@ -1,17 +1,22 @@
 // The PostgreSQL driver, through libpq.
 //
 // Statements arrive in the runtime's dialect and are rewritten once per SQL
-// text, outside quotes and comments: `?` becomes $1, $2, ...; LIKE becomes
-// ILIKE (with no escape character, as in SQLite) so that it ignores letter
-// case as SQLite's does; and every ORDER BY item gets NULLS FIRST when it
-// sorts ascending and NULLS LAST when descending, which is SQLite's own order.
-// The rewritten statement is prepared on the server and kept by SQL text.
+// text, token by token as the server's lexer reads them, so nothing inside
+// quoted text (also E'...' and $tag$...$tag$), quoted names or comments
+// (nested too) is touched: `?` becomes $1, $2, ...; LIKE becomes ILIKE with
+// ESCAPE '' after its whole pattern expression (SQLite's LIKE ignores ASCII
+// letter case and has no escape character); and every ORDER BY item, in
+// subqueries, aggregates and window definitions alike, gets NULLS FIRST when
+// it sorts ascending and NULLS LAST when descending, which is SQLite's own
+// order, unless it names its NULLS place itself. The rewritten statement is
+// prepared on the server and kept by SQL text.
 //
-// Values travel as text (decimals in their exact notation into numeric(p,s)
-// columns), blobs as binary parameters; results come back as text, bytea
-// decoded from its hex form. A failed statement aborts a PostgreSQL
-// transaction, so this driver asks the transaction object for a savepoint
-// around each statement.
+// Text columns compare byte by byte (COLLATE "C"), as SQLite's do, whatever
+// the server's locale. Values travel as text (decimals in their exact
+// notation into numeric(p,s) columns), blobs as binary parameters; results
+// come back as text, numerics in their shortest spelling, bytea decoded from
+// its hex form. A failed statement aborts a PostgreSQL transaction, so this
+// driver asks the transaction object for a savepoint around each statement.
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "runtime/gbk.h"
 
@@ -48,6 +49,53 @@ void gbk_len_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
   const int bytes = sqlite3_value_bytes(argv[0]);
   sqlite3_result_int64(ctx, gbk_length(std::string_view(text ? text : "", bytes)));
+}
+
+// fa_decimal(x, precision, scale): the value as a PostgreSQL numeric(p,s)
+// column keeps it, rounded half away from zero to `scale` places (in its
+// shortest spelling, as decimals are bound); an error, which ends the
+// statement, for what is no number or has more whole digits than the column.
+void decimal_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  std::optional<Decimal> d;
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      return;
+    case SQLITE_INTEGER:
+      d = Decimal(static_cast<long long>(sqlite3_value_int64(argv[0])));
+      break;
+    case SQLITE_FLOAT:
+      d = Decimal::from_double(sqlite3_value_double(argv[0]), 15);
+      break;
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+      const auto n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+      d = Decimal::parse(std::string_view(p ? p : "", n));
+      break;
+    }
+    default:
+      break;  // a blob is no number
+  }
+  if (!d) {
+    sqlite3_result_error(ctx, "invalid input syntax for type numeric", -1);
+    return;
+  }
+  const int precision = sqlite3_value_int(argv[1]);
+  const int scale = sqlite3_value_int(argv[2]);
+  try {
+    const Decimal r = d->round(scale).normalized();
+    std::string whole = r.truncate(0).normalized().to_string();
+    if (!whole.empty() && whole[0] == '-') whole.erase(0, 1);
+    const int whole_digits = whole == "0" ? 0 : static_cast<int>(whole.size());
+    if (whole_digits > precision - scale) {
+      sqlite3_result_error(ctx, "numeric field overflow", -1);
+      return;
+    }
+    const std::string text = r.to_string();
+    sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  } catch (const DecimalOverflow&) {
+    sqlite3_result_error(ctx, "numeric field overflow", -1);
+  }
 }
 
 // Numbers compare by value ("10" after "9.5"); anything that is not a number
@@ -166,6 +214,8 @@ SqliteDriver::~SqliteDriver() { close(); }
 bool SqliteDriver::register_functions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   if (sqlite3_create_function_v2(db, "gbk_len", 1, flags, nullptr, gbk_len_function, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, "fa_decimal", 3, flags, nullptr, decimal_function, nullptr,
                                  nullptr, nullptr) != SQLITE_OK) {
     return false;
   }
@@ -242,6 +292,17 @@ bool SqliteDriver::control(std::string_view sql) {
   return true;
 }
 
+bool SqliteDriver::more_statements(std::string_view rest) const {
+  bool blank = true;
+  for (char ch : rest) blank = blank && (std::isspace(static_cast<unsigned char>(ch)) || ch == ';');
+  if (blank) return false;
+  sqlite3_stmt* next = nullptr;
+  const int rc =
+      sqlite3_prepare_v2(db_, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+  sqlite3_finalize(next);
+  return rc != SQLITE_OK || next != nullptr;  // only comments are left when neither
+}
+
 SqliteDriver::Statement* SqliteDriver::acquire(std::string_view sql) {
   if (!is_open()) {
     set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
@@ -253,14 +314,22 @@ SqliteDriver::Statement* SqliteDriver::acquire(std::string_view sql) {
     return it->second.get();
   }
   sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
   if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                         &stmt, nullptr) != SQLITE_OK) {
+                         &stmt, &tail) != SQLITE_OK) {
     fail_with_db_error();
     sqlite3_finalize(stmt);
     return nullptr;
   }
   if (stmt == nullptr) {
     set_error("the statement is empty", -1);
+    return nullptr;
+  }
+  if (more_statements(sql.substr(static_cast<size_t>(tail - sql.data())))) {
+    // SQLite would run the first one alone and drop the rest unseen;
+    // PostgreSQL refuses such a text, and so does this driver.
+    sqlite3_finalize(stmt);
+    set_error("the text holds more than one statement", -1);
     return nullptr;
   }
   auto st = std::make_unique<Statement>();
@@ -349,11 +418,19 @@ bool SqliteDriver::execute(std::string_view sql, const std::vector<Value>& param
   }
   const sqlite3_int64 before = sqlite3_total_changes64(db_);
   int rc;
-  while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
-  }
+  long rows_out = 0;
+  while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) ++rows_out;
   const bool ok = rc == SQLITE_DONE;
   if (ok) {
-    rows = static_cast<long>(sqlite3_total_changes64(db_) - before);
+    // The rows the statement itself wrote, not those of the triggers that
+    // keep the decimal columns; a statement that writes nothing (DDL) leaves
+    // sqlite3_changes at the last writer's count, hence the total first. A
+    // SELECT counts the rows it answered, as on PostgreSQL.
+    if (sqlite3_total_changes64(db_) != before) {
+      rows = static_cast<long>(sqlite3_changes64(db_));
+    } else if (sqlite3_stmt_readonly(st->stmt)) {
+      rows = rows_out;
+    }
   } else {
     fail_with_db_error();
   }
@@ -370,6 +447,40 @@ std::unique_ptr<DriverCursor> SqliteDriver::query(std::string_view sql,
     return nullptr;
   }
   return std::make_unique<SqliteCursor>(this, st);
+}
+
+std::vector<std::string> SqliteDriver::table_rules_sql(const TableDef& table) const {
+  // Decimal columns hold text, which keeps whatever it is given; these
+  // triggers store each value as PostgreSQL's numeric(p,s) would (rounded to
+  // the scale, too large refused), so both engines keep the same amounts.
+  std::vector<const ColumnDef*> decimals;
+  for (const ColumnDef& c : table.columns) {
+    if (c.kind == ColumnKind::Decimal) decimals.push_back(&c);
+  }
+  if (decimals.empty()) return {};
+  auto rounded = [](const ColumnDef& c, const std::string& value) {
+    return "fa_decimal(" + value + ", " + std::to_string(c.size) + ", " + std::to_string(c.scale) +
+           ")";
+  };
+  std::string when, set, columns;
+  for (const ColumnDef* c : decimals) {
+    if (!when.empty()) {
+      when += " OR ";
+      set += ", ";
+      columns += ", ";
+    }
+    when += rounded(*c, "NEW." + c->name) + " IS NOT NEW." + c->name + " COLLATE BINARY";
+    set += c->name + " = " + rounded(*c, c->name);
+    columns += c->name;
+  }
+  const std::string body = "WHEN " + when + " BEGIN UPDATE " + table.name + " SET " + set +
+                           " WHERE rowid = NEW.rowid; END";
+  return {
+      "CREATE TRIGGER IF NOT EXISTS " + table.name + "_decimals_insert AFTER INSERT ON " +
+          table.name + " " + body,
+      "CREATE TRIGGER IF NOT EXISTS " + table.name + "_decimals_update AFTER UPDATE OF " +
+          columns + " ON " + table.name + " " + body,
+  };
 }
 
 std::string SqliteDriver::column_sql(const ColumnDef& c) const {

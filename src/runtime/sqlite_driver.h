@@ -7,8 +7,10 @@
 //
 // Decimals never pass through binary floating point: decimal columns have TEXT
 // affinity and a collation that compares them as numbers, values are bound as
-// their canonical text and read back as text. The function gbk_len(x) counts
-// GBK bytes for the length checks of char(n) columns.
+// their canonical text and read back as text; a trigger per table rounds them
+// to their column's scale through fa_decimal(x, p, s), as PostgreSQL's
+// numeric(p,s) does. The function gbk_len(x) counts GBK bytes for the length
+// checks of char(n) columns.
 #pragma once
 
 #include <memory>
@@ -51,16 +53,19 @@ class SqliteDriver final : public Driver {
   };
   void release(Statement* st);
 
-  // Registers gbk_len and the decimal collation on a connection; the
+  // Registers gbk_len, fa_decimal and the decimal collation on a connection; the
   // benchmark uses it to give its raw connection the same schema functions.
   static bool register_functions(sqlite3* db);
   static constexpr std::string_view kDecimalCollation = "fa_decimal";
 
  protected:
   std::string column_sql(const ColumnDef& column) const override;
+  std::vector<std::string> table_rules_sql(const TableDef& table) const override;
 
  private:
   Statement* acquire(std::string_view sql);
+  // Whether what follows the first statement of a text holds another one.
+  bool more_statements(std::string_view rest) const;
   bool bind(sqlite3_stmt* stmt, const std::vector<Value>& params, bool copy);
   void fail_with_db_error();
   void finalize_all();

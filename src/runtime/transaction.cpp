@@ -31,6 +31,16 @@ std::string squeezed(std::string_view s) {
 
 bool is_probe(std::string_view sql) { return squeezed(sql) == squeezed(Transaction::kProbeSql); }
 
+// The engines do not keep a NUL inside text alike (PostgreSQL refuses it, a
+// C string stops at it), so a text value holding one ends the statement
+// rather than being stored cut short on one engine and whole on the other.
+bool holds_nul_text(const std::vector<Value>& params) {
+  for (const Value& v : params) {
+    if (v.is_text() && v.text().find('\0') != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Value Cursor::get(int col, ValueType type) const {
@@ -82,7 +92,7 @@ void Transaction::sync_transaction_state() {
   in_transaction_ = open;
 }
 
-bool Transaction::before_statement(std::string_view sql) {
+bool Transaction::before_statement(std::string_view sql, const std::vector<Value>& params) {
   SQLCode = 0;
   SQLNRows = 0;
   SQLErrText.clear();
@@ -107,6 +117,10 @@ bool Transaction::before_statement(std::string_view sql) {
   }
   if (faults_.fail_statement > 0 && --faults_.fail_statement == 0) {
     fail("the statement failed (fault plan)");
+    return false;
+  }
+  if (holds_nul_text(params)) {
+    fail("a text value holds a NUL character");
     return false;
   }
   sync_transaction_state();
@@ -271,7 +285,7 @@ void Transaction::SetAutoCommit(bool on) {
 // ------------------------------------------------------------------ statements
 
 int Transaction::Execute(std::string_view sql, const std::vector<Value>& params) {
-  if (!before_statement(sql)) return static_cast<int>(SQLCode);
+  if (!before_statement(sql, params)) return static_cast<int>(SQLCode);
   bool guarded = false;
   if (!open_guard(guarded)) return static_cast<int>(SQLCode);
   long rows = 0;
@@ -282,7 +296,7 @@ int Transaction::Execute(std::string_view sql, const std::vector<Value>& params)
 
 int Transaction::ExecuteInsert(std::string_view sql, const std::vector<Value>& params,
                                std::string_view id_column, int64_t& generated_id) {
-  if (!before_statement(sql)) return static_cast<int>(SQLCode);
+  if (!before_statement(sql, params)) return static_cast<int>(SQLCode);
   bool guarded = false;
   if (!open_guard(guarded)) return static_cast<int>(SQLCode);
   auto cursor = driver_->query(driver_->insert_returning(sql, id_column), params);
@@ -305,7 +319,7 @@ int Transaction::ExecuteInsert(std::string_view sql, const std::vector<Value>& p
 
 int Transaction::SelectInto(std::string_view sql, const std::vector<Value>& params,
                             std::initializer_list<Value*> into) {
-  if (!before_statement(sql)) return static_cast<int>(SQLCode);
+  if (!before_statement(sql, params)) return static_cast<int>(SQLCode);
   bool guarded = false;
   if (!open_guard(guarded)) return static_cast<int>(SQLCode);
   auto cursor = driver_->query(sql, params);
@@ -372,7 +386,7 @@ int Transaction::UpdateBlob(std::string_view sql, const Blob& blob,
 
 std::unique_ptr<Cursor> Transaction::Query(std::string_view sql,
                                            const std::vector<Value>& params) {
-  if (!before_statement(sql)) return nullptr;
+  if (!before_statement(sql, params)) return nullptr;
   bool guarded = false;
   if (!open_guard(guarded)) return nullptr;
   auto cursor = driver_->query(sql, params);

@@ -5,7 +5,8 @@
 // SQL. Statements use `?` placeholders on every engine. After each call
 // SQLCode is 0 (success), 100 (no row) or -1 (error), SQLNRows counts the rows
 // touched and SQLErrText keeps the database's message for tests and logs;
-// the user never sees it.
+// the user never sees it. A text value holding a NUL character is refused
+// (-1) on every engine rather than stored cut short.
 //
 // Automatic commit is off by default: a transaction begins with the first
 // statement and lasts until Commit or Rollback. A failed statement leaves the
@@ -19,6 +20,7 @@
 // caller sees: the drivers (driver.h) answer every difference.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -142,9 +144,9 @@ class Transaction {
   }
 
  private:
-  // Shared bookkeeping of every statement: fault injection, lazy BEGIN,
-  // SQLCode/SQLNRows/SQLErrText.
-  bool before_statement(std::string_view sql);
+  // Shared bookkeeping of every statement: fault injection, values no engine
+  // stores whole, lazy BEGIN, SQLCode/SQLNRows/SQLErrText.
+  bool before_statement(std::string_view sql, const std::vector<Value>& params);
   void fail(std::string message);
   // The statement savepoint of engines where a failed statement would spoil
   // the open transaction: set before the statement, released or rolled back
@@ -159,19 +161,28 @@ class Transaction {
   FaultPlan faults_;
   bool autocommit_ = false;
   bool in_transaction_ = false;
-  // A listener may remove itself while it is told, so each call walks a copy.
+  // A listener may remove itself, or another listener (a view destroying its
+  // drop-down children), while it is told: each call walks a copy and tells
+  // only those still registered.
+  bool is_listening(TransactionListener* l) const {
+    return std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end();
+  }
   void notify_committed() {
     auto copy = listeners_;
-    for (auto* l : copy) l->transaction_committed();
+    for (auto* l : copy) if (is_listening(l)) l->transaction_committed();
   }
   void notify_rolled_back() {
     auto copy = listeners_;
-    for (auto* l : copy) l->transaction_rolled_back();
+    for (auto* l : copy) if (is_listening(l)) l->transaction_rolled_back();
   }
   void notify_destroyed() {
     auto copy = listeners_;
+    for (auto* l : copy) {
+      if (!is_listening(l)) continue;
+      std::erase(listeners_, l);
+      l->transaction_destroyed();
+    }
     listeners_.clear();
-    for (auto* l : copy) l->transaction_destroyed();
   }
   std::vector<TransactionListener*> listeners_;
 };

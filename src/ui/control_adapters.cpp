@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -575,6 +576,32 @@ class PictureAdapter : public ControlAdapter {
 
 // Group box ----------------------------------------------------------------------------------
 
+// The runtime's group box: the frame's top line runs through the middle of
+// the title, so a control placed just under the title stays clear of it
+// (Qt's styles put the whole frame below the title).
+class TitledFrame : public QGroupBox {
+ public:
+  explicit TitledFrame(QWidget* parent) : QGroupBox(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int middle = fm.height() / 2;
+    const QRect frame = rect().adjusted(0, middle, -2, -2);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(frame);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(frame.translated(1, 1));
+    const QString text = title();
+    if (text.isEmpty()) return;
+    const QRect title_box(8, 0, std::min(fm.horizontalAdvance(text) + 4, std::max(0, width() - 16)), fm.height());
+    p.fillRect(title_box, palette().color(QPalette::Window));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(title_box, Qt::AlignCenter | Qt::TextSingleLine, text);
+  }
+};
+
 // A frame drawn under the controls it surrounds: in the runtime they are its
 // siblings, so it stays at the bottom and lets the clicks through.
 class GroupBoxAdapter : public ControlAdapter {
@@ -752,7 +779,7 @@ ControlAdapter* build_control(rt::Control& control, QWidget* parent, Renderer& r
       a = new PictureAdapter(static_cast<rt::Picture&>(control), new QLabel(parent), renderer);
       break;
     case rt::ObjectType::GroupBox:
-      a = new GroupBoxAdapter(static_cast<rt::GroupBox&>(control), new QGroupBox(parent), renderer);
+      a = new GroupBoxAdapter(static_cast<rt::GroupBox&>(control), new TitledFrame(parent), renderer);
       break;
     case rt::ObjectType::UserObject:
       a = new UserObjectAdapter(static_cast<rt::UserObject&>(control), new QFrame(parent), renderer);

@@ -21,6 +21,7 @@
 #include "runtime/menu.h"
 #include "runtime/window.h"
 #include "ui/dw_painter.h"
+#include "ui/menu_bar.h"
 #include "ui/units.h"
 
 namespace ui {
@@ -85,33 +86,6 @@ int escape_button(int button_set) {
     case rt::buttons::YesNo:
     case rt::buttons::AbortRetryIgnore: return 0;
     default: return 1;
-  }
-}
-
-void add_items(QMenu& qmenu, rt::Menu& menu) {
-  for (rt::Menu* item : menu.items()) {
-    if (!item->Visible) continue;
-    if (item->Text.get() == "-") {
-      qmenu.addSeparator();
-      continue;
-    }
-    const QString text = qs(item->Text.get());
-    if (!item->items().empty()) {
-      QMenu* sub = qmenu.addMenu(text);
-      sub->setEnabled(item->Enabled);
-      add_items(*sub, *item);
-      continue;
-    }
-    QAction* action = qmenu.addAction(text);
-    action->setObjectName(qs(item->name()));
-    action->setData(QVariant::fromValue<qulonglong>(item->id()));
-    action->setEnabled(item->Enabled);
-    if (item->Checked) {
-      action->setCheckable(true);
-      action->setChecked(true);
-    }
-    const QImage picture = load_picture(item->ToolbarItemName.get());
-    if (!picture.isNull()) action->setIcon(QIcon(QPixmap::fromImage(picture)));
   }
 }
 
@@ -188,7 +162,7 @@ rt::Menu* QtUi::popup_menu(rt::Menu& menu, long x, long y) {
   // No parent: a popup places itself, and no window's closing can take it.
   QMenu qmenu;
   qmenu.setObjectName(qs(menu.ClassName()));
-  add_items(qmenu, menu);
+  add_menu_items(qmenu, menu);
   if (qmenu.isEmpty()) return nullptr;
   QPoint global = QCursor::pos();
   if (pointer_widget_) global = pointer_widget_->mapToGlobal(QPoint(px_x(x), px_y(y)) + pointer_offset_);

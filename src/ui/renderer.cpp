@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 #include <algorithm>
 
 #include "ui/adapter.h"
+#include "ui/menu_bar.h"
 #include "ui/units.h"
 
 namespace ui {
@@ -106,6 +109,14 @@ class WindowWidget : public QWidget {
   }
 };
 
+// The room a top-level window has on the screen, less what the desktop's
+// title bar and borders take.
+QSize room_on_screen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  return (screen->availableGeometry().size() - QSize(16, 40)).expandedTo(QSize(320, 240));
+}
+
 class FrameWindow : public QMainWindow {
  public:
   explicit FrameWindow(std::uint64_t id) : hooks(id) {}
@@ -155,6 +166,7 @@ class WindowView {
         tabs_->setDocumentMode(true);
         layout->addWidget(tabs_, 1);
         frame->setCentralWidget(central);
+        if (rt::Menu* menu = window_menu(w)) menu_bar_ = new MenuBarAdapter(*menu, frame->menuBar());
         top_ = frame;
         break;
       }
@@ -193,6 +205,7 @@ class WindowView {
 
   void detach() {
     if (children_) children_->detach();
+    if (menu_bar_) menu_bar_->detach();
     if (id_ != 0)
       if (rt::Object* o = rt::Object::lookup(id_)) o->unwatch(token_);
     id_ = 0;
@@ -228,12 +241,25 @@ class WindowView {
     } else if (property == "Width" || property == "Height") {
       if (sheet_ || hooks_->applying) return;
       hooks_->applying = true;
-      if (w->Width > 0 && w->Height > 0) top_->resize(px_x(w->Width), px_y(w->Height));
+      if (w->Width > 0 && w->Height > 0) {
+        QSize size(px_x(w->Width), px_y(w->Height));
+        // A frame holds its sheets in a layout, so it may be smaller than it
+        // asks; it never outgrows the screen.
+        if (tabs_ != nullptr) size = size.boundedTo(room_on_screen());
+        top_->resize(size);
+      }
       hooks_->applying = false;
     } else if (property == "X" || property == "Y") {
       if (!sheet_ && (w->X.get() != 0 || w->Y.get() != 0)) top_->move(px_x(w->X), px_y(w->Y));
     } else if (property == "Controls") {
       children_->sync();
+    } else if (property == "BringToTop") {
+      if (sheet_) {
+        if (QTabWidget* tabs = renderer_.sheet_tabs(); tabs->indexOf(top_) >= 0) tabs->setCurrentWidget(top_);
+      } else if (shown_) {
+        top_->raise();
+        top_->activateWindow();
+      }
     } else if (property == "Focus") {
       if (rt::Control* c = w->focused())
         if (QWidget* widget = renderer_.widget_for(*c)) widget->setFocus(Qt::OtherFocusReason);
@@ -274,6 +300,7 @@ class WindowView {
   bool shown_ = false;
   int token_ = 0;
   std::unique_ptr<ChildControls> children_;
+  QPointer<MenuBarAdapter> menu_bar_;
 };
 
 // Renderer -----------------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // A window is drawn by its kind: a response window is a dialog that
 // run_modal drives; a sheet is a page of the sheet tab strip; a main window
 // is a frame whose central area holds the sheet tab strip under the window's
-// own controls; any other window is a top-level widget. The controls inside
+// own controls, with the window's menu as its menu bar (menu_bar.h); any
+// other window is a top-level widget. A window's "BringToTop" change brings
+// it (a sheet: its tab) to the front. The controls inside
 // are drawn by their adapters (adapter.h). Closing from the title bar or a
 // sheet's tab asks the runtime (closequery may refuse); the widgets go when
 // the runtime reports the window closed.

@@ -77,6 +77,11 @@ TEST_P(SchemaTest, TextLimitsCountGbkBytes) {
       {"a date in char(10)", "p_usedate", "2024-01-31", true},
       {"255 bytes in char(255)", "p_name", repeat("名", 127) + "x", true},
       {"256 bytes in char(255)", "p_name", repeat("名", 128), false},
+      // A character without a GBK form counts two bytes, and the euro sign one.
+      {"an emoji and 48 ASCII in char(50)", "p_brand", "\U0001F600" + repeat("x", 48), true},
+      {"an emoji and 49 ASCII in char(50)", "p_brand", "\U0001F600" + repeat("x", 49), false},
+      {"50 euro signs in char(50)", "p_supplier", repeat("€", 50), true},
+      {"51 euro signs in char(50)", "p_supplier", repeat("€", 51), false},
   };
   int n = 0;
   for (const Case& c : cases) {

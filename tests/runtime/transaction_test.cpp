@@ -3,6 +3,7 @@
 // fault injection, and the rules that make the engines answer alike.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ TEST_P(TransactionTest, FailedStatementLeavesTransactionUsableAndEarlierWritesIn
       {"syntax error", "insert into t_item (name) valuez (?)", {Value("x")}},
       {"unknown table", "insert into t_nowhere (name) values (?)", {Value("x")}},
       {"value too long", "insert into t_item (name) values (?)", {Value(chinese(26))}},
+      {"two statements in one text", "insert into t_item (name) values (?); delete from t_item",
+       {Value("x")}},
   };
   for (const auto& [what, sql, params] : failures) {
     SCOPED_TRACE(what);
@@ -420,6 +423,18 @@ TEST_P(TransactionTest, SwitchingAutoCommitOnCommitsWhatIsOpen) {
   EXPECT_EQ(items(), 2);
 }
 
+TEST_P(TransactionTest, DisconnectCommitsWhatIsOpenAndEndingNothingSucceeds) {
+  EXPECT_EQ(sqlca().Commit(), 0);
+  EXPECT_EQ(sqlca().Rollback(), 0);
+  ASSERT_EQ(insert("open at disconnect"), 0);
+  EXPECT_EQ(sqlca().Disconnect(), 0) << sqlca().SQLErrText;
+  EXPECT_FALSE(sqlca().IsConnected());
+  EXPECT_EQ(committed_items(), 1);
+  ASSERT_EQ(sqlca().Connect(), 0);
+  EXPECT_EQ(sqlca().Rollback(), 0);
+  EXPECT_EQ(items(), 1);
+}
+
 TEST_P(TransactionTest, NullOrderAndLikeAreTheSameOnEveryEngine) {
   const std::vector<Value> names = {Value(), Value("b"), Value("A"), Value("c"), Value(),
                                     Value("a\\b"), Value("like ?")};
@@ -451,6 +466,157 @@ TEST_P(TransactionTest, NullOrderAndLikeAreTheSameOnEveryEngine) {
   EXPECT_EQ(count("select count(1) from t_item where name = 'like ?'"), 1);
 }
 
+TEST_P(TransactionTest, LikePatternsOfAnyShapeTakeBackslashAsItself) {
+  for (const char* n : {"a\\b", "A\\B", "ab", "x\\"}) ASSERT_EQ(insert(n), 0) << sqlca().SQLErrText;
+  struct Case {
+    const char* sql;
+    Value pattern;
+    long rows;
+  };
+  const Case cases[] = {
+      {"select count(1) from t_item where name like ?", Value("a\\b"), 2},
+      {"select count(1) from t_item where name like '%' || ? || '%'", Value("\\"), 3},
+      {"select count(1) from t_item where name like ? || '%'", Value("x\\"), 1},
+      {"select count(1) from t_item where name like lower(?)", Value("A\\B"), 2},
+      {"select count(1) from t_item where (name like ?) and qty = 1", Value("%\\"), 1},
+      {"select count(1) from t_item where name like ? escape '!'", Value("a!%"), 0},
+      {"select count(1) from t_item where case when name like ? then 1 else 0 end = 1",
+       Value("%b"), 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(count(c.sql, {c.pattern}), c.rows) << c.sql << ": " << sqlca().SQLErrText;
+  }
+}
+
+TEST_P(TransactionTest, TextComparesByteForByteAndLikeFoldsOnlyAsciiLetters) {
+  for (const char* n : {"a", "B", "\xC3\xA4", "\xC3\x84"}) ASSERT_EQ(insert(n), 0);  // a B ä Ä
+  auto c = sqlca().Query("select name from t_item order by name");
+  ASSERT_TRUE(c) << sqlca().SQLErrText;
+  std::string order;
+  while (c->next()) order += c->get_text(0) + " ";
+  EXPECT_EQ(order, "B a \xC3\x84 \xC3\xA4 ");
+  EXPECT_EQ(count("select count(1) from t_item where name like ?", {Value("b")}), 1);
+  EXPECT_EQ(count("select count(1) from t_item where name like ?", {Value("\xC3\xA4")}), 1);
+  EXPECT_EQ(count("select count(1) from t_item where name > ?", {Value("Z")}), 3);
+}
+
+TEST_P(TransactionTest, WindowOrderingSortsNullsLikeTheQueryOrdering) {
+  for (const Value& n : {Value("b"), Value(), Value("a")}) ASSERT_EQ(insert(n), 0);
+  auto c = sqlca().Query(
+      "select name, row_number() over (order by name rows between unbounded preceding and "
+      "current row) as pos, count(1) over (order by name desc range between unbounded preceding "
+      "and current row) as seen from t_item order by pos");
+  ASSERT_TRUE(c) << sqlca().SQLErrText;
+  std::vector<std::string> rows;
+  while (c->next()) {
+    rows.push_back((c->is_null(0) ? "<null>" : c->get_text(0)) + " " + c->get_text(1) + " " +
+                   c->get_text(2));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"<null> 1 3", "a 2 2", "b 3 1"}));
+}
+
+TEST_P(TransactionTest, TextWithANulCharacterIsRefusedNotCut) {
+  ASSERT_EQ(insert("before"), 0);
+  const std::string with_nul("ab\0cd", 5);
+  EXPECT_EQ(insert(Value(with_nul)), -1);
+  EXPECT_EQ(count("select count(1) from t_item where name = ?", {Value(with_nul)}), -1);
+  EXPECT_EQ(count("select count(1) from t_item where name like 'ab%'"), 0);
+  EXPECT_EQ(insert("after"), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(items(), 2);
+}
+
+TEST_P(TransactionTest, DecimalsAreStoredToTheColumnsScale) {
+  struct Case {
+    const char* column;
+    const char* value;
+    const char* stored;  // nullptr: refused, as too large for the column
+  };
+  const Case cases[] = {
+      {"amount", "1.0000005", "1.000001"},
+      {"amount", "-1.0000005", "-1.000001"},
+      {"amount", "0.0000004", "0"},
+      {"amount", "2.50", "2.5"},
+      {"amount", "999999999999.9999994", "999999999999.999999"},
+      {"amount", "999999999999.9999995", nullptr},
+      {"amount", "1000000000000", nullptr},
+      {"rate", "0.1357142857142857142857142857", "0.1357142857142857"},
+      {"rate", "-0.00000000000000005", "-0.0000000000000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+    const std::string insert_sql =
+        std::string("insert into t_item (name, ") + c.column + ") values (?, ?)";
+    const int rc = sqlca().Execute(insert_sql, {Value(c.value), Value(dec(c.value))});
+    if (c.stored == nullptr) {
+      EXPECT_EQ(rc, -1);
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << sqlca().SQLErrText;
+    auto cursor = sqlca().Query(std::string("select ") + c.column + " from t_item where name = ?",
+                                {Value(c.value)});
+    ASSERT_TRUE(cursor && cursor->next()) << sqlca().SQLErrText;
+    EXPECT_EQ(cursor->get_text(0), c.stored);
+    EXPECT_EQ(cursor->get_decimal(0).to_string(), c.stored);
+    // An update goes through the same rule.
+    ASSERT_EQ(sqlca().Execute(std::string("update t_item set ") + c.column +
+                                  " = ? where name = ?",
+                              {Value(dec(c.value)), Value(c.value)}),
+              0);
+    EXPECT_EQ(sqlca().SQLNRows, 1);
+    EXPECT_EQ(count(std::string("select count(1) from t_item where ") + c.column + " = ?",
+                    {Value(dec(c.stored))}),
+              1);
+  }
+}
+
+TEST_P(TransactionTest, SqlNRowsAfterEveryKindOfStatement) {
+  for (const char* n : {"a", "b", "c"}) ASSERT_EQ(insert(n), 0);
+  struct Case {
+    const char* sql;
+    long rows;
+  };
+  const Case cases[] = {
+      {"update t_item set qty = 2", 3},
+      {"select name from t_item", 3},
+      {"create table t_other (n integer)", 0},
+      {"insert into t_other (n) select qty from t_item", 3},
+      {"delete from t_other where n = 1", 0},
+      {"drop table t_other", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sqlca().Execute(c.sql), 0) << c.sql << ": " << sqlca().SQLErrText;
+    EXPECT_EQ(sqlca().SQLNRows, c.rows) << c.sql;
+  }
+  EXPECT_EQ(sqlca().Commit(), 0);
+  EXPECT_EQ(sqlca().SQLNRows, 0);
+}
+
+TEST_P(TransactionTest, CursorStillOpenAcrossOtherStatementsAndTheirEnd) {
+  for (const char* n : {"a", "b", "c"}) ASSERT_EQ(insert(n), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  struct Case {
+    const char* what;
+    std::function<int()> run;
+  };
+  const Case cases[] = {
+      {"an update", [&] { return sqlca().Execute("update t_item set qty = qty + 1"); }},
+      {"a commit", [&] { return sqlca().Commit(); }},
+      {"a rollback", [&] { return sqlca().Rollback(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cursor = sqlca().Query("select name from t_item order by name");
+    ASSERT_TRUE(cursor);
+    ASSERT_TRUE(cursor->next());
+    EXPECT_EQ(c.run(), 0) << sqlca().SQLErrText;
+    std::string seen = cursor->get_text(0);
+    while (cursor->next()) seen += cursor->get_text(0);
+    EXPECT_EQ(seen, "abc");
+    EXPECT_EQ(sqlca().SQLCode, 100);
+    EXPECT_EQ(sqlca().SQLNRows, 3);
+  }
+}
+
 TEST(TransactionWithoutConnection, EveryStatementFails) {
   rt::Transaction t;
   EXPECT_FALSE(t.IsConnected());
@@ -463,34 +629,80 @@ TEST(TransactionWithoutConnection, EveryStatementFails) {
   EXPECT_EQ(t.Connect(), -1);
 }
 
-TEST(PostgresTranslation, RewritesOutsideQuotesOnly) {
+TEST(PostgresTranslation, RewritesOnlyWhatTheServerReadsAsCode) {
   struct Case {
     const char* in;
     const char* out;
   };
   const Case cases[] = {
+      // Placeholders, and never inside text, names or comments.
       {"update t set a = ? where b = ?", "update t set a = $1 where b = $2"},
       {"select '?', \"?\" from t where a = ?", "select '?', \"?\" from t where a = $1"},
       {"select 'it''s ?' from t where a = ?", "select 'it''s ?' from t where a = $1"},
+      {"select \"a\"\"?\" from t where a = ?", "select \"a\"\"?\" from t where a = $1"},
+      {"select E'it\\'s ?', e'\\\\', ? from t", "select E'it\\'s ?', e'\\\\', $1 from t"},
+      {"select $$it's ?$$, $q$ ? $$ ? $q$, ? from t",
+       "select $$it's ?$$, $q$ ? $$ ? $q$, $1 from t"},
+      {"select a$b, ? from t", "select a$b, $1 from t"},
       {"-- like ?\nselect 1", "-- like ?\nselect 1"},
+      {"/* a /* nested ? */ still ? */ select ?", "/* a /* nested ? */ still ? */ select $1"},
+      {"select a::text from t where a = ?::int", "select a::text from t where a = $1::int"},
+      // LIKE ignores case and has no escape character, whatever its pattern.
       {"select a from t where n like ?", "select a from t where n ILIKE $1 ESCAPE ''"},
       {"select a from t where n like 'x%' and b = 1",
        "select a from t where n ILIKE 'x%' ESCAPE '' and b = 1"},
       {"select a from t where n like '%' || ? || '%'",
-       "select a from t where n ILIKE '%' || $1 || '%'"},
+       "select a from t where n ILIKE '%' || $1 || '%' ESCAPE ''"},
+      {"select a from t where n like lower(?) or (m like ?)",
+       "select a from t where n ILIKE lower($1) ESCAPE '' or (m ILIKE $2 ESCAPE '')"},
+      {"select a from t where n like x.pat", "select a from t where n ILIKE x.pat ESCAPE ''"},
+      {"select a from t where case when n like ? then 1 end = 1",
+       "select a from t where case when n ILIKE $1 ESCAPE '' then 1 end = 1"},
+      {"select a from t where n like case when ? then 'a' else 'b' end and b = 1",
+       "select a from t where n ILIKE case when $1 then 'a' else 'b' end ESCAPE '' and b = 1"},
       {"select a from t where n not like ? escape '!'",
        "select a from t where n not ILIKE $1 escape '!'"},
+      {"select a from t where n like any (?)", "select a from t where n ILIKE any ($1)"},
+      {"select likes, unlike from t where likes like ?",
+       "select likes, unlike from t where likes ILIKE $1 ESCAPE ''"},
+      {"create table t2 (like t)", "create table t2 (like t)"},
+      // ORDER BY items sort NULLs as SQLite does, unless they say otherwise.
       {"select a from t order by a", "select a from t order by a NULLS FIRST"},
       {"select a from t ORDER BY a DESC, b asc, c",
        "select a from t ORDER BY a DESC NULLS LAST, b asc NULLS FIRST, c NULLS FIRST"},
       {"select a from t order by a nulls last", "select a from t order by a nulls last"},
+      {"select a from t order by a desc nulls first, b",
+       "select a from t order by a desc nulls first, b NULLS FIRST"},
       {"select a from t order by f(a, b) desc limit 5",
        "select a from t order by f(a, b) desc NULLS LAST limit 5"},
+      {"select a from t order by 2 desc, 1 limit ? offset ?",
+       "select a from t order by 2 desc NULLS LAST, 1 NULLS FIRST limit $1 offset $2"},
+      {"select a from t order by coalesce(a, ?) || 'x', case when b is null then 1 else 0 end",
+       "select a from t order by coalesce(a, $1) || 'x' NULLS FIRST, case when b is null then 1 "
+       "else 0 end NULLS FIRST"},
       {"select a from (select a from t order by a) x order by a desc",
        "select a from (select a from t order by a NULLS FIRST) x order by a desc NULLS LAST"},
+      {"select a from t where b in (select b from u order by b limit 1) order by a",
+       "select a from t where b in (select b from u order by b NULLS FIRST limit 1) order by a "
+       "NULLS FIRST"},
       {"select a from t order by a;", "select a from t order by a NULLS FIRST;"},
+      {"select a from t order by a -- last ?", "select a from t order by a NULLS FIRST -- last ?"},
       {"select a from t order by product_fixed.sort ASC",
        "select a from t order by product_fixed.sort ASC NULLS FIRST"},
+      {"select a from t order by \"order\", order_no for update",
+       "select a from t order by \"order\" NULLS FIRST, order_no NULLS FIRST for update"},
+      {"select a from t union select b from u order by 1 fetch first 3 rows only",
+       "select a from t union select b from u order by 1 NULLS FIRST fetch first 3 rows only"},
+      {"select string_agg(a, ',' order by a desc) from t",
+       "select string_agg(a, ',' order by a desc NULLS LAST) from t"},
+      {"select row_number() over (partition by b order by a, c desc) from t",
+       "select row_number() over (partition by b order by a NULLS FIRST, c desc NULLS LAST) "
+       "from t"},
+      {"select sum(a) over (order by a rows between unbounded preceding and current row) from t",
+       "select sum(a) over (order by a NULLS FIRST rows between unbounded preceding and current "
+       "row) from t"},
+      {"select a from t order by rows, range",
+       "select a from t order by rows NULLS FIRST, range NULLS FIRST"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rt::PostgresDriver::translate_sql(c.in), c.out) << c.in;

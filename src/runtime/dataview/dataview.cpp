@@ -288,7 +288,10 @@ int DataView::RowsMove(long start, long end, DwBuffer from, DataView& target, lo
   }
   auto& dst = target.buffer(to);
   long at = before;
+  // Inside its own buffer the block's place is counted without it; a place
+  // within the block itself leaves the block where it was.
   if (same_view && from == to && before > end) at -= n;
+  else if (same_view && from == to && before > start) at = start;
   size_t pos = (at < 1 || at > static_cast<long>(dst.size())) ? dst.size() : static_cast<size_t>(at - 1);
   dst.insert(dst.begin() + static_cast<std::ptrdiff_t>(pos), std::make_move_iterator(moving.begin()),
              std::make_move_iterator(moving.end()));
@@ -561,6 +564,8 @@ void DataView::set_current(long row, bool raise) {
 int DataView::SetRow(long row) {
   if (row < 1 || row > RowCount()) return -1;
   if (row != current_row_ && edit_pending_ && AcceptText() != 1) edit_pending_ = false;
+  // The itemchanged script may have removed rows.
+  if (row > RowCount()) return -1;
   set_current(row, true);
   return 1;
 }
@@ -571,6 +576,8 @@ int DataView::ScrollToRow(long row) {
   if (row < 1) row = 1;
   if (row > count) row = count;
   if (row != current_row_ && edit_pending_ && AcceptText() != 1) edit_pending_ = false;
+  if (row > RowCount()) row = RowCount();
+  if (row < 1) return 1;
   set_current(row, true);
   return 1;
 }
@@ -677,10 +684,14 @@ int DataView::AcceptText() {
     edit_pending_ = false;
     return 1;
   }
+  // The event's script may insert, delete, sort or re-read rows: the edit
+  // belongs to the row it was typed into, wherever that row is afterwards.
+  const std::uint32_t uid = primary_[static_cast<size_t>(row - 1)].uid;
+  const std::string column_name = name;
   in_itemchanged_ = true;
   long result = 0;
   try {
-    result = raise_itemchanged(row, name, text);
+    result = raise_itemchanged(row, column_name, text);
   } catch (...) {
     in_itemchanged_ = false;
     throw;
@@ -689,11 +700,16 @@ int DataView::AcceptText() {
   if (result == 1) return -1;
   if (result == 2) {
     edit_pending_ = false;
-    notify([&](DataViewObserver& o) { o.row_changed(row, c + 1); });
+    if (row <= RowCount()) notify([&](DataViewObserver& o) { o.row_changed(row, c + 1); });
     return -1;
   }
-  // The row may have gone while the event ran.
-  if (row <= RowCount() && c < column_count()) {
+  // The row may have moved, or gone, while the event ran.
+  if (row > RowCount() || primary_[static_cast<size_t>(row - 1)].uid != uid) {
+    row = 0;
+    for (long i = 1; i <= RowCount() && row == 0; ++i)
+      if (primary_[static_cast<size_t>(i - 1)].uid == uid) row = i;
+  }
+  if (row >= 1 && c < column_count() && work_.columns[static_cast<size_t>(c)].name == column_name) {
     Value current = primary_[static_cast<size_t>(row - 1)].get(c);
     if (!current.same_as(v) || edit_pending_) apply_item(row, c, v);
   }
@@ -958,27 +974,48 @@ int DataView::Update(bool accept, bool reset) {
   auto name_of = [&](int c) { return work_.columns[static_cast<size_t>(c)].update_name(); };
 
   // Statements of the same shape share one text: a shape names the columns
-  // written and which key values are null.
+  // written. A key value that is null cannot name one row, so such a row
+  // makes the whole Update impossible rather than reach every row without a
+  // key.
   std::map<std::string, std::string> texts;
-  auto key_values = [&](const dw::Row& r, std::string& shape, std::vector<Value>& params) {
+  auto key_values = [&](const dw::Row& r, std::vector<Value>& params) {
     for (int c : keys) {
       const Value* ov = r.change ? r.change->original_of(c) : nullptr;
       Value v = ov ? *ov : r.get(c);
-      shape += v.is_null() ? 'n' : 'v';
-      if (!v.is_null()) params.push_back(std::move(v));
+      if (v.is_null()) return false;
+      params.push_back(std::move(v));
     }
+    return true;
   };
-  auto where_text = [&](std::string_view null_marks) {
+  auto where_text = [&] {
     std::string w = " WHERE ";
     for (size_t k = 0; k < keys.size(); ++k) {
       if (k) w += " AND ";
       w += name_of(keys[k]);
-      w += null_marks[k] == 'n' ? " IS NULL" : " = ?";
+      w += " = ?";
     }
     return w;
   };
+  // A row's key as one comparable text, as stored (`written` false) or as the
+  // Update leaves it.
+  auto key_text = [&](const dw::Row& r, bool written) {
+    std::string k;
+    for (int c : keys) {
+      const auto& col = work_.columns[static_cast<size_t>(c)];
+      const Value* ov = r.change ? r.change->original_of(c) : nullptr;
+      bool takes_new = written && col.is_updatable && !col.is_identity && r.change && r.change->modified(c);
+      Value v = (ov && !takes_new) ? *ov : r.get(c);
+      k += static_cast<char>('0' + static_cast<int>(v.type()));
+      k += v.is_decimal() ? v.decimal().normalized().to_string() : v.to_text();
+      k += '\x1f';
+    }
+    return k;
+  };
 
-  std::vector<Statement> work;
+  // Deletes first, then updates, then inserts: a key that a deleted or
+  // renamed row gives up is free before another row takes it.
+  std::vector<Statement> deletes, updates, inserts;
+  std::vector<std::pair<std::string, std::string>> renames;  // old and new key of each update
   bool impossible = false;
   std::string shape;
   for (size_t i = 0; i < delete_.size(); ++i) {
@@ -986,12 +1023,11 @@ int DataView::Update(bool accept, bool reset) {
     if (r.status == RowStatus::New || r.status == RowStatus::NewModified) continue;
     if (table.empty() || keys.empty()) { impossible = true; break; }
     Statement s{Statement::Delete, nullptr, {}, DwBuffer::Delete, i};
-    shape = "D";
-    key_values(r, shape, s.params);
-    auto [it, fresh] = texts.try_emplace(shape);
-    if (fresh) it->second = "DELETE FROM " + table + where_text(std::string_view(shape).substr(1));
+    if (!key_values(r, s.params)) { impossible = true; break; }
+    auto [it, fresh] = texts.try_emplace("D");
+    if (fresh) it->second = "DELETE FROM " + table + where_text();
     s.sql = &it->second;
-    work.push_back(std::move(s));
+    deletes.push_back(std::move(s));
   }
   for (DwBuffer b : {DwBuffer::Primary, DwBuffer::Filter}) {
     const auto& buf = buffer(b);
@@ -1023,7 +1059,7 @@ int DataView::Update(bool accept, bool reset) {
                                     : "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")";
         }
         s.sql = &it->second;
-        work.push_back(std::move(s));
+        inserts.push_back(std::move(s));
       } else if (r.status == RowStatus::DataModified && r.change) {
         Statement s{Statement::UpdateRow, nullptr, {}, b, i};
         shape = "U";
@@ -1038,9 +1074,7 @@ int DataView::Update(bool accept, bool reset) {
         }
         if (changed.empty()) continue;
         if (table.empty() || keys.empty()) { impossible = true; break; }
-        shape += '|';
-        const size_t marks_at = shape.size();
-        key_values(r, shape, s.params);
+        if (!key_values(r, s.params)) { impossible = true; break; }
         auto [it, fresh] = texts.try_emplace(shape);
         if (fresh) {
           std::string sql = "UPDATE " + table + " SET ";
@@ -1048,14 +1082,55 @@ int DataView::Update(bool accept, bool reset) {
             if (k) sql += ", ";
             sql += name_of(changed[k]) + " = ?";
           }
-          it->second = sql + where_text(std::string_view(shape).substr(marks_at));
+          it->second = sql + where_text();
         }
         s.sql = &it->second;
-        work.push_back(std::move(s));
+        updates.push_back(std::move(s));
+        renames.emplace_back(key_text(r, false), key_text(r, true));
       }
     }
   }
   if (impossible) return -1;
+
+  // Updates that keep their key go first, in row order; a row whose new key
+  // another pending row still holds waits until that row has moved on. Rows
+  // that wait on each other (two keys swapped) keep their order and fail on
+  // the table's unique key, as they would have anyway.
+  std::vector<Statement> work = std::move(deletes);
+  {
+    std::vector<size_t> renamed;
+    std::unordered_map<std::string, long> held;  // old keys of renames not yet written
+    for (size_t u = 0; u < updates.size(); ++u) {
+      if (renames[u].first == renames[u].second) {
+        work.push_back(std::move(updates[u]));
+      } else {
+        renamed.push_back(u);
+        ++held[renames[u].first];
+      }
+    }
+    std::vector<char> done(renamed.size(), 0);
+    size_t left = renamed.size();
+    while (left > 0) {
+      bool progress = false;
+      for (size_t k = 0; k < renamed.size(); ++k) {
+        if (done[k]) continue;
+        size_t u = renamed[k];
+        auto it = held.find(renames[u].second);
+        if (it != held.end() && it->second > 0) continue;
+        --held[renames[u].first];
+        work.push_back(std::move(updates[u]));
+        done[k] = 1;
+        --left;
+        progress = true;
+      }
+      if (!progress) {
+        for (size_t k = 0; k < renamed.size(); ++k)
+          if (!done[k]) work.push_back(std::move(updates[renamed[k]]));
+        break;
+      }
+    }
+  }
+  for (auto& s : inserts) work.push_back(std::move(s));
   if (work.empty()) {
     if (reset) ResetUpdate();
     return 1;

@@ -155,7 +155,11 @@ class DataView : private TransactionListener {
       return retrieve_with(std::vector<Value>{Value(first), Value(rest)...});
     }
   }
-  // 1 on success, -1 on failure (then nothing changed in the buffers).
+  // 1 on success, -1 on failure (then nothing changed in the buffers). Deletes
+  // go first, then updates (a row taking a key that another row gives up
+  // waits for it), then inserts. A row to update or delete whose original
+  // key holds a null cannot be found by its key: the Update fails before any
+  // statement runs.
   int Update(bool accept = true, bool reset = true);
   int ResetUpdate();
   int Reset();

@@ -355,7 +355,11 @@ struct DataView::AttributeTarget {
     else if (a == "name") f = read_only(c.name);
     else if (a == "id") f = read_only(std::to_string(index + 1));
     else if (a == "coltype") f = read_only(column_type_text(c));
-    else if (a == "dbname") f = text_field(c.db_name.empty() ? c.name : c.db_name);
+    else if (a == "dbname") {
+      // Reads the column's own name while it has no other; writes db_name only.
+      f = text_field(c.db_name);
+      f.get = [&c] { return c.db_name.empty() ? c.name : c.db_name; };
+    }
     else if (a == "update") f = yes_no_field(c.is_updatable);
     else if (a == "key") f = yes_no_field(c.is_key);
     else if (a == "identity") f = read_only(c.is_identity ? "yes" : "no");

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 #include "runtime/dataview/format.h"
 #include "runtime/dataview/text_util.h"
@@ -503,7 +504,8 @@ class Evaluator {
     Value b = eval(*n.kids[1], row);
     switch (n.op) {
       case Op::Add:
-        if (!a.is_null() && !b.is_null() && a.is_text() != b.is_text()) throw EvalError{};
+        if (a.is_null() || b.is_null()) return Value();
+        if (!(a.is_text() && b.is_text()) && !(a.is_number() && b.is_number())) throw EvalError{};
         return a + b;
       case Op::Sub:
       case Op::Mul:
@@ -553,8 +555,14 @@ class Evaluator {
     long long n = e.to_long();
     bool invert = n < 0;
     if (invert) n = -n;
+    // By squaring: a large exponent of 0, 1 or -1 must not take that many steps.
     Decimal r = 1;
-    for (long long i = 0; i < n; ++i) r = r * base;
+    Decimal square = base;
+    while (n > 0) {
+      if (n & 1) r = r * square;
+      n >>= 1;
+      if (n > 0) square = square * square;
+    }
     if (invert) r = Decimal(1) / r;
     if (a.is_long() && b.is_long() && !invert) return Value(static_cast<long long>(r.to_long()));
     return Value(r);
@@ -770,13 +778,17 @@ class Evaluator {
     }
     if (f == "space" || f == "fill") {
       Value k = arg(n, f == "space" ? 0 : 1, row);
-      if (k.is_null()) return Value();
-      std::string unit = f == "space" ? std::string(" ") : arg(n, 0, row).to_text();
+      Value u = f == "space" ? Value(" ") : arg(n, 0, row);
+      if (k.is_null() || u.is_null()) return Value();
+      std::string unit = u.to_text();
       long long want = k.to_long();
+      if (want > (1LL << 24)) throw EvalError{};  // no text of that size is ever shown
       std::string out;
       if (unit.empty()) return Value(out);
-      while (static_cast<long long>(out.size()) < want) out += unit;
-      out.resize(static_cast<size_t>(std::max<long long>(0, want)));
+      // Whole characters only: a fill with "资" never ends in half of one.
+      auto chars = characters(unit);
+      for (size_t i = 0; static_cast<long long>(out.size() + chars[i].size()) <= want; i = (i + 1) % chars.size())
+        out += chars[i];
       return Value(out);
     }
     if (f == "today") return Value(today_text());
@@ -841,6 +853,8 @@ Value Expression::evaluate(const ExpressionContext& ctx, long row, bool* ok) con
   } catch (const EvalError&) {
   } catch (const DivideByZero&) {
   } catch (const DecimalOverflow&) {
+  } catch (const std::logic_error&) {
+    // Operands the value arithmetic refuses (a blob in a sum, ...).
   }
   if (ok) *ok = false;
   return Value();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/dataview/text_util.h"
+#include "runtime/gbk.h"
 
 namespace rt::dw {
 
@@ -160,12 +161,18 @@ std::string format_number_section(Decimal value, std::string_view section) {
 
 std::string format_text(const std::string& text, std::string_view mask) {
   if (mask.find('@') == std::string_view::npos) return text;
+  // Each '@' takes one whole character, never a piece of one.
   std::string out;
   size_t pos = 0;
   for (char c : mask) {
     if (c == '@') {
-      if (pos < text.size()) out += text[pos++];
-      else out += ' ';
+      if (pos < text.size()) {
+        size_t n = utf8_char_size(text, pos);
+        out.append(text, pos, n);
+        pos += n;
+      } else {
+        out += ' ';
+      }
     } else {
       out += c;
     }
@@ -208,13 +215,25 @@ std::optional<Decimal> parse_masked_number(std::string_view text, std::string_vi
   std::string digits;
   bool negative = false;
   bool percent = false;
+  bool sign_after_digits = false;
   for (char c : text) {
-    if ((c >= '0' && c <= '9') || c == '.') digits += c;
-    else if (c == '-' || c == '(') negative = true;
-    else if (c == '%') percent = true;
-    else if (c == ',' || c == ' ' || c == '+' || c == ')' || c == '$') continue;
-    else if (static_cast<unsigned char>(c) >= 0x80) continue;  // currency signs such as "￥"
-    else return std::nullopt;
+    if ((c >= '0' && c <= '9') || c == '.') {
+      // A sign stands before the number or after it, never inside ("2024-01").
+      if (sign_after_digits) return std::nullopt;
+      digits += c;
+    } else if (c == '-' || c == '(') {
+      if (negative) return std::nullopt;
+      negative = true;
+      sign_after_digits = !digits.empty();
+    } else if (c == '%') {
+      percent = true;
+    } else if (c == ',' || c == ' ' || c == '+' || c == ')' || c == '$') {
+      continue;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      continue;  // currency signs such as "￥"
+    } else {
+      return std::nullopt;
+    }
   }
   if (digits.empty()) return std::nullopt;
   auto d = Decimal::parse(digits);

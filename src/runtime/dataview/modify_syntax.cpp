@@ -127,9 +127,11 @@ std::vector<DescribeItem> parse_describe(std::string_view s) {
       while (i < s.size()) {
         char c = s[i++];
         if (c == '~' && i < s.size()) {
-          // Keep the escape: the expression reads its own texts.
-          item.expression += c;
-          item.expression += s[i++];
+          // One level of escapes belongs to this quoted text (~' ~" ~~); the
+          // expression reads what is left, so `~'x~'` compares with 'x'.
+          char e = s[i++];
+          if (e != '\'' && e != '"' && e != '~') item.expression += '~';
+          item.expression += e;
           continue;
         }
         if (c == quote) { closed = true; break; }

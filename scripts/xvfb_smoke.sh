@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Starts the program under a private X server (Xvfb) the way a person starts
+# it, on a fresh data folder: it must create its SQLite database, show its
+# main window with the category window opened from its menu, leave a picture
+# of the screen that is not blank, and quit with 0 after closing its windows.
+# A data folder whose settings name an unreachable PostgreSQL server must end
+# the start with a non-zero code and one short line on stderr.
+#
+# Usage: scripts/xvfb_smoke.sh path/to/fixed-assets
+# Exit codes: 0 passed, 1 failed, 77 skipped (no xvfb-run on this machine).
+set -uo pipefail
+
+program=${1:?usage: xvfb_smoke.sh path/to/fixed-assets}
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "xvfb_smoke: xvfb-run is missing (package xvfb): skipped"
+  exit 77
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -m 700 "$tmp/runtime"
+export XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+# The settings of the data folder decide the engine, not the caller's.
+unset FA_DATABASE
+
+failed=0
+fail() {
+  echo "xvfb_smoke: FAIL: $*"
+  failed=1
+}
+
+run() {
+  xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$@"
+}
+
+# 1. First start on a new data folder.
+run --data "$tmp/data" --smoke-test --open 资产类别设置 --screenshot "$tmp/shot.png" \
+  >"$tmp/out.txt" 2>"$tmp/err.txt"
+code=$?
+[ "$code" -eq 0 ] || fail "first start ended with $code: $(grep -v XDG_RUNTIME "$tmp/err.txt")"
+[ -s "$tmp/data/fixed_assets.db" ] || fail "no database file in the data folder"
+grep -q "Created the database" "$tmp/out.txt" || fail "the first start did not say that it created the database"
+if [ ! -s "$tmp/shot.png" ]; then
+  fail "no screen picture"
+else
+  # A PNG, and more than one colour's worth of data (a blank picture of this
+  # size compresses to a few hundred bytes).
+  [ "$(head -c 8 "$tmp/shot.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the picture is no PNG"
+  [ "$(stat -c %s "$tmp/shot.png")" -gt 10000 ] || fail "the picture is blank"
+fi
+
+# 2. Second start: the schema is there already.
+run --data "$tmp/data" --smoke-test >"$tmp/out2.txt" 2>"$tmp/err2.txt"
+code=$?
+[ "$code" -eq 0 ] || fail "second start ended with $code"
+if grep -q "Created the database" "$tmp/out2.txt"; then fail "the second start created the database again"; fi
+
+# 3. A server that cannot be reached: a clear end, no database text.
+mkdir "$tmp/pg"
+printf '[database]\ndbms=PostgreSQL\nconnect=host=127.0.0.1 port=1 dbname=assets user=assets connect_timeout=3\n' \
+  >"$tmp/pg/config.ini"
+run --data "$tmp/pg" --smoke-test >"$tmp/out3.txt" 2>"$tmp/err3.txt"
+code=$?
+[ "$code" -ne 0 ] || fail "a start without its database ended with 0"
+grep -v XDG_RUNTIME "$tmp/err3.txt" >"$tmp/err3-own.txt"
+[ "$(wc -l <"$tmp/err3-own.txt")" -eq 1 ] || fail "expected one line on stderr, got: $(cat "$tmp/err3-own.txt")"
+if grep -qiE "refused|could not|port=1|user=assets" "$tmp/err3-own.txt"; then
+  fail "the database's own text or the connection string reached stderr"
+fi
+
+if [ "$failed" -ne 0 ]; then exit 1; fi
+echo "xvfb_smoke: passed"

@@ -1,0 +1,128 @@
+// Every command of the category window that writes more than one statement
+// (rename, delete, move, save) is run once for each of its statements with
+// that statement failing, and once with its commit failing: the committed
+// data must afterwards be exactly as before or exactly as after the command,
+// never half of it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "category_fixture.h"
+#include "host/xls_writer.h"
+
+namespace categories_test {
+namespace {
+
+class CategoryFaultTest : public CategoryTest {
+ protected:
+  using State = std::vector<std::string>;
+
+  State state() {
+    State s = stored();
+    for (auto& a : stored_assets()) s.push_back("asset " + a);
+    return s;
+  }
+  void reset() {
+    clear_tables();
+    seed(standard_categories());
+    seed_assets("电脑", 3, "C");
+    seed_assets("笔记本", 2, "N");
+  }
+
+  // `prepare` runs on a fresh window without faults; `act` is the command.
+  void expect_all_or_nothing(const std::function<void(w_product_sort_fixed&)>& prepare,
+                             const std::function<void(w_product_sort_fixed&)>& act) {
+    reset();
+    const State before = state();
+    with_window([&](w_product_sort_fixed& w) {
+      prepare(w);
+      act(w);
+    });
+    const State after = state();
+    ASSERT_NE(after, before) << "the command changed nothing without faults";
+
+    bool finished = false;
+    for (long n = 1; n <= 40 && !finished; ++n) {
+      SCOPED_TRACE("statement " + std::to_string(n) + " fails");
+      reset();
+      with_window([&](w_product_sort_fixed& w) {
+        prepare(w);
+        host::sqlca.faults().fail_statement = n;
+        act(w);
+        finished = host::sqlca.faults().fail_statement > 0;  // the command ran fewer statements
+        host::sqlca.faults().fail_statement = 0;
+      });
+      const State now = state();
+      EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
+      if (finished) {
+        EXPECT_EQ(now, after);
+      }
+    }
+    EXPECT_TRUE(finished);
+
+    SCOPED_TRACE("the commit fails");
+    reset();
+    with_window([&](w_product_sort_fixed& w) {
+      prepare(w);
+      host::sqlca.faults().fail_commit = true;
+      act(w);
+      host::sqlca.faults().fail_commit = false;
+    });
+    EXPECT_EQ(state(), before);
+  }
+};
+FA_INSTANTIATE_ON_ENGINES(CategoryFaultTest);
+
+TEST_P(CategoryFaultTest, Rename) {
+  expect_all_or_nothing(
+      [](w_product_sort_fixed& w) {
+        w.tv_1->click_item(item_of(w, "电脑"));
+        w.cb_2->click();
+      },
+      [](w_product_sort_fixed& w) { w.tv_1->end_label_edit(rt::Value("计算机")); });
+}
+
+TEST_P(CategoryFaultTest, Delete) {
+  expect_all_or_nothing(
+      [&](w_product_sort_fixed& w) {
+        w.dw_1->SetItem(6, "sort", rt::Value(60L));  // a pending order code goes with it
+        w.tv_1->click_item(item_of(w, "打印机"));
+      },
+      [](w_product_sort_fixed& w) { w.cb_3->click(); });
+}
+
+TEST_P(CategoryFaultTest, Move) {
+  expect_all_or_nothing([](w_product_sort_fixed&) {},
+                        [](w_product_sort_fixed& w) {
+                          w.tv_1->begin_drag(item_of(w, "电脑"));
+                          w.tv_1->drop(*w.tv_1, item_of(w, "运输设备"));
+                        });
+}
+
+TEST_P(CategoryFaultTest, SaveOfOrderCodes) {
+  expect_all_or_nothing(
+      [](w_product_sort_fixed& w) {
+        w.dw_1->SetItem(2, "sort", rt::Value(20L));
+        w.dw_1->SetItem(5, "sort", rt::Value(50L));
+      },
+      [](w_product_sort_fixed& w) { w.cb_5->click(); });
+}
+
+TEST_P(CategoryFaultTest, SaveAfterAnImport) {
+  host::SheetTable t{{"类别名称", "上级类别", "排序码"},
+                     {{rt::Value("家具"), rt::Value("所有类别"), rt::Value(1L)},
+                      {rt::Value("桌子"), rt::Value("家具"), rt::Value(2L)}}};
+  const std::string path = temp_file("import.xls");
+  ASSERT_TRUE(host::write_xls(path, "Sheet1", t, nullptr));
+  expect_all_or_nothing(
+      [&](w_product_sort_fixed& w) {
+        w.st_4->TriggerEvent("doubleclicked");
+        ui().answer_file({1, path, "import.xls"});
+        w.cb_7->click();
+        ASSERT_EQ(w.flag, "1");
+      },
+      [](w_product_sort_fixed& w) { w.cb_5->click(); });
+}
+
+}  // namespace
+}  // namespace categories_test
