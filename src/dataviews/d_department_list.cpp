@@ -5,21 +5,14 @@
 // itself. Read-only.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_department_list() {
-  static const rt::DwDefinition def = [] {
-    using namespace rt::dw;
-    Definition d;
-    d.name = "d_department_list";
-    d.style = Style::Tabular;
-    d.select = "select name from departments order by name asc";
-    d.bands = {.detail = 84};
-    d.columns = {
-        char_column("name", 50).at(9, 8, 900, 68).limit(50),
-    };
-    return d;
-  }();
+  static const rt::DwDefinition def =
+      parts::lookup_list("d_department_list", "name",
+                         "select name from departments order by name asc");
   return def;
 }
 

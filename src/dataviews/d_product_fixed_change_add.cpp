@@ -10,6 +10,8 @@
 // window.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_change_add() {
@@ -35,7 +37,7 @@ const rt::DwDefinition& d_product_fixed_change_add() {
         char_column("mdate", 10).at(352, 48, 535, 80).limit(10),
         char_column("p_states", 50),
         char_column("p_statesend", 50).at(1275, 48, 535, 80).tab(20)
-            .ddlb({{"在用", "在用"}, {"借出", "借出"}}),
+            .ddlb(parts::usage_states()),
         char_column("p_savedepartment", 50),
         char_column("p_savedepartmentend", 50).at(352, 552, 535, 80).tab(30)
             .dddw("d_department_list", "name", "name"),

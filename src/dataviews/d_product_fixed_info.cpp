@@ -7,6 +7,11 @@
 // custodian and the custodian department of its row into a new loan.
 #include "dataviews/dataviews.h"
 
+#include <string>
+#include <string_view>
+
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_info() {
@@ -15,56 +20,26 @@ const rt::DwDefinition& d_product_fixed_info() {
     Definition d;
     d.name = "d_product_fixed_info";
     d.style = Style::FreeForm;
-    d.select =
-        "select p_id, p_name, p_sn, p_sort, p_brand, p_supplier, "
-        "p_savedepartment, p_saveperson, p_address, p_addtype, p_oldtype, "
-        "p_states, p_useperson, p_int, p_total, p_qty, p_maxyear, p_price, "
-        "p_oldtotal, p_makedate, p_usedate, p_oldrate, p_indate, p_content1, "
-        "p_content2, p_content3, p_content4, p_yearrate, p_monthrate, sort "
-        "from Product_fixed where Product_fixed.p_id = :p_id";
+    d.select = std::string(parts::kAssetSelect) + " where Product_fixed.p_id = :p_id";
     d.arguments = {{"p_id", ArgType::String}};
     d.update_table = "Product_fixed";
     d.bands = {.detail = 1180};
 
     // Fields at x 398, 827 x 76, the first at y 32 and each next 116 lower.
-    d.columns = {
-        char_column("p_id", 50).key().at(398, 32, 827, 76),
-        char_column("p_name", 255).at(398, 148, 827, 76),
-        char_column("p_sn", 100),
-        char_column("p_sort", 50).at(398, 264, 827, 76)
-            .dddw("d_product_sort_fixedlist", "lvname", "lvname"),
-        char_column("p_brand", 50),
-        char_column("p_supplier", 50),
-        char_column("p_savedepartment", 50).at(398, 380, 827, 76)
-            .dddw("d_department_list", "name", "name"),
-        char_column("p_saveperson", 50).at(398, 496, 827, 76)
-            .dddw("d_employee_listdownall", "name", "name"),
-        char_column("p_address", 255).at(398, 612, 827, 76),
-        char_column("p_addtype", 50).at(398, 844, 827, 76)
-            .ddlb({{"分配", "分配"}, {"自购", "自购"}, {"借用", "借用"}, {"租用", "租用"}}),
-        char_column("p_oldtype", 50).at(398, 960, 827, 76)
-            .ddlb({{"平均年限法", "平均年限法"}}),
-        char_column("p_states", 50),
-        char_column("p_useperson", 50).at(398, 728, 827, 76)
-            .dddw("d_employee_listdownall", "name", "name"),
-        char_column("p_int", 50),
-        decimal_column("p_total", 6),
-        long_column("p_qty").at(398, 1076, 827, 76),
-        long_column("p_maxyear"),
-        decimal_column("p_price", 6),
-        decimal_column("p_oldtotal", 6),
-        char_column("p_makedate", 10),
-        char_column("p_usedate", 10),
-        decimal_column("p_oldrate", 6),
-        char_column("p_indate", 10),
-        char_column("p_content1", 255),
-        char_column("p_content2", 255),
-        char_column("p_content3", 255),
-        char_column("p_content4", 255),
-        decimal_column("p_yearrate", 16),
-        decimal_column("p_monthrate", 16),
-        long_column("sort"),
+    d.columns = parts::asset_columns();
+    auto field = [&d](std::string_view name, int y) -> Column& {
+      return parts::column(d.columns, name).at(398, y, 827, 76);
     };
+    field("p_id", 32);
+    field("p_name", 148);
+    field("p_sort", 264).dddw("d_product_sort_fixedlist", "lvname", "lvname");
+    field("p_savedepartment", 380).dddw("d_department_list", "name", "name");
+    field("p_saveperson", 496).dddw("d_employee_listdownall", "name", "name");
+    field("p_address", 612);
+    field("p_useperson", 728).dddw("d_employee_listdownall", "name", "name");
+    field("p_addtype", 844).ddlb(parts::add_types());
+    field("p_oldtype", 960).ddlb(parts::depreciation_methods());
+    field("p_qty", 1076);
 
     // Labels at x 82, 325 wide, level with their fields.
     d.objects = {

@@ -13,6 +13,8 @@
 // nothing.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixedadd() {
@@ -49,11 +51,11 @@ const rt::DwDefinition& d_product_fixedadd() {
             .dddw("d_employee_listdownall", "name", "name"),
         char_column("p_address", 255).at(370, 732, 630, 76).tab(90).limit(255),
         char_column("p_addtype", 50).at(1420, 864, 610, 76).tab(100)
-            .ddlb({{"分配", "分配"}, {"自购", "自购"}, {"借用", "借用"}, {"租用", "租用"}}),
+            .ddlb(parts::add_types()),
         char_column("p_oldtype", 50).at(370, 996, 630, 76).tab(110)
-            .ddlb({{"平均年限法", "平均年限法"}}),
+            .ddlb(parts::depreciation_methods()),
         char_column("p_states", 50).at(370, 864, 630, 76).tab(120)
-            .ddlb({{"在用", "在用"}, {"借出", "借出"}}),
+            .ddlb(parts::usage_states()),
         char_column("p_useperson", 50).at(1420, 732, 610, 76).tab(130)
             .dddw("d_employee_listdownall", "name", "name"),
         char_column("p_int", 50).at(370, 336, 630, 76).tab(140)

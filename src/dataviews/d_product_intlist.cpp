@@ -4,21 +4,14 @@
 // Unit names, shown and stored alike. Read-only.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_intlist() {
-  static const rt::DwDefinition def = [] {
-    using namespace rt::dw;
-    Definition d;
-    d.name = "d_product_intlist";
-    d.style = Style::Tabular;
-    d.select = "select pname from units order by pname asc";
-    d.bands = {.detail = 84};
-    d.columns = {
-        char_column("pname", 50).at(9, 8, 900, 68).limit(50),
-    };
-    return d;
-  }();
+  static const rt::DwDefinition def =
+      parts::lookup_list("d_product_intlist", "pname",
+                         "select pname from units order by pname asc");
   return def;
 }
 

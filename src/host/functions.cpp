@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 
+#include "host/atomic_file.h"
 #include "runtime/builtins.h"
 #include "runtime/builtins_ui.h"
 #include "runtime/ui.h"
@@ -112,24 +112,8 @@ int f_filewrite(const rt::Blob& data, std::string_view path) {
   if (fs::is_directory(target, ec)) return -1;
   // Written beside the target and renamed over it, so a reader never sees half
   // a picture and a failed write leaves the old file as it was.
-  std::random_device rd;
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(rd() % 1000000);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return -1;
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      return -1;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return -1;
-  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  if (!write_whole_file(target.string(), bytes)) return -1;
   return 1;
 }
 

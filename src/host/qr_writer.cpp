@@ -3,16 +3,15 @@
 #include "host/qr_writer.h"
 
 #include <qrencode.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#include "host/atomic_file.h"
 
 namespace host::make_qr_barcode {
 namespace {
@@ -76,32 +75,6 @@ std::vector<uint8_t> to_bmp(const QRcode& code, int scale) {
   return out;
 }
 
-// Writes under a temporary name in the same folder, then renames into place.
-bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  // mkstemp makes the file private; a label bitmap is an ordinary file.
-  bool ok = done == bytes.size() && fchmod(fd, 0644) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 QRecLevel level_of(long nerrlevel) {
   switch (nerrlevel) {
     case 0: return QR_ECLEVEL_L;
@@ -130,7 +103,9 @@ long Make(std::string_view ucdata, long ndatalen, long nerrlevel, long /*nmask*/
     ::unlink(szbmpfilename.c_str());
     return size == 0 ? kMakeNoData : kMakeTooLong;
   }
-  if (!write_whole(szbmpfilename, to_bmp(*code, scale))) {
+  const std::vector<uint8_t> bmp = to_bmp(*code, scale);
+  if (!write_whole_file(szbmpfilename,
+                        std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()))) {
     ::unlink(szbmpfilename.c_str());
     return kMakeWriteFailed;
   }

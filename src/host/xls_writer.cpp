@@ -19,18 +19,14 @@
 // (over 4111 Chinese characters) only Excel and Calc read back.
 #include "host/xls_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+
+#include "host/atomic_file.h"
 
 namespace host {
 namespace {
@@ -678,25 +674,6 @@ std::string compound_file(std::string stream) {
 
 // ---------------------------------------------------------------- the file
 
-bool write_whole(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  // mkstemp makes the file private; an exported workbook is an ordinary file.
-  bool ok = done == bytes.size() && fchmod(fd, 0644) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
-}
-
 bool fail(std::string* error, const std::string& reason) {
   if (error) *error = "无法生成Excel文件：" + reason;
   return false;
@@ -715,7 +692,7 @@ bool write_xls(const std::string& path, const std::string& sheet_name, const She
     return fail(error, "列数超过Excel文件的上限（256列）");
   }
   const std::string stream = WorkbookBuilder(table).build(sheet_name_of(sheet_name));
-  if (!write_whole(path, compound_file(stream))) {
+  if (!write_whole_file(path, compound_file(stream))) {
     return fail(error, "文件无法写入，请检查路径和权限");
   }
   if (error) error->clear();

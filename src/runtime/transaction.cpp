@@ -41,6 +41,15 @@ bool holds_nul_text(const std::vector<Value>& params) {
   return false;
 }
 
+// Every call that talks to the database starts from a clean status, so a code
+// left by an earlier call is never mistaken for this one's.
+void clear_status(Transaction& t) {
+  t.SQLCode = 0;
+  t.SQLNRows = 0;
+  t.SQLErrText.clear();
+  t.SQLDBCode = 0;
+}
+
 }  // namespace
 
 Value Cursor::get(int col, ValueType type) const {
@@ -93,10 +102,7 @@ void Transaction::sync_transaction_state() {
 }
 
 bool Transaction::before_statement(std::string_view sql, const std::vector<Value>& params) {
-  SQLCode = 0;
-  SQLNRows = 0;
-  SQLErrText.clear();
-  SQLDBCode = 0;
+  clear_status(*this);
   if (!driver_) {
     fail("not connected");
     return false;
@@ -174,10 +180,7 @@ void Transaction::cursor_failed(const std::string& message, long db_code) {
 // ------------------------------------------------------------------ connection
 
 int Transaction::Connect() {
-  SQLCode = 0;
-  SQLNRows = 0;
-  SQLErrText.clear();
-  SQLDBCode = 0;
+  clear_status(*this);
   if (faults_.fail_connect) {
     faults_.fail_connect = false;
     fail("the connection was refused (fault plan)");
@@ -201,10 +204,7 @@ int Transaction::Connect() {
 }
 
 int Transaction::Disconnect() {
-  SQLCode = 0;
-  SQLNRows = 0;
-  SQLErrText.clear();
-  SQLDBCode = 0;
+  clear_status(*this);
   if (!driver_) return 0;
   sync_transaction_state();
   if (in_transaction_) {
@@ -225,10 +225,7 @@ int Transaction::Disconnect() {
 bool Transaction::IsConnected() const { return driver_ && driver_->is_open(); }
 
 int Transaction::Commit() {
-  SQLCode = 0;
-  SQLNRows = 0;
-  SQLErrText.clear();
-  SQLDBCode = 0;
+  clear_status(*this);
   if (!driver_ || !driver_->is_open()) {
     sync_transaction_state();
     fail("not connected");
@@ -256,10 +253,7 @@ int Transaction::Commit() {
 }
 
 int Transaction::Rollback() {
-  SQLCode = 0;
-  SQLNRows = 0;
-  SQLErrText.clear();
-  SQLDBCode = 0;
+  clear_status(*this);
   if (!driver_ || !driver_->is_open()) {
     sync_transaction_state();
     fail("not connected");

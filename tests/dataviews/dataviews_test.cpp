@@ -161,8 +161,9 @@ TEST_P(DataviewsTest, EveryDefinitionReadsEachColumnUnderItsOwnName) {
     }
     // Computed fields and row-dependent attributes name columns that exist.
     for (const dw::Object& o : def->objects)
-      if (o.kind == dw::ObjectKind::Compute)
+      if (o.kind == dw::ObjectKind::Compute) {
         EXPECT_FALSE(v.Evaluate(o.text, 1).is_null()) << o.name << ": " << o.text;
+      }
     for (const dw::Column& c : def->columns)
       for (const dw::AttributeExpression& e : c.expressions)
         EXPECT_TRUE(v.attribute_value(c.name, e.attribute, 1) == Value(16777215L))
@@ -211,8 +212,12 @@ TEST(Dataviews, ColumnTypesMatchTheSchema) {
           EXPECT_EQ(c.type, dw::ColumnType::Blob);
           break;
       }
-      if (c.is_updatable) EXPECT_EQ(lower(def.update_table), lower(t->name));
-      if (c.is_identity) EXPECT_EQ(sc->kind, rt::ColumnKind::Id);
+      if (c.is_updatable) {
+        EXPECT_EQ(lower(def.update_table), lower(t->name));
+      }
+      if (c.is_identity) {
+        EXPECT_EQ(sc->kind, rt::ColumnKind::Id);
+      }
     }
   }
 }
