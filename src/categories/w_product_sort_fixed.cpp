@@ -364,24 +364,25 @@ long w_product_sort_fixed::tv_1_endlabeledit(long handle, const rt::Value& newte
   if (handle <= 0) return 0;
   // The old name is the edited item's own label: after a refused edit the
   // user may go on to edit another item than the one is_label was taken from.
+  // is_label itself stays what the last add or rename recorded.
   rt::TreeViewItem item;
   if (tv_1->GetItem(handle, item) != 1) return 1;
-  is_label = item.Label;
+  const std::string old_label = item.Label;
 
   const std::string text = text_of(newtext);
   if (!newtext.is_null() && text.empty()) {
     rt::MessageBox(kMsgTitle, kEmptyName);
     return 1;
   }
-  if (newtext.is_null() || text == is_label) {
+  if (newtext.is_null() || text == old_label) {
     tv_1->EditLabels = false;
     return 0;
   }
-  if (handle == 1 || is_label == kRootCategory) {
+  if (handle == 1 || old_label == kRootCategory) {
     tell(kRenameRoot);
     return 1;
   }
-  if (!wf_typeedit(is_label, text)) return 1;
+  if (!wf_typeedit(old_label, text)) return 1;
   tv_1->EditLabels = false;
   // The item's data names the category for the grid search of a later click.
   item.Label = text;

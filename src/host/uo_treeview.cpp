@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,32 +21,101 @@ namespace host {
 
 namespace {
 
-struct CategoryRow {
-  std::string name;
-  std::string parent;
+using RowIndex = std::uint32_t;  // a store row, 0-based
+constexpr RowIndex kNone = std::numeric_limits<RowIndex>::max();
+
+// The cell as text, "" for a null.
+std::string text_at(const rt::DataView& store, long row, int column) {
+  const rt::Value v = store.GetItemString(row, column);
+  if (v.is_null()) return {};
+  return v.is_text() ? v.text() : v.to_text();
+}
+
+// The first row of each name: one flat table with linear probing, kept at
+// most half full. One allocation however many rows, where a node-based map
+// would make one per name.
+class NameIndex {
+ public:
+  explicit NameIndex(const std::vector<std::string>& names) : names_(names) {
+    std::size_t size = 16;
+    while (size < names.size() * 2) size *= 2;
+    slots_.assign(size, kNone);
+    mask_ = size - 1;
+  }
+
+  // The first row with the name of `row`; `row` itself when it is the first.
+  RowIndex add(RowIndex row) {
+    const std::string& name = names_[row];
+    for (std::size_t i = start(name);; i = (i + 1) & mask_) {
+      if (slots_[i] == kNone) return slots_[i] = row;
+      if (names_[slots_[i]] == name) return slots_[i];
+    }
+  }
+
+  RowIndex find(std::string_view name) const {
+    for (std::size_t i = start(name);; i = (i + 1) & mask_) {
+      if (slots_[i] == kNone || names_[slots_[i]] == name) return slots_[i];
+    }
+  }
+
+ private:
+  std::size_t start(std::string_view name) const { return std::hash<std::string_view>{}(name) & mask_; }
+
+  const std::vector<std::string>& names_;
+  std::vector<RowIndex> slots_;
+  std::size_t mask_ = 0;
 };
 
-std::string text_of(const rt::Value& v) { return v.is_null() ? std::string() : v.to_text(); }
-
+// Names are resolved to row numbers once, so the build itself only follows
+// indices: linear in the number of rows, with a handful of flat arrays as
+// its only memory.
 class CategoryTreeBuilder {
  public:
-  CategoryTreeBuilder(rt::TreeView& tree, std::vector<CategoryRow> rows)
-      : tree_(tree), rows_(std::move(rows)), placed_(rows_.size(), false) {
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      first_row_.try_emplace(rows_[i].name, i);
-      if (rows_[i].parent != kTopParent) children_[rows_[i].parent].push_back(i);
+  CategoryTreeBuilder(rt::TreeView& tree, const rt::DataView& store, int label_column, int parent_column)
+      : tree_(tree) {
+    const long count = store.RowCount();
+    names_.reserve(static_cast<std::size_t>(std::max(count, 0L)));
+    for (long row = 1; row <= count; ++row) names_.push_back(text_at(store, row, label_column));
+    const auto n = static_cast<RowIndex>(names_.size());
+
+    // All rows of one name count as its first row: its group.
+    NameIndex index(names_);
+    group_.resize(n);
+    for (RowIndex i = 0; i < n; ++i) group_[i] = index.add(i);
+    top_.assign(n, false);
+    parent_.assign(n, kNone);
+    for (RowIndex i = 0; i < n; ++i) {
+      const std::string parent = text_at(store, static_cast<long>(i) + 1, parent_column);
+      if (parent == kTopParent) top_[i] = true;
+      else parent_[i] = index.find(parent);
     }
+
+    // The children of each group in store order, as one array cut by offsets.
+    child_begin_.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (RowIndex i = 0; i < n; ++i)
+      if (parent_[i] != kNone) ++child_begin_[parent_[i] + 1];
+    for (RowIndex g = 0; g < n; ++g) child_begin_[g + 1] += child_begin_[g];
+    children_.resize(child_begin_[n]);
+    for (RowIndex i = 0; i < n; ++i)
+      if (parent_[i] != kNone) children_[child_begin_[parent_[i]]++] = i;
+    // Filling moved each group's start to the next one's: move them back.
+    for (RowIndex g = n; g > 0; --g) child_begin_[g] = child_begin_[g - 1];
+    child_begin_[0] = 0;
+
+    placed_.assign(n, false);
+    expanded_.assign(n, false);
   }
 
   void build() {
     tree_.DeleteItem(0);
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-      if (rows_[i].parent == kTopParent && !placed_[i]) place(i, 0);
+    const auto n = static_cast<RowIndex>(names_.size());
+    for (RowIndex i = 0; i < n; ++i)
+      if (top_[i] && !placed_[i]) place(i, 0);
     // Whatever the top rows did not reach hangs below a missing parent or in a
     // loop: it goes under the root, so that it stays visible and can be moved.
     const long first_top = tree_.FindItem(rt::TreeNavigation::RootTreeItem, 0);
     const long anchor = first_top > 0 ? first_top : 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
+    for (RowIndex i = 0; i < n; ++i)
       if (!placed_[i]) place(detached_head(i), anchor);
   }
 
@@ -51,52 +123,55 @@ class CategoryTreeBuilder {
   // The row from which the detached branch holding `row` is placed: the top of
   // its chain of parents, or, for a chain that runs into a loop, the loop's
   // first row in store order.
-  std::size_t detached_head(std::size_t row) const {
-    std::unordered_map<std::size_t, std::size_t> seen;  // row -> position in path
-    std::vector<std::size_t> path;
-    std::size_t current = row;
+  RowIndex detached_head(RowIndex row) const {
+    std::unordered_map<RowIndex, std::size_t> seen;  // row -> position in path
+    std::vector<RowIndex> path;
+    RowIndex current = row;
     for (;;) {
       seen.emplace(current, path.size());
       path.push_back(current);
-      auto up = first_row_.find(rows_[current].parent);
-      if (up == first_row_.end() || placed_[up->second]) return current;
-      auto loop = seen.find(up->second);
+      const RowIndex up = parent_[current];
+      if (up == kNone || placed_[up]) return current;
+      auto loop = seen.find(up);
       if (loop != seen.end()) return *std::min_element(path.begin() + static_cast<std::ptrdiff_t>(loop->second), path.end());
-      current = up->second;
+      current = up;
     }
   }
 
   // Inserts `start` under `parent_handle`, then its descendants, each item
   // followed by its whole subtree and siblings in store order.
-  void place(std::size_t start, long parent_handle) {
-    std::vector<std::pair<std::size_t, long>> pending{{start, parent_handle}};
+  void place(RowIndex start, long parent_handle) {
+    std::vector<std::pair<RowIndex, long>> pending{{start, parent_handle}};
     while (!pending.empty()) {
       const auto [row, parent] = pending.back();
       pending.pop_back();
       if (placed_[row]) continue;
       placed_[row] = true;
       rt::TreeViewItem item;
-      item.Label = rows_[row].name;
-      item.Data = rt::Value(rows_[row].name);
+      item.Label = names_[row];
+      item.Data = rt::Value(std::move(names_[row]));  // placed once: the name is not read again
       item.PictureIndex = 1;
       item.SelectedPictureIndex = 2;
-      const long handle = tree_.InsertItemLast(parent, item);
+      const long handle = tree_.InsertItemLast(parent, std::move(item));
       // A second row of the same name gets no children: they already hang
-      // under the first one.
-      if (handle <= 0 || !expanded_.insert(rows_[row].name).second) continue;
-      auto kids = children_.find(rows_[row].name);
-      if (kids == children_.end()) continue;
-      for (auto k = kids->second.rbegin(); k != kids->second.rend(); ++k)
-        if (!placed_[*k]) pending.emplace_back(*k, handle);
+      // under the first one placed.
+      const RowIndex group = group_[row];
+      if (handle <= 0 || expanded_[group]) continue;
+      expanded_[group] = true;
+      for (RowIndex k = child_begin_[group + 1]; k-- > child_begin_[group];)
+        if (!placed_[children_[k]]) pending.emplace_back(children_[k], handle);
     }
   }
 
   rt::TreeView& tree_;
-  std::vector<CategoryRow> rows_;
+  std::vector<std::string> names_;     // by row; moved into the tree as rows are placed
+  std::vector<RowIndex> group_;        // row -> first row of its name
+  std::vector<RowIndex> parent_;       // row -> first row of its parent's name, kNone when none
+  std::vector<bool> top_;              // the row's parent is "TOP"
+  std::vector<RowIndex> child_begin_;  // group -> its children in children_, up to the next group's
+  std::vector<RowIndex> children_;
   std::vector<bool> placed_;
-  std::unordered_map<std::string, std::size_t> first_row_;
-  std::unordered_map<std::string, std::vector<std::size_t>> children_;
-  std::unordered_set<std::string> expanded_;
+  std::vector<bool> expanded_;  // by group: its children were placed
 };
 
 void add_folder_pictures(rt::TreeView& tree) {
@@ -110,13 +185,12 @@ long build_category_tree(rt::TreeView& tree, const rt::DataView* store, std::str
                          std::string_view parent_column) {
   if (store == nullptr || store->column_index(label_column) < 0 || store->column_index(parent_column) < 0)
     return -1;
-  std::vector<CategoryRow> rows(static_cast<std::size_t>(store->RowCount()));
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const long row = static_cast<long>(i) + 1;
-    rows[i].name = text_of(store->GetItemString(row, label_column));
-    rows[i].parent = text_of(store->GetItemString(row, parent_column));
-  }
-  CategoryTreeBuilder(tree, std::move(rows)).build();
+  // By column number: a name would be looked up again for every row.
+  CategoryTreeBuilder builder(tree, *store, store->column_index(label_column) + 1,
+                              store->column_index(parent_column) + 1);
+  // The front end hears of the new tree once, not once per category.
+  rt::TreeView::ItemBatch batch(tree);
+  builder.build();
   return tree.item_count();
 }
 

@@ -19,50 +19,56 @@ int TreeView::AddPicture(const std::string& name) {
 // Storage ------------------------------------------------------------------------
 
 const TreeView::Node* TreeView::node(long handle) const {
-  auto it = nodes_.find(handle);
-  return it == nodes_.end() ? nullptr : &it->second;
+  if (handle < 1 || handle > static_cast<long>(slots_.size())) return nullptr;
+  return slots_[static_cast<std::size_t>(handle - 1)].get();
 }
 
 TreeView::Node* TreeView::node(long handle) {
-  auto it = nodes_.find(handle);
-  return it == nodes_.end() ? nullptr : &it->second;
-}
-
-std::vector<long>& TreeView::siblings_of(long parent) { return parent == 0 ? roots_ : nodes_.at(parent).children; }
-
-const std::vector<long>* TreeView::find_siblings(long parent) const {
-  if (parent == 0) return &roots_;
-  const Node* n = node(parent);
-  return n ? &n->children : nullptr;
-}
-
-long TreeView::level(long handle) const {
-  long l = 0;
-  for (const Node* n = node(handle); n != nullptr; n = node(n->parent)) ++l;
-  return l;
+  if (handle < 1 || handle > static_cast<long>(slots_.size())) return nullptr;
+  return slots_[static_cast<std::size_t>(handle - 1)].get();
 }
 
 bool TreeView::shown(long handle) const {
-  for (const Node* n = node(node(handle)->parent); n != nullptr; n = node(n->parent))
-    if (!n->item.Expanded) return false;
+  for (long p = at(handle).parent; p != 0; p = at(p).parent)
+    if (!at(p).item.Expanded) return false;
   return true;
 }
 
-long TreeView::insert(long parent, const TreeViewItem& item, std::size_t position) {
-  if (parent != 0 && node(parent) == nullptr) return -1;
-  const long handle = next_handle_++;
-  Node n;
-  n.item = item;
-  n.item.ItemHandle = handle;
-  n.item.Expanded = false;
-  n.item.Selected = false;
-  n.item.DropHighlighted = false;
-  n.children_mark = item.Children;
-  n.parent = parent;
-  nodes_.emplace(handle, std::move(n));
-  auto& sibs = siblings_of(parent);
-  sibs.insert(sibs.begin() + static_cast<std::ptrdiff_t>(std::min(position, sibs.size())), handle);
+void TreeView::items_changed(long handle) {
+  if (batches_ > 0) {
+    held_back_ = true;
+    return;
+  }
   notify_changed("Items", handle);
+}
+
+TreeView::ItemBatch::ItemBatch(TreeView& tree) : tree_(tree) { ++tree_.batches_; }
+
+TreeView::ItemBatch::~ItemBatch() {
+  if (--tree_.batches_ > 0 || !tree_.held_back_) return;
+  tree_.held_back_ = false;
+  tree_.notify_changed("Items", 0);
+}
+
+long TreeView::insert(long parent, TreeViewItem item, long before) {
+  if (parent != 0 && node(parent) == nullptr) return -1;
+  const long handle = static_cast<long>(slots_.size()) + 1;
+  const long previous = before != 0 ? at(before).previous : last_slot(parent);
+  item.ItemHandle = handle;
+  item.Level = parent == 0 ? 1 : at(parent).item.Level + 1;
+  item.Expanded = false;
+  item.Selected = false;
+  item.DropHighlighted = false;
+  Node& n = *slots_.emplace_back(std::make_unique<Node>());
+  n.children_mark = item.Children;
+  n.item = std::move(item);
+  n.parent = parent;
+  n.previous = previous;
+  n.next = before;
+  (previous != 0 ? at(previous).next : first_slot(parent)) = handle;
+  (before != 0 ? at(before).previous : last_slot(parent)) = handle;
+  ++count_;
+  items_changed(handle);
   return handle;
 }
 
@@ -76,14 +82,17 @@ long TreeView::InsertItemLast(long parent, const std::string& label, const Value
   item.Data = data;
   item.PictureIndex = picture;
   item.SelectedPictureIndex = picture;
-  return InsertItemLast(parent, item);
+  return insert(parent, std::move(item), 0);
 }
 
-long TreeView::InsertItemLast(long parent, const TreeViewItem& item) {
-  return insert(parent, item, static_cast<std::size_t>(-1));
-}
+long TreeView::InsertItemLast(long parent, const TreeViewItem& item) { return insert(parent, item, 0); }
 
-long TreeView::InsertItemFirst(long parent, const TreeViewItem& item) { return insert(parent, item, 0); }
+long TreeView::InsertItemLast(long parent, TreeViewItem&& item) { return insert(parent, std::move(item), 0); }
+
+long TreeView::InsertItemFirst(long parent, const TreeViewItem& item) {
+  if (parent != 0 && node(parent) == nullptr) return -1;
+  return insert(parent, item, first_slot(parent));
+}
 
 long TreeView::InsertItemSort(long parent, const std::string& label, long picture) {
   TreeViewItem item;
@@ -95,53 +104,65 @@ long TreeView::InsertItemSort(long parent, const std::string& label, long pictur
 }
 
 long TreeView::InsertItemSort(long parent, const TreeViewItem& item) {
-  const std::vector<long>* sibs = find_siblings(parent);
-  if (sibs == nullptr) return -1;
+  if (parent != 0 && node(parent) == nullptr) return -1;
   const bool ascending = SortAscending;
-  std::size_t pos = 0;
-  while (pos < sibs->size()) {
-    const std::string& other = node((*sibs)[pos])->item.Label;
+  long before = first_slot(parent);
+  while (before != 0) {
+    const std::string& other = at(before).item.Label;
     if (ascending ? item.Label < other : item.Label > other) break;
-    ++pos;
+    before = at(before).next;
   }
-  return insert(parent, item, pos);
+  return insert(parent, item, before);
+}
+
+void TreeView::unlink(long handle) {
+  Node& n = at(handle);
+  (n.previous != 0 ? at(n.previous).next : first_slot(n.parent)) = n.next;
+  (n.next != 0 ? at(n.next).previous : last_slot(n.parent)) = n.previous;
+  n.previous = n.next = 0;
 }
 
 void TreeView::remove(long handle) {
-  Node* n = node(handle);
-  if (n == nullptr) return;
-  for (long c : std::vector<long>(n->children)) remove(c);
-  if (selected_ == handle) selected_ = 0;
-  if (editing_ == handle) editing_ = 0;
-  if (drop_highlight_ == handle) drop_highlight_ = 0;
-  nodes_.erase(handle);
+  unlink(handle);
+  // Without recursion: a chain of thousands of levels must not exhaust the stack.
+  std::vector<long> pending{handle};
+  while (!pending.empty()) {
+    const long h = pending.back();
+    pending.pop_back();
+    for (long c = at(h).first_child; c != 0; c = at(c).next) pending.push_back(c);
+    if (selected_ == h) selected_ = 0;
+    if (editing_ == h) editing_ = 0;
+    if (drop_highlight_ == h) drop_highlight_ = 0;
+    slots_[static_cast<std::size_t>(h - 1)].reset();
+    --count_;
+  }
 }
 
 int TreeView::DeleteItem(long handle) {
-  if (handle == 0) {
-    nodes_.clear();
-    roots_.clear();
-    selected_ = editing_ = drop_highlight_ = 0;
-  } else {
-    Node* n = node(handle);
-    if (n == nullptr) return -1;
-    auto& sibs = siblings_of(n->parent);
-    sibs.erase(std::find(sibs.begin(), sibs.end(), handle));
+  if (handle != 0) {
+    if (node(handle) == nullptr) return -1;
     remove(handle);
   }
-  if (nodes_.empty()) next_handle_ = 1;
-  notify_changed("Items", handle);
+  if (handle == 0 || count_ == 0) clear_items();
+  items_changed(handle);
   return 1;
+}
+
+void TreeView::clear_items() {
+  slots_.clear();  // the handles start again at 1
+  count_ = 0;
+  first_root_ = last_root_ = 0;
+  selected_ = editing_ = drop_highlight_ = 0;
 }
 
 // Navigation -----------------------------------------------------------------------
 
 long TreeView::FindItem(TreeNavigation navigation, long handle) const {
-  auto first_of = [](const std::vector<long>& v) { return v.empty() ? -1L : v.front(); };
+  auto or_none = [](long h) { return h != 0 ? h : -1L; };
   switch (navigation) {
     case TreeNavigation::RootTreeItem:
     case TreeNavigation::FirstVisibleTreeItem:
-      return first_of(roots_);
+      return or_none(first_root_);
     case TreeNavigation::CurrentTreeItem:
       return selected_ > 0 ? selected_ : -1;
     case TreeNavigation::DropHighlightTreeItem:
@@ -153,24 +174,19 @@ long TreeView::FindItem(TreeNavigation navigation, long handle) const {
   if (n == nullptr) return -1;
   switch (navigation) {
     case TreeNavigation::ChildTreeItem:
-      return first_of(n->children);
+      return or_none(n->first_child);
     case TreeNavigation::ParentTreeItem:
-      return n->parent > 0 ? n->parent : -1;
+      return or_none(n->parent);
     case TreeNavigation::NextTreeItem:
-    case TreeNavigation::PreviousTreeItem: {
-      const auto& sibs = *find_siblings(n->parent);
-      auto it = std::find(sibs.begin(), sibs.end(), handle);
-      if (navigation == TreeNavigation::NextTreeItem) return (it + 1 == sibs.end()) ? -1 : *(it + 1);
-      return it == sibs.begin() ? -1 : *(it - 1);
-    }
+      return or_none(n->next);
+    case TreeNavigation::PreviousTreeItem:
+      return or_none(n->previous);
     case TreeNavigation::NextVisibleTreeItem: {
       if (!shown(handle)) return -1;
-      if (n->item.Expanded && !n->children.empty()) return n->children.front();
+      if (n->item.Expanded && n->first_child != 0) return n->first_child;
       // Otherwise the next sibling of the nearest item that has one.
-      for (long h = handle; h > 0; h = node(h)->parent) {
-        long next = FindItem(TreeNavigation::NextTreeItem, h);
-        if (next > 0) return next;
-      }
+      for (long h = handle; h != 0; h = at(h).parent)
+        if (at(h).next != 0) return at(h).next;
       return -1;
     }
     default:
@@ -182,8 +198,7 @@ int TreeView::GetItem(long handle, TreeViewItem& item) const {
   const Node* n = node(handle);
   if (n == nullptr) return -1;
   item = n->item;
-  item.Level = level(handle);
-  item.Children = n->children_mark || !n->children.empty();
+  item.Children = n->children_mark || n->first_child != 0;
   item.Selected = handle == selected_;
   item.DropHighlighted = handle == drop_highlight_;
   return 1;
@@ -198,7 +213,7 @@ int TreeView::SetItem(long handle, const TreeViewItem& item) {
   n->item.SelectedPictureIndex = item.SelectedPictureIndex;
   n->item.Bold = item.Bold;
   n->children_mark = item.Children;
-  notify_changed("Items", handle);
+  items_changed(handle);
   return 1;
 }
 
@@ -222,17 +237,27 @@ int TreeView::ExpandItem(long handle) {
   if (n->item.Expanded) return 1;
   n->item.Expanded = true;
   notify_changed("Expanded", handle);
-  TriggerEvent("itemexpanded", {Value(handle)});
+  // ExpandAll comes here for every item: spare the arguments when no script listens.
+  if (has_event("itemexpanded")) TriggerEvent("itemexpanded", {Value(handle)});
   return 1;
 }
 
 int TreeView::ExpandAll(long handle) {
   if (node(handle) == nullptr) return -1;
-  ExpandItem(handle);
-  // Read the children afresh: an itemexpanded script may have added some.
-  std::vector<long> kids = node(handle) ? node(handle)->children : std::vector<long>{};
-  for (long c : kids)
-    if (node(c) != nullptr) ExpandAll(c);
+  // Depth first, each item before its children, without recursion. An
+  // itemexpanded script may add or remove items: the children are read after
+  // their parent opened, and an item removed meanwhile is skipped.
+  std::vector<long> pending{handle};
+  while (!pending.empty()) {
+    const long h = pending.back();
+    pending.pop_back();
+    if (node(h) == nullptr) continue;
+    ExpandItem(h);
+    if (node(h) == nullptr) continue;
+    const std::size_t first = pending.size();
+    for (long c = at(h).first_child; c != 0; c = at(c).next) pending.push_back(c);
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+  }
   return 1;
 }
 
@@ -308,7 +333,7 @@ long TreeView::end_label_edit(const Value& text) {
   if (!refused && !text.is_null()) {
     if (Node* n = node(handle)) {
       n->item.Label = text.to_text();
-      notify_changed("Items", handle);
+      items_changed(handle);
     }
   }
   notify_changed("EditLabel", 0);

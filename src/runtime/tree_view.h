@@ -5,13 +5,23 @@
 // after DeleteItem(0) gives its first item handle 1, as the host trees rely
 // on. Every operation answers -1 for a handle that names no item.
 //
+// Since handles are dense, the items sit in a table indexed by handle, linked
+// to parent, siblings and children: every lookup and every step of FindItem
+// is constant time, so building or walking a tree of n items is linear in n
+// however wide or deep it is. Each item is allocated on its own: a growing
+// tree never moves its items, and a deleted item gives its memory back at
+// once (its slot stays empty until the tree is empty again). One large block
+// for all items would be faster to walk, but the allocator hands a block of
+// that size back to the system when the tree goes, and every window that
+// opens would pay for fresh pages again.
+//
 // Scripted operations (SelectItem, ExpandItem, ...) raise the tree's events as
 // the runtime does; the front end reports the user's mouse through the
 // entry points under "The user's input", which raise the events a click, a
 // label edit or a drop raises.
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +76,7 @@ class TreeView : public Control {
   long InsertItemLast(long parent, const std::string& label, long picture);
   long InsertItemLast(long parent, const std::string& label, const Value& data, long picture);
   long InsertItemLast(long parent, const TreeViewItem& item);
+  long InsertItemLast(long parent, TreeViewItem&& item);
   long InsertItemFirst(long parent, const TreeViewItem& item);
   // Among its siblings in label order (ascending unless SortAscending is off).
   long InsertItemSort(long parent, const std::string& label, long picture);
@@ -95,10 +106,26 @@ class TreeView : public Control {
   int Drag(int mode);
   bool dragging() const { return dragging_; }
 
-  long item_count() const { return static_cast<long>(nodes_.size()); }
+  long item_count() const { return count_; }
   // The handle whose label is open for editing, 0 when none.
   long editing() const { return editing_; }
   long selected() const { return selected_; }
+
+  // While a batch is open, inserts, deletes and item changes report nothing to
+  // the tree's observers; when the outermost batch ends, one "Items" change
+  // for item 0 (all items) follows if any was held back, so a front end
+  // redraws a tree of thousands of items once instead of once per item.
+  // Events and every other change report as usual.
+  class ItemBatch {
+   public:
+    explicit ItemBatch(TreeView& tree);
+    ~ItemBatch();
+    ItemBatch(const ItemBatch&) = delete;
+    ItemBatch& operator=(const ItemBatch&) = delete;
+
+   private:
+    TreeView& tree_;
+  };
 
   // The user's input ---------------------------------------------------------
   // A left click on an item (0 = no item): the item becomes selected, then
@@ -118,28 +145,41 @@ class TreeView : public Control {
 
  private:
   struct Node {
-    TreeViewItem item;
+    TreeViewItem item;  // ItemHandle and Level are set once, at insert
     long parent = 0;
-    std::vector<long> children;
+    long first_child = 0;
+    long last_child = 0;
+    long previous = 0;  // sibling links, 0 at either end
+    long next = 0;
     bool children_mark = false;
   };
-  long insert(long parent, const TreeViewItem& item, std::size_t position);
-  std::vector<long>& siblings_of(long parent);
-  const std::vector<long>* find_siblings(long parent) const;
+  // Inserts before the sibling `before`, or last when it is 0.
+  long insert(long parent, TreeViewItem item, long before);
   const Node* node(long handle) const;
   Node* node(long handle);
-  void remove(long handle);
-  long level(long handle) const;
+  // The item of a known handle; node() for one that may be unknown.
+  Node& at(long handle) { return *slots_[static_cast<std::size_t>(handle - 1)]; }
+  const Node& at(long handle) const { return *slots_[static_cast<std::size_t>(handle - 1)]; }
+  void clear_items();
+  // The ends of the child list of a known parent (0 = the top level).
+  long& first_slot(long parent) { return parent == 0 ? first_root_ : at(parent).first_child; }
+  long& last_slot(long parent) { return parent == 0 ? last_root_ : at(parent).last_child; }
+  void unlink(long handle);
+  void remove(long handle);  // unlinks the item, then empties it and its subtree
   bool shown(long handle) const;  // every ancestor expanded
+  void items_changed(long handle);
 
-  std::map<long, Node> nodes_;
-  std::vector<long> roots_;
+  std::vector<std::unique_ptr<Node>> slots_;  // the item with handle h at h - 1, null once deleted
+  long count_ = 0;                             // live items
+  long first_root_ = 0;
+  long last_root_ = 0;
   std::vector<std::string> pictures_;
-  long next_handle_ = 1;
   long selected_ = 0;
   long editing_ = 0;
   long drop_highlight_ = 0;
   bool dragging_ = false;
+  int batches_ = 0;           // open ItemBatch scopes
+  bool held_back_ = false;    // an "Items" change waits for the batch to end
 };
 
 }  // namespace rt

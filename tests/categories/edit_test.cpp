@@ -233,8 +233,12 @@ TEST_P(CategoryEditTest, AnEditAfterARefusedOneRenamesTheItemBeingEdited) {
     EXPECT_EQ(finish_edit(w, rt::Value("打印机")), 1);  // refused: exists
     // The user clicks another label while editing is still on.
     ASSERT_EQ(w.tv_1->EditLabel(item_of(w, "运输设备")), 1);
+    EXPECT_EQ(finish_edit(w, rt::Value("")), 1);
+    ASSERT_EQ(w.tv_1->EditLabel(item_of(w, "运输设备")), 1);
     EXPECT_EQ(finish_edit(w, rt::Value("车辆")), 0);
     EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本),打印机),车辆,O'Neil柜)");
+    // Only an add or a rename records the label; ending edits leaves it.
+    EXPECT_EQ(w.is_label, "电脑");
   });
   EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname in (?, ?)", {"电脑", "车辆"}), 2);
   EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname = ?", {"运输设备"}), 0);

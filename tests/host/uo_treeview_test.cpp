@@ -124,6 +124,9 @@ TEST_F(CategoryTreeTest, BuildOverBrokenLinksEndsAndShowsEveryRowOnce) {
       {"two rows of one name: children only under the first",
        {{"所有类别", "TOP"}, {"D", "所有类别"}, {"D", "所有类别"}, {"E", "D"}},
        "1 所有类别 0\n2 D 1\n3 E 2\n4 D 1\n"},
+      {"two rows of one name: children under the one placed first, not stored first",
+       {{"A", "TOP"}, {"X", "B"}, {"B", "TOP"}, {"X", "A"}, {"Y", "X"}},
+       "1 A 0\n2 X 1\n3 Y 2\n4 B 0\n5 X 4\n"},
       {"no rows", {}, ""},
   };
   for (const auto& c : cases) {
@@ -133,6 +136,17 @@ TEST_F(CategoryTreeTest, BuildOverBrokenLinksEndsAndShowsEveryRowOnce) {
     EXPECT_EQ(tv.wf_tv_init(), static_cast<long>(c.rows.size()));
     EXPECT_EQ(outline(tv), c.expected);
   }
+}
+
+TEST_F(CategoryTreeTest, ABuildTellsTheFrontEndOnceThatAllItemsChanged) {
+  uo_treeview_type tv;
+  tv.ids_child = category_store(kCategories);
+  tv.wf_tv_init();
+  std::vector<std::string> seen;
+  tv.watch([&](rt::Object&, const rt::Change& c) { seen.push_back(std::string(c.property) + " " + std::to_string(c.item)); });
+  ASSERT_EQ(tv.wf_tv_init(), 5);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Items 0"}));
+  EXPECT_EQ(outline(tv), kCategoriesOutline);
 }
 
 TEST_F(CategoryTreeTest, FindTreeItemSearchesInDisplayOrderAndSelectsOnlyWhenAsked) {

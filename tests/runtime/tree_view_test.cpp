@@ -31,6 +31,29 @@ class TreeViewTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
+// The labels of `parent`'s children walked forwards and backwards: both must
+// agree whatever was inserted or removed in between.
+std::string children_of(const TreeView& tv, long parent) {
+  std::vector<std::string> labels;
+  long last = -1;
+  for (long h = tv.FindItem(TreeNavigation::ChildTreeItem, parent); h != -1;
+       h = tv.FindItem(TreeNavigation::NextTreeItem, h)) {
+    TreeViewItem item;
+    tv.GetItem(h, item);
+    labels.push_back(item.Label);
+    last = h;
+  }
+  std::string out;
+  for (const auto& l : labels) out += l;
+  out += " |";
+  for (long h = last; h != -1; h = tv.FindItem(TreeNavigation::PreviousTreeItem, h)) {
+    TreeViewItem item;
+    tv.GetItem(h, item);
+    out += item.Label;
+  }
+  return out;
+}
+
 TEST_F(TreeViewTest, FindItemNavigatesAndAnswersMinusOneForNone) {
   EXPECT_EQ((std::vector<long>{root, pc, furniture, laptop}), (std::vector<long>{1, 2, 3, 4}));
   struct Case {
@@ -96,6 +119,10 @@ TEST_F(TreeViewTest, InsertItemSortKeepsSiblingsInLabelOrder) {
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"a", "c", "m", "x"}));
   EXPECT_EQ(tv.InsertItemSort(77, "orphan", 1), -1);
+  tv.SortAscending = false;
+  const long q = tv.InsertItemLast(0, "q", 1);
+  for (const char* label : {"m", "c", "x", "a"}) tv.InsertItemSort(q, label, 1);
+  EXPECT_EQ(children_of(tv, q), "xmca |acmx");
 }
 
 TEST_F(TreeViewTest, ExpandAllOpensTheBranchForVisibleNavigation) {
@@ -109,6 +136,108 @@ TEST_F(TreeViewTest, ExpandAllOpensTheBranchForVisibleNavigation) {
   tv.CollapseItem(pc);
   EXPECT_EQ(tv.FindItem(TreeNavigation::NextVisibleTreeItem, pc), furniture);
   EXPECT_EQ(tv.ExpandAll(-1), -1);
+}
+
+TEST_F(TreeViewTest, SiblingOrderFollowsInsertsAndDeletesAtEitherEndAndInTheMiddle) {
+  const long p = tv.InsertItemLast(0, "p", 1);
+  const long b = tv.InsertItemLast(p, "b", 1);
+  const long d = tv.InsertItemLast(p, "d", 1);
+  TreeViewItem a;
+  a.Label = "a";
+  const long first = tv.InsertItemFirst(p, a);
+  const long c = tv.InsertItemSort(p, "c", 1);
+  const long e = tv.InsertItemLast(p, "e", 1);
+  EXPECT_EQ(children_of(tv, p), "abcde |edcba");
+
+  // Removed from the middle, the front, the back, then the rest.
+  ASSERT_EQ(tv.DeleteItem(c), 1);
+  EXPECT_EQ(children_of(tv, p), "abde |edba");
+  ASSERT_EQ(tv.DeleteItem(first), 1);
+  EXPECT_EQ(children_of(tv, p), "bde |edb");
+  ASSERT_EQ(tv.DeleteItem(e), 1);
+  EXPECT_EQ(children_of(tv, p), "bd |db");
+  ASSERT_EQ(tv.DeleteItem(b), 1);
+  ASSERT_EQ(tv.DeleteItem(d), 1);
+  EXPECT_EQ(children_of(tv, p), " |");
+  TreeViewItem item;
+  ASSERT_EQ(tv.GetItem(p, item), 1);
+  EXPECT_FALSE(item.Children);
+  // Inserting into the emptied list works from both ends again.
+  tv.InsertItemLast(p, "y", 1);
+  TreeViewItem x;
+  x.Label = "x";
+  tv.InsertItemFirst(p, x);
+  EXPECT_EQ(children_of(tv, p), "xy |yx");
+  // The other top-level items never noticed.
+  EXPECT_EQ(tv.FindItem(TreeNavigation::NextTreeItem, root), p);
+  EXPECT_EQ(tv.FindItem(TreeNavigation::PreviousTreeItem, p), root);
+  EXPECT_EQ(children_of(tv, root), "电脑家具 |家具电脑");
+}
+
+TEST_F(TreeViewTest, ExpandAllTakesInItemsTheScriptAddsAndSkipsThoseItRemoves) {
+  long added = 0;
+  tv.on("itemexpanded", [&](const rt::EventArgs& a) {
+    const long h = a.long_at(0);
+    log.push_back(std::to_string(h));
+    if (h == pc) {
+      added = tv.InsertItemLast(laptop, "上网本", 1);  // below an item not yet opened
+      tv.DeleteItem(furniture);                       // a sibling still waiting
+    }
+  });
+  ASSERT_EQ(tv.ExpandAll(root), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"1", "2", "4", std::to_string(added)}));
+  TreeViewItem item;
+  ASSERT_EQ(tv.GetItem(added, item), 1);
+  EXPECT_TRUE(item.Expanded);
+  EXPECT_EQ(item.Level, 4);
+  log.clear();
+  ASSERT_EQ(tv.ExpandAll(root), 1);  // all open already: nothing raised
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(TreeViewDepth, AChainOfAQuarterMillionLevelsExpandsWalksAndDeletesWithoutRecursion) {
+  rt::Application app;
+  TreeView tv;
+  constexpr long kDepth = 250000;
+  long parent = 0;
+  for (long i = 0; i < kDepth; ++i) parent = tv.InsertItemLast(parent, "c", 1);
+  ASSERT_EQ(parent, kDepth);
+  ASSERT_EQ(tv.ExpandAll(1), 1);
+  TreeViewItem item;
+  ASSERT_EQ(tv.GetItem(kDepth, item), 1);
+  EXPECT_EQ(item.Level, kDepth);
+  EXPECT_EQ(tv.FindItem(TreeNavigation::NextVisibleTreeItem, kDepth - 1), kDepth);
+  EXPECT_EQ(tv.FindItem(TreeNavigation::NextVisibleTreeItem, kDepth), -1);
+  ASSERT_EQ(tv.DeleteItem(2), 1);
+  EXPECT_EQ(tv.item_count(), 1);
+  ASSERT_EQ(tv.DeleteItem(1), 1);
+  EXPECT_EQ(tv.item_count(), 0);
+  EXPECT_EQ(tv.InsertItemLast(0, "new", 1), 1);
+}
+
+TEST_F(TreeViewTest, AnItemBatchReportsOneChangeOfAllItemsWhenItEnds) {
+  std::vector<std::string> seen;
+  tv.watch([&](rt::Object&, const rt::Change& c) { seen.push_back(std::string(c.property) + " " + std::to_string(c.item)); });
+  {
+    TreeView::ItemBatch outer(tv);
+    {
+      TreeView::ItemBatch inner(tv);
+      tv.DeleteItem(0);
+      tv.InsertItemLast(0, "a", 1);
+    }
+    EXPECT_TRUE(seen.empty());  // the outer batch still holds it back
+    TreeViewItem b;
+    b.Label = "b";
+    tv.SetItem(tv.InsertItemLast(1, "x", 1), b);
+    tv.SelectItem(1);  // not an item change: reported at once
+    EXPECT_EQ(seen, (std::vector<std::string>{"Selection 1"}));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Selection 1", "Items 0"}));
+  seen.clear();
+  { TreeView::ItemBatch idle(tv); }  // nothing changed: nothing to report
+  EXPECT_TRUE(seen.empty());
+  tv.InsertItemLast(1, "y", 1);  // outside a batch each item reports itself
+  EXPECT_EQ(seen, (std::vector<std::string>{"Items 3"}));
 }
 
 TEST_F(TreeViewTest, SelectionRaisesEventsAndCanBeRefused) {
