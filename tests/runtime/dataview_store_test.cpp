@@ -233,6 +233,16 @@ TEST_P(DataStoreTest, RowsMoveKeepsStatusOriginalsAndSelection) {
   EXPECT_EQ(target.RowCount(), 3);
   EXPECT_EQ(target.GetItemStatus(1, 0), DwItemStatus::NewModified);
   EXPECT_FALSE(target.IsSelected(3));
+  // Every cell carries over; the source's original values do not (a copy has
+  // no earlier value), and the copy is a row of its own.
+  for (long i = 1; i <= ds.RowCount(); ++i) {
+    for (int c = 1; c <= ds.column_count(); ++c) {
+      EXPECT_EQ(target.GetItemString(i, c), ds.GetItemString(i, c)) << "row " << i << " column " << c;
+      EXPECT_EQ(target.GetItemString(i, c, DwBuffer::Primary, true), ds.GetItemString(i, c)) << "row " << i;
+    }
+  }
+  target.SetItem(1, "p_id", "Z1");
+  EXPECT_NE(ds.GetItemString(1, "p_id").to_text(), "Z1");
   EXPECT_EQ(ds.RowsMove(2, 5, DwBuffer::Primary, ds, 1, DwBuffer::Primary), -1);
 }
 

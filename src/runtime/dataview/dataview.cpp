@@ -308,11 +308,23 @@ int DataView::RowsCopy(long start, long end, DwBuffer from, DataView& target, lo
   const auto& src = buffer(from);
   if (!valid_range(start, end, src.size()) || !target.has_definition_) return -1;
   std::vector<dw::Row> copies;
+  copies.reserve(static_cast<size_t>(end - start + 1));
+  // Columns of the same types pack the same values into the same bytes, and
+  // a stored block is already coerced: such rows copy block by block.
+  const bool same_layout = target.types_ == types_;
+  std::uint32_t uid = same_layout ? dw::next_row_uids(static_cast<std::uint32_t>(end - start + 1)) : 0;
   for (long i = start; i <= end; ++i) {
-    std::vector<Value> vals = src[static_cast<size_t>(i - 1)].values(column_count());
-    dw::Row r = target.make_row(vals);
-    r.status = RowStatus::NewModified;
-    copies.push_back(std::move(r));
+    const dw::Row& s = src[static_cast<size_t>(i - 1)];
+    if (same_layout) {
+      dw::Row& r = copies.emplace_back();
+      r.assign(s.block());
+      r.uid = uid++;
+      r.status = RowStatus::NewModified;
+    } else {
+      dw::Row r = target.make_row(s.values(column_count()));
+      r.status = RowStatus::NewModified;
+      copies.push_back(std::move(r));
+    }
   }
   auto& dst = target.buffer(to);
   size_t pos = (before < 1 || before > static_cast<long>(dst.size())) ? dst.size()

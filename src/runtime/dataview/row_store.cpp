@@ -85,10 +85,13 @@ Value read_value(const std::uint8_t* p) {
 
 }  // namespace
 
-std::uint32_t next_row_uid() {
-  static std::atomic<std::uint32_t> counter{0};
-  return ++counter;
-}
+namespace {
+std::atomic<std::uint32_t> uid_counter{0};
+}  // namespace
+
+std::uint32_t next_row_uid() { return ++uid_counter; }
+
+std::uint32_t next_row_uids(std::uint32_t n) { return uid_counter.fetch_add(n) + 1; }
 
 void RowWriter::put_varint(uint64_t v) {
   while (v >= 0x80) {

@@ -82,6 +82,11 @@ class Row {
   Row clone() const;
 
   void assign(std::string_view block);
+  // The packed values as stored, for copying a row between views whose
+  // columns have the same types.
+  std::string_view block() const {
+    return {reinterpret_cast<const char*>(data_.get()), data_ ? size_ : 0};
+  }
   // The value of column `c` (0-based).
   Value get(int c) const;
   // Every value, in column order.
@@ -104,5 +109,7 @@ class Row {
 };
 
 std::uint32_t next_row_uid();
+// The first of `n` consecutive fresh identities, for rows made in one go.
+std::uint32_t next_row_uids(std::uint32_t n);
 
 }  // namespace rt::dw
