@@ -13,7 +13,8 @@
 // BuildTree/N: the tree alone, built from N categories in a row store; its
 // time per category stays flat as N grows (the complexity line says oN).
 //
-// After the benchmarks a summary prints the ratios (best of several runs).
+// After the benchmarks a summary prints the ratios: the best window run
+// against the best run of its SQL alone, the same number of runs each.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -268,6 +269,10 @@ BENCHMARK(BM_BuildTree)->RangeMultiplier(2)->Range(500, 16000)->Complexity(bench
 
 // Summary -------------------------------------------------------------------------------------------
 
+// The same count for the window and for its SQL: a best of more runs would
+// favour whichever side had them.
+constexpr int kSummaryRuns = 5;
+
 template <class F>
 double best_of(int runs, F&& f) {
   double best = 1e99;
@@ -278,15 +283,18 @@ double best_of(int runs, F&& f) {
 void summary() {
   Fixture::get();
   sqlite3* db = open_raw();
-  const double raw_open = best_of(5, [&] {
+  // Each side's runs back to back. Run right after a window run, the SELECT
+  // came out at half the time BM_RawReadCategories shows for it; back to back
+  // it matches that line, and so does the window its BM_OpenWindow line.
+  const double raw_open = best_of(kSummaryRuns, [&] {
     const auto start = std::chrono::steady_clock::now();
     raw_read_categories(db);
     return seconds_since(start);
   });
-  const double window_open = best_of(5, open_window_once);
+  const double window_open = best_of(kSummaryRuns, open_window_once);
 
   bool forth = true;
-  const double raw_ren = best_of(4, [&] {
+  const double raw_ren = best_of(kSummaryRuns, [&] {
     const double t = raw_rename_once(forth);
     forth = !forth;
     return t;
@@ -296,7 +304,7 @@ void summary() {
   double window_ren = 1e99;
   with_window([&](categories::w_product_sort_fixed& w) {
     bool f = true;
-    window_ren = best_of(4, [&] {
+    window_ren = best_of(kSummaryRuns, [&] {
       const double t = window_rename_once(w, f);
       f = !f;
       return t;
@@ -304,9 +312,10 @@ void summary() {
     if (!f) window_rename_once(w, false);
   });
 
-  std::printf("\nOpen with %ld categories: window %.2f ms, its SELECT alone %.2f ms, ratio %.2f (goal <= 2.0)\n",
+  std::printf("\nBest of %d runs each, window against its SQL alone:\n", kSummaryRuns);
+  std::printf("Open with %ld categories: best window %.2f ms, best SELECT alone %.2f ms, ratio %.2f (goal <= 2.0)\n",
               kCategories, window_open * 1e3, raw_open * 1e3, window_open / raw_open);
-  std::printf("Rename of a category with %ld of %ld assets: window %.2f ms, its statements alone %.2f ms, "
+  std::printf("Rename of a category with %ld of %ld assets: best window %.2f ms, best statements alone %.2f ms, "
               "ratio %.2f (goal <= 2.0)\n",
               kHotAssets, kAssets, window_ren * 1e3, raw_ren * 1e3, window_ren / raw_ren);
 }

@@ -390,7 +390,7 @@ class PostgresCursor final : public DriverCursor {
   bool is_null(int col) const override { return !valid(col) || PQgetisnull(res_, row_, col); }
   int64_t get_long(int col) const override {
     if (is_null(col)) return 0;
-    const std::string_view s = text_view(col);
+    const std::string_view s = raw_text(col);
     if (PQftype(res_, col) == kBoolOid) return s == "t" ? 1 : 0;
     int64_t v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -407,20 +407,27 @@ class PostgresCursor final : public DriverCursor {
     if (type == kNumericOid) {
       // numeric(p,s) pads to its scale ("2.500000"); SQLite keeps the value's
       // own shortest spelling, and so does every reader here.
-      if (auto d = Decimal::parse(text_view(col))) return d->normalized().to_string();
+      if (auto d = Decimal::parse(raw_text(col))) return d->normalized().to_string();
     }
-    return std::string(text_view(col));
+    return std::string(raw_text(col));
+  }
+  std::string_view text_view(int col) const override {
+    if (is_null(col)) return {};
+    const Oid type = PQftype(res_, col);
+    // Both are spelled differently from what libpq lends: they need a copy.
+    if (type == kByteaOid || type == kNumericOid) return Cursor::text_view(col);
+    return raw_text(col);
   }
   Decimal get_decimal(int col) const override {
     if (is_null(col)) return Decimal();
-    if (auto d = Decimal::parse(text_view(col))) return d->normalized();
+    if (auto d = Decimal::parse(raw_text(col))) return d->normalized();
     // A float column in exponent notation ("1e+20").
-    const std::string s(text_view(col));
+    const std::string s(raw_text(col));
     return Decimal::from_double(std::strtod(s.c_str(), nullptr), 15).value_or(Decimal());
   }
   Blob get_blob(int col) const override {
     if (is_null(col)) return Blob();
-    const std::string_view s = text_view(col);
+    const std::string_view s = raw_text(col);
     if (PQftype(res_, col) != kByteaOid) return Blob(s.begin(), s.end());
     // bytea in its hex form: "\x" then two digits a byte.
     if (s.size() < 2 || s[0] != '\\' || s[1] != 'x') {
@@ -460,7 +467,7 @@ class PostgresCursor final : public DriverCursor {
 
  private:
   bool valid(int col) const { return res_ != nullptr && row_ >= 0 && col >= 0 && col < cols_; }
-  std::string_view text_view(int col) const {
+  std::string_view raw_text(int col) const {
     if (!valid(col)) return {};
     return std::string_view(PQgetvalue(res_, row_, col),
                             static_cast<size_t>(PQgetlength(res_, row_, col)));

@@ -155,6 +155,13 @@ class SqliteCursor final : public DriverCursor {
     if (p == nullptr) return std::string();
     return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
   }
+  std::string_view text_view(int col) const override {
+    // Text before bytes: the text call may convert the value, and the byte
+    // count must be the converted one.
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (p == nullptr) return {};
+    return std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  }
   Decimal get_decimal(int col) const override {
     switch (sqlite3_column_type(stmt_, col)) {
       case SQLITE_NULL:

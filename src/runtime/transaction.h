@@ -46,6 +46,13 @@ class Cursor {
   virtual bool is_null(int col) const = 0;
   virtual int64_t get_long(int col) const = 0;
   virtual std::string get_text(int col) const = 0;
+  // The same text as get_text without a copy where the engine can lend it:
+  // valid until the next call on this cursor (next, or another column read).
+  // Readers of many rows take this one; the default keeps a copy of its own.
+  virtual std::string_view text_view(int col) const {
+    text_scratch_ = get_text(col);
+    return text_scratch_;
+  }
   virtual Decimal get_decimal(int col) const = 0;
   virtual Blob get_blob(int col) const = 0;
   // The column's own type: from its declaration where the engine knows it,
@@ -53,6 +60,9 @@ class Cursor {
   virtual ValueType column_type(int col) const { return ValueType::Text; }
   // The column as a value of the given type; null stays null.
   Value get(int col, ValueType type) const;
+
+ private:
+  mutable std::string text_scratch_;
 };
 
 // Makes chosen operations fail, for tests of the failure paths.

@@ -297,6 +297,32 @@ TEST_P(TransactionTest, CursorReadsTypedColumnsAndReportsItsEnd) {
   EXPECT_EQ(sqlca().SQLCode, -1);
 }
 
+TEST_P(TransactionTest, LentTextIsTheSameAsTheCopiedText) {
+  // Every kind of column, read as text both ways, on each engine: the lent
+  // view must not show what the engine stores where the copy normalises it
+  // (a padded numeric, a bytea's hex form).
+  ASSERT_EQ(sqlca().Execute("insert into t_item (name, qty, amount, rate, data) values (?, ?, ?, ?, ?)",
+                            {Value(chinese(3) + "x"), Value(42), Value(dec("2.50")),
+                             Value(dec("-0.0000000000000001")), Value(rt::Blob{'a', 'b', 'c'})}),
+            0)
+      << sqlca().SQLErrText;
+  ASSERT_EQ(sqlca().Execute("insert into t_item (name) values (?)", {Value("")}), 0);
+  auto cursor = sqlca().Query("select name, qty, amount, rate, data from t_item order by id");
+  ASSERT_TRUE(cursor) << sqlca().SQLErrText;
+  int rows = 0;
+  while (cursor->next()) {
+    ++rows;
+    for (int c = 0; c < cursor->column_count(); ++c) {
+      SCOPED_TRACE("row " + std::to_string(rows) + " column " + cursor->column_name(c));
+      const std::string copied = cursor->get_text(c);
+      EXPECT_EQ(std::string(cursor->text_view(c)), copied);
+      if (cursor->is_null(c)) EXPECT_TRUE(cursor->text_view(c).empty());
+    }
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(sqlca().SQLCode, 100);
+}
+
 TEST_P(TransactionTest, TheSameStatementCanBeReadTwiceAtOnce) {
   for (const char* n : {"a", "b", "c"}) ASSERT_EQ(insert(n), 0);
   const std::string sql = "select name from t_item order by name";

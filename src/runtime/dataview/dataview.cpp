@@ -921,7 +921,7 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
         continue;
       }
       switch (types_[static_cast<size_t>(c)]) {
-        case dw::ColumnType::Char: w.add_text(cursor->get_text(c)); break;
+        case dw::ColumnType::Char: w.add_text(cursor->text_view(c)); break;
         case dw::ColumnType::Long: w.add_long(cursor->get_long(c)); break;
         case dw::ColumnType::Decimal: w.add_decimal(cursor->get_decimal(c)); break;
         case dw::ColumnType::Blob: w.add_blob(cursor->get_blob(c)); break;
