@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/settings.h"
 #include "runtime/builtins.h"
 
 namespace host {
@@ -216,16 +217,10 @@ void configure_database(rt::Transaction& sqlca, const std::string& data_folder) 
     return;
   }
   const std::filesystem::path folder(data_folder);
-  const std::string ini = (folder / "config.ini").string();
+  const std::string ini = config_file(data_folder);
   const std::string dbms = rt::ProfileString(ini, "database", "dbms", "SQLite");
   const std::string connect = rt::ProfileString(ini, "database", "connect", "");
-  bool postgres = dbms.size() >= 8;
-  if (postgres) {
-    std::string lower;
-    for (char ch : dbms) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    postgres = lower.rfind("postgres", 0) == 0;
-  }
-  if (postgres) {
+  if (rt::Lower(dbms).starts_with("postgres")) {
     sqlca.DBMS = "PostgreSQL";
     sqlca.Database = connect;
   } else {

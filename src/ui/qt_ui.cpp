@@ -16,6 +16,7 @@
 
 #include "host/desktop.h"
 #include "runtime/application.h"
+#include "runtime/builtins.h"
 #include "runtime/controls.h"
 #include "runtime/dataview/dataview.h"
 #include "runtime/menu.h"
@@ -199,7 +200,7 @@ int QtUi::print(rt::Object& view) {
 }
 
 int QtUi::open_document(const std::string& path) {
-  return host::open_with_desktop(to_std(file_path(path))) ? 1 : -1;
+  return host::open_with_desktop(rt::native_path(path)) ? 1 : -1;
 }
 
 void QtUi::beep(int count) {

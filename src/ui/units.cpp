@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/builtins.h"
 #include "runtime/dataview/definition.h"
 
 namespace ui {
@@ -107,11 +108,7 @@ long key_flags(Qt::KeyboardModifiers modifiers) {
   return flags;
 }
 
-QString file_path(std::string_view runtime_path) {
-  QString p = qs(runtime_path);
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return p;
-}
+QString file_path(std::string_view runtime_path) { return qs(rt::native_path(runtime_path)); }
 
 QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 

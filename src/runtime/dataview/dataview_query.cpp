@@ -149,8 +149,14 @@ bool parse_sort(std::string_view text, std::vector<SortKey>& keys) {
 int compare_values(const Value& a, const Value& b) {
   if (a.is_null() || b.is_null()) return a.is_null() == b.is_null() ? 0 : (a.is_null() ? -1 : 1);
   if (a.is_number() && b.is_number()) return a < b ? -1 : (b < a ? 1 : 0);
-  if (a.is_text() && b.is_text()) return a.text().compare(b.text()) < 0 ? -1 : (a.text() == b.text() ? 0 : 1);
-  return static_cast<int>(a.type()) < static_cast<int>(b.type()) ? -1 : 1;
+  if (a.is_text() && b.is_text()) {
+    const int c = a.text().compare(b.text());
+    return (c > 0) - (c < 0);
+  }
+  if (a.type() != b.type()) return static_cast<int>(a.type()) < static_cast<int>(b.type()) ? -1 : 1;
+  // Blobs: byte order, so the comparison stays a strict weak order for the sort.
+  const auto c = a.blob() <=> b.blob();
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 }  // namespace

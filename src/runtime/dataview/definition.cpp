@@ -18,35 +18,27 @@ std::string Column::update_name() const {
   return std::string(n);
 }
 
-Column char_column(std::string name, int bytes) {
+namespace {
+
+Column typed_column(std::string name, ColumnType type, int size = 0) {
   Column c;
   c.name = std::move(name);
-  c.type = ColumnType::Char;
-  c.size = bytes;
+  c.type = type;
+  c.size = size;
   return c;
 }
 
-Column long_column(std::string name) {
-  Column c;
-  c.name = std::move(name);
-  c.type = ColumnType::Long;
-  return c;
-}
+}  // namespace
+
+Column char_column(std::string name, int bytes) { return typed_column(std::move(name), ColumnType::Char, bytes); }
+
+Column long_column(std::string name) { return typed_column(std::move(name), ColumnType::Long); }
 
 Column decimal_column(std::string name, int places) {
-  Column c;
-  c.name = std::move(name);
-  c.type = ColumnType::Decimal;
-  c.size = places;
-  return c;
+  return typed_column(std::move(name), ColumnType::Decimal, places);
 }
 
-Column blob_column(std::string name) {
-  Column c;
-  c.name = std::move(name);
-  c.type = ColumnType::Blob;
-  return c;
-}
+Column blob_column(std::string name) { return typed_column(std::move(name), ColumnType::Blob); }
 
 Object text(std::string name, std::string caption) {
   Object o;
