@@ -131,7 +131,10 @@ long raw_read_categories(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "select lvname, lvprt, sort, id from product_sort_fixed order by sort asc", -1, &st,
                      nullptr);
+  // Room for every row up front, so that the baseline's time is the
+  // statement's and not the allocator's.
   std::vector<CategoryRow> rows;
+  rows.reserve(kCategories);
   while (sqlite3_step(st) == SQLITE_ROW) {
     auto text = [&](int c) {
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -24,11 +25,13 @@ namespace {
 using RowIndex = std::uint32_t;  // a store row, 0-based
 constexpr RowIndex kNone = std::numeric_limits<RowIndex>::max();
 
-// The cell as text, "" for a null.
-std::string text_at(const rt::DataView& store, long row, int column) {
-  const rt::Value v = store.GetItemString(row, column);
+// The cell as text, "" for a null: lent by the store for a text cell, else
+// converted into `spare`, which keeps it.
+std::string_view text_at(const rt::DataView& store, long row, int column, std::deque<std::string>& spare) {
+  if (const auto lent = store.text_view(row, column)) return *lent;
+  const rt::Value v = store.GetItemString(row, column + 1);
   if (v.is_null()) return {};
-  return v.is_text() ? v.text() : v.to_text();
+  return spare.emplace_back(v.is_text() ? v.text() : v.to_text());
 }
 
 // The first row of each name: one flat table with linear probing, kept at
@@ -36,7 +39,7 @@ std::string text_at(const rt::DataView& store, long row, int column) {
 // would make one per name.
 class NameIndex {
  public:
-  explicit NameIndex(const std::vector<std::string>& names) : names_(names) {
+  explicit NameIndex(const std::vector<std::string_view>& names) : names_(names) {
     std::size_t size = 16;
     while (size < names.size() * 2) size *= 2;
     slots_.assign(size, kNone);
@@ -45,7 +48,7 @@ class NameIndex {
 
   // The first row with the name of `row`; `row` itself when it is the first.
   RowIndex add(RowIndex row) {
-    const std::string& name = names_[row];
+    const std::string_view name = names_[row];
     for (std::size_t i = start(name);; i = (i + 1) & mask_) {
       if (slots_[i] == kNone) return slots_[i] = row;
       if (names_[slots_[i]] == name) return slots_[i];
@@ -61,21 +64,22 @@ class NameIndex {
  private:
   std::size_t start(std::string_view name) const { return std::hash<std::string_view>{}(name) & mask_; }
 
-  const std::vector<std::string>& names_;
+  const std::vector<std::string_view>& names_;
   std::vector<RowIndex> slots_;
   std::size_t mask_ = 0;
 };
 
 // Names are resolved to row numbers once, so the build itself only follows
 // indices: linear in the number of rows, with a handful of flat arrays as
-// its only memory.
+// its only memory. The names are the store's own text, not copies: the store
+// does not change while the tree is built.
 class CategoryTreeBuilder {
  public:
   CategoryTreeBuilder(rt::TreeView& tree, const rt::DataView& store, int label_column, int parent_column)
       : tree_(tree) {
     const long count = store.RowCount();
     names_.reserve(static_cast<std::size_t>(std::max(count, 0L)));
-    for (long row = 1; row <= count; ++row) names_.push_back(text_at(store, row, label_column));
+    for (long row = 1; row <= count; ++row) names_.push_back(text_at(store, row, label_column, spare_));
     const auto n = static_cast<RowIndex>(names_.size());
 
     // All rows of one name count as its first row: its group.
@@ -85,7 +89,7 @@ class CategoryTreeBuilder {
     top_.assign(n, false);
     parent_.assign(n, kNone);
     for (RowIndex i = 0; i < n; ++i) {
-      const std::string parent = text_at(store, static_cast<long>(i) + 1, parent_column);
+      const std::string_view parent = text_at(store, static_cast<long>(i) + 1, parent_column, spare_);
       if (parent == kTopParent) top_[i] = true;
       else parent_[i] = index.find(parent);
     }
@@ -149,7 +153,7 @@ class CategoryTreeBuilder {
       placed_[row] = true;
       rt::TreeViewItem item;
       item.Label = names_[row];
-      item.Data = rt::Value(std::move(names_[row]));  // placed once: the name is not read again
+      item.Data = rt::Value(item.Label);
       item.PictureIndex = 1;
       item.SelectedPictureIndex = 2;
       const long handle = tree_.InsertItemLast(parent, std::move(item));
@@ -164,7 +168,8 @@ class CategoryTreeBuilder {
   }
 
   rt::TreeView& tree_;
-  std::vector<std::string> names_;     // by row; moved into the tree as rows are placed
+  std::deque<std::string> spare_;      // names that are not the store's own text
+  std::vector<std::string_view> names_;  // by row
   std::vector<RowIndex> group_;        // row -> first row of its name
   std::vector<RowIndex> parent_;       // row -> first row of its parent's name, kNone when none
   std::vector<bool> top_;              // the row's parent is "TOP"
@@ -185,9 +190,8 @@ long build_category_tree(rt::TreeView& tree, const rt::DataView* store, std::str
                          std::string_view parent_column) {
   if (store == nullptr || store->column_index(label_column) < 0 || store->column_index(parent_column) < 0)
     return -1;
-  // By column number: a name would be looked up again for every row.
-  CategoryTreeBuilder builder(tree, *store, store->column_index(label_column) + 1,
-                              store->column_index(parent_column) + 1);
+  // By column index (0-based): a name would be looked up again for every row.
+  CategoryTreeBuilder builder(tree, *store, store->column_index(label_column), store->column_index(parent_column));
   // The front end hears of the new tree once, not once per category.
   rt::TreeView::ItemBatch batch(tree);
   builder.build();

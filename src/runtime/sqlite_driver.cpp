@@ -162,6 +162,23 @@ class SqliteCursor final : public DriverCursor {
     if (p == nullptr) return {};
     return std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
   }
+  bool read_text(int col, std::string_view& out) const override {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (p == nullptr) {
+      if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return false;
+      out = {};
+      return true;
+    }
+    out = std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+    return true;
+  }
+  bool read_long(int col, int64_t& out) const override {
+    switch (sqlite3_column_type(stmt_, col)) {
+      case SQLITE_NULL: return false;
+      case SQLITE_TEXT: out = get_decimal(col).to_long(); return true;
+      default: out = sqlite3_column_int64(stmt_, col); return true;
+    }
+  }
   Decimal get_decimal(int col) const override {
     switch (sqlite3_column_type(stmt_, col)) {
       case SQLITE_NULL:

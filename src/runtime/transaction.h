@@ -53,6 +53,19 @@ class Cursor {
     text_scratch_ = get_text(col);
     return text_scratch_;
   }
+  // A cell in one call, for readers of many rows: false for a null, else
+  // true with the value (text as text_view lends it). A driver that learns
+  // both from one engine call overrides these.
+  virtual bool read_text(int col, std::string_view& out) const {
+    if (is_null(col)) return false;
+    out = text_view(col);
+    return true;
+  }
+  virtual bool read_long(int col, int64_t& out) const {
+    if (is_null(col)) return false;
+    out = get_long(col);
+    return true;
+  }
   virtual Decimal get_decimal(int col) const = 0;
   virtual Blob get_blob(int col) const = 0;
   // The column's own type: from its declaration where the engine knows it,

@@ -2,6 +2,7 @@
 #include "runtime/tree_view.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rt {
 
@@ -19,13 +20,13 @@ int TreeView::AddPicture(const std::string& name) {
 // Storage ------------------------------------------------------------------------
 
 const TreeView::Node* TreeView::node(long handle) const {
-  if (handle < 1 || handle > static_cast<long>(slots_.size())) return nullptr;
-  return slots_[static_cast<std::size_t>(handle - 1)].get();
+  if (handle < 1 || handle > slot_count_) return nullptr;
+  const Node& n = at(handle);
+  return n.alive ? &n : nullptr;
 }
 
 TreeView::Node* TreeView::node(long handle) {
-  if (handle < 1 || handle > static_cast<long>(slots_.size())) return nullptr;
-  return slots_[static_cast<std::size_t>(handle - 1)].get();
+  return const_cast<Node*>(std::as_const(*this).node(handle));
 }
 
 bool TreeView::shown(long handle) const {
@@ -50,16 +51,19 @@ TreeView::ItemBatch::~ItemBatch() {
   tree_.notify_changed("Items", 0);
 }
 
-long TreeView::insert(long parent, TreeViewItem item, long before) {
+long TreeView::insert(long parent, TreeViewItem&& item, long before) {
   if (parent != 0 && node(parent) == nullptr) return -1;
-  const long handle = static_cast<long>(slots_.size()) + 1;
+  const long handle = slot_count_ + 1;
   const long previous = before != 0 ? at(before).previous : last_slot(parent);
   item.ItemHandle = handle;
   item.Level = parent == 0 ? 1 : at(parent).item.Level + 1;
   item.Expanded = false;
   item.Selected = false;
   item.DropHighlighted = false;
-  Node& n = *slots_.emplace_back(std::make_unique<Node>());
+  if (static_cast<std::size_t>(slot_count_) == chunks_.size() * kChunk)
+    chunks_.push_back(std::make_unique<Node[]>(kChunk));
+  ++slot_count_;
+  Node& n = at(handle);
   n.children_mark = item.Children;
   n.item = std::move(item);
   n.parent = parent;
@@ -85,13 +89,13 @@ long TreeView::InsertItemLast(long parent, const std::string& label, const Value
   return insert(parent, std::move(item), 0);
 }
 
-long TreeView::InsertItemLast(long parent, const TreeViewItem& item) { return insert(parent, item, 0); }
+long TreeView::InsertItemLast(long parent, const TreeViewItem& item) { return insert(parent, TreeViewItem(item), 0); }
 
 long TreeView::InsertItemLast(long parent, TreeViewItem&& item) { return insert(parent, std::move(item), 0); }
 
 long TreeView::InsertItemFirst(long parent, const TreeViewItem& item) {
   if (parent != 0 && node(parent) == nullptr) return -1;
-  return insert(parent, item, first_slot(parent));
+  return insert(parent, TreeViewItem(item), first_slot(parent));
 }
 
 long TreeView::InsertItemSort(long parent, const std::string& label, long picture) {
@@ -112,7 +116,7 @@ long TreeView::InsertItemSort(long parent, const TreeViewItem& item) {
     if (ascending ? item.Label < other : item.Label > other) break;
     before = at(before).next;
   }
-  return insert(parent, item, before);
+  return insert(parent, TreeViewItem(item), before);
 }
 
 void TreeView::unlink(long handle) {
@@ -133,7 +137,8 @@ void TreeView::remove(long handle) {
     if (selected_ == h) selected_ = 0;
     if (editing_ == h) editing_ = 0;
     if (drop_highlight_ == h) drop_highlight_ = 0;
-    slots_[static_cast<std::size_t>(h - 1)].reset();
+    at(h) = Node{};  // frees the label and data at once
+    at(h).alive = false;
     --count_;
   }
 }
@@ -149,7 +154,8 @@ int TreeView::DeleteItem(long handle) {
 }
 
 void TreeView::clear_items() {
-  slots_.clear();  // the handles start again at 1
+  chunks_.clear();  // the handles start again at 1
+  slot_count_ = 0;
   count_ = 0;
   first_root_ = last_root_ = 0;
   selected_ = editing_ = drop_highlight_ = 0;
@@ -231,14 +237,15 @@ int TreeView::SelectItem(long handle) {
   return 1;
 }
 
-int TreeView::ExpandItem(long handle) {
+int TreeView::ExpandItem(long handle) { return expand(handle, has_event("itemexpanded")); }
+
+int TreeView::expand(long handle, bool announce) {
   Node* n = node(handle);
   if (n == nullptr) return -1;
   if (n->item.Expanded) return 1;
   n->item.Expanded = true;
   notify_changed("Expanded", handle);
-  // ExpandAll comes here for every item: spare the arguments when no script listens.
-  if (has_event("itemexpanded")) TriggerEvent("itemexpanded", {Value(handle)});
+  if (announce) TriggerEvent("itemexpanded", {Value(handle)});
   return 1;
 }
 
@@ -247,12 +254,15 @@ int TreeView::ExpandAll(long handle) {
   // Depth first, each item before its children, without recursion. An
   // itemexpanded script may add or remove items: the children are read after
   // their parent opened, and an item removed meanwhile is skipped.
+  // Asked once for the whole walk: with no itemexpanded script nothing else
+  // can add one while it runs.
+  const bool announce = has_event("itemexpanded");
   std::vector<long> pending{handle};
   while (!pending.empty()) {
     const long h = pending.back();
     pending.pop_back();
     if (node(h) == nullptr) continue;
-    ExpandItem(h);
+    expand(h, announce);
     if (node(h) == nullptr) continue;
     const std::size_t first = pending.size();
     for (long c = at(h).first_child; c != 0; c = at(c).next) pending.push_back(c);

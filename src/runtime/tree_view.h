@@ -152,24 +152,38 @@ class TreeView : public Control {
     long previous = 0;  // sibling links, 0 at either end
     long next = 0;
     bool children_mark = false;
+    bool alive = true;  // false once deleted: the handle is never given again
   };
   // Inserts before the sibling `before`, or last when it is 0.
-  long insert(long parent, TreeViewItem item, long before);
+  long insert(long parent, TreeViewItem&& item, long before);
   const Node* node(long handle) const;
   Node* node(long handle);
   // The item of a known handle; node() for one that may be unknown.
-  Node& at(long handle) { return *slots_[static_cast<std::size_t>(handle - 1)]; }
-  const Node& at(long handle) const { return *slots_[static_cast<std::size_t>(handle - 1)]; }
+  Node& at(long handle) {
+    const auto i = static_cast<std::size_t>(handle - 1);
+    return chunks_[i / kChunk][i % kChunk];
+  }
+  const Node& at(long handle) const {
+    const auto i = static_cast<std::size_t>(handle - 1);
+    return chunks_[i / kChunk][i % kChunk];
+  }
   void clear_items();
   // The ends of the child list of a known parent (0 = the top level).
   long& first_slot(long parent) { return parent == 0 ? first_root_ : at(parent).first_child; }
   long& last_slot(long parent) { return parent == 0 ? last_root_ : at(parent).last_child; }
   void unlink(long handle);
   void remove(long handle);  // unlinks the item, then empties it and its subtree
+  int expand(long handle, bool announce);  // ExpandItem; `announce` raises itemexpanded
   bool shown(long handle) const;  // every ancestor expanded
   void items_changed(long handle);
 
-  std::vector<std::unique_ptr<Node>> slots_;  // the item with handle h at h - 1, null once deleted
+  // The item with handle h is slot h - 1, in blocks of kChunk slots: a tree
+  // of thousands is built and freed with one allocation per block, not per
+  // item, and no node moves when the tree grows. Blocks stay small, so the
+  // allocator serves them from memory it already has.
+  static constexpr std::size_t kChunk = 128;
+  std::vector<std::unique_ptr<Node[]>> chunks_;
+  long slot_count_ = 0;  // handles given out since the last clear
   long count_ = 0;                             // live items
   long first_root_ = 0;
   long last_root_ = 0;

@@ -3,7 +3,9 @@
 // Find, drop-down children and SQL with placeholders.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/application.h"
@@ -290,6 +292,35 @@ TEST_P(DataStoreTest, MissingRowsAndColumnsGiveNullNeverACrash) {
   EXPECT_TRUE(empty.GetItemString(1, "p_id").is_null());
   EXPECT_EQ(empty.SetDataObject("d_no_such_definition"), -1);
   EXPECT_EQ(empty.InsertRow(0), -1);
+}
+
+// A retrieve reads each cell in one call: a null must stay apart from an
+// empty text and from 0, and the lent text must be the stored one.
+TEST_P(DataStoreTest, RetrieveKeepsNullsApartFromEmptyTextsAndZero) {
+  ASSERT_EQ(sqlca().Execute("insert into t_asset (p_id, p_name, p_qty, p_kind, sort) values (?, ?, ?, ?, ?)",
+                            {Value("E1"), Value(""), Value(0L), Value(), Value(1L)}),
+            0);
+  ASSERT_EQ(sqlca().Execute("insert into t_asset (p_id, p_name, p_qty, p_kind, sort) values (?, ?, ?, ?, ?)",
+                            {Value("E2"), Value(), Value(), Value("种类"), Value(2L)}),
+            0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  DataStore ds("d_test_asset");
+  ds.SetTransObject(sqlca());
+  ASSERT_EQ(ds.Retrieve(), 2);
+
+  EXPECT_EQ(ds.GetItem(1, "p_name"), Value(""));
+  EXPECT_EQ(ds.GetItem(1, "p_qty"), Value(0L));
+  EXPECT_TRUE(ds.GetItem(1, "p_kind").is_null());
+  EXPECT_TRUE(ds.GetItem(2, "p_name").is_null());
+  EXPECT_TRUE(ds.GetItem(2, "p_qty").is_null());
+
+  const int name = ds.column_index("p_name");
+  const int kind = ds.column_index("p_kind");
+  EXPECT_EQ(ds.text_view(1, name), std::optional<std::string_view>(""));
+  EXPECT_EQ(ds.text_view(2, name), std::nullopt);
+  EXPECT_EQ(ds.text_view(2, kind), std::optional<std::string_view>("种类"));
+  EXPECT_EQ(ds.text_view(1, ds.column_index("p_qty")), std::nullopt);  // a number lends no text
+  EXPECT_EQ(ds.text_view(3, name), std::nullopt);
 }
 
 TEST_P(DataStoreTest, DropDownChildIsFilledWhenTheParentRetrieves) {

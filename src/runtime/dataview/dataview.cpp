@@ -433,6 +433,12 @@ Value DataView::GetItem(long row, const ColumnRef& col, DwBuffer b, bool origina
   return r->get(c);
 }
 
+std::optional<std::string_view> DataView::text_view(long row, int column) const {
+  const dw::Row* r = row_at(row, DwBuffer::Primary);
+  if (r == nullptr || column < 0 || column >= column_count()) return std::nullopt;
+  return r->text(column);
+}
+
 Value DataView::GetItemString(long row, const ColumnRef& col, DwBuffer b, bool original) const {
   Value v = GetItem(row, col, b, original);
   if (v.is_null() || v.is_text()) return v;
@@ -916,15 +922,27 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
   while (cursor->next()) {
     w.clear();
     for (int c = 0; c < m; ++c) {
-      if (cursor->is_null(c)) {
-        w.add_null();
-        continue;
-      }
       switch (types_[static_cast<size_t>(c)]) {
-        case dw::ColumnType::Char: w.add_text(cursor->text_view(c)); break;
-        case dw::ColumnType::Long: w.add_long(cursor->get_long(c)); break;
-        case dw::ColumnType::Decimal: w.add_decimal(cursor->get_decimal(c)); break;
-        case dw::ColumnType::Blob: w.add_blob(cursor->get_blob(c)); break;
+        case dw::ColumnType::Char: {
+          std::string_view text;
+          if (cursor->read_text(c, text)) w.add_text(text);
+          else w.add_null();
+          break;
+        }
+        case dw::ColumnType::Long: {
+          int64_t number = 0;
+          if (cursor->read_long(c, number)) w.add_long(number);
+          else w.add_null();
+          break;
+        }
+        case dw::ColumnType::Decimal:
+          if (cursor->is_null(c)) w.add_null();
+          else w.add_decimal(cursor->get_decimal(c));
+          break;
+        case dw::ColumnType::Blob:
+          if (cursor->is_null(c)) w.add_null();
+          else w.add_blob(cursor->get_blob(c));
+          break;
       }
     }
     for (int c = m; c < n; ++c) w.add_null();

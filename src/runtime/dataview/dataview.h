@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -191,6 +192,10 @@ class DataView : private TransactionListener {
                       bool original = false) const;
   Value GetItemDecimal(long row, const ColumnRef& col, DwBuffer buffer = DwBuffer::Primary,
                        bool original = false) const;
+  // A text cell of the primary buffer as stored, without a copy, for readers
+  // of every row (`column` 0-based, as column_index gives it); nullopt for a
+  // null or non-text cell or an unknown row. Valid until the rows change.
+  std::optional<std::string_view> text_view(long row, int column) const;
   // Column 0 asks for the row's status.
   DwItemStatus GetItemStatus(long row, const ColumnRef& col, DwBuffer buffer = DwBuffer::Primary) const;
   int SetItemStatus(long row, const ColumnRef& col, DwBuffer buffer, DwItemStatus status);

@@ -174,6 +174,15 @@ Value Row::get(int c) const {
   return read_value(data_.get() + off);
 }
 
+std::optional<std::string_view> Row::text(int c) const {
+  if (!data_ || c < 0) return std::nullopt;
+  const std::size_t off = offset_of(c);
+  if (off >= size_ || data_[off] != kText) return std::nullopt;
+  const std::uint8_t* p = data_.get() + off + 1;
+  const uint64_t n = read_varint(p);
+  return std::string_view(reinterpret_cast<const char*>(p), n);
+}
+
 bool Row::is_null(int c) const {
   if (!data_ || c < 0) return true;
   std::size_t off = offset_of(c);

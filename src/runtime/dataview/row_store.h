@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,6 +95,9 @@ class Row {
   // Replaces column `c`; the other columns keep their values.
   void set(int c, const Value& v, int column_count);
   bool is_null(int c) const;
+  // The text of column `c` as stored, without a copy; nullopt when the cell
+  // holds no text (null, a number, a blob). Valid while the row is unchanged.
+  std::optional<std::string_view> text(int c) const;
   std::size_t byte_size() const { return size_; }
 
   std::uint32_t uid = 0;  // identity across moves, sorts and buffers
