@@ -273,8 +273,10 @@ BENCHMARK(BM_BuildTree)->RangeMultiplier(2)->Range(500, 16000)->Complexity(bench
 // Summary -------------------------------------------------------------------------------------------
 
 // The same count for the window and for its SQL: a best of more runs would
-// favour whichever side had them.
-constexpr int kSummaryRuns = 5;
+// favour whichever side had them. An opening takes a millisecond, so it gets
+// enough runs that a moment of load on the machine cannot spoil all of them.
+constexpr int kOpenRuns = 50;
+constexpr int kRenameRuns = 5;
 
 template <class F>
 double best_of(int runs, F&& f) {
@@ -286,18 +288,19 @@ double best_of(int runs, F&& f) {
 void summary() {
   Fixture::get();
   sqlite3* db = open_raw();
-  // Each side's runs back to back. Run right after a window run, the SELECT
-  // came out at half the time BM_RawReadCategories shows for it; back to back
-  // it matches that line, and so does the window its BM_OpenWindow line.
-  const double raw_open = best_of(kSummaryRuns, [&] {
+  // The two sides take turns, so that a moment of load on the machine falls
+  // on both alike.
+  double raw_open = 1e99;
+  double window_open = 1e99;
+  for (int i = 0; i < kOpenRuns; ++i) {
     const auto start = std::chrono::steady_clock::now();
     raw_read_categories(db);
-    return seconds_since(start);
-  });
-  const double window_open = best_of(kSummaryRuns, open_window_once);
+    raw_open = std::min(raw_open, seconds_since(start));
+    window_open = std::min(window_open, open_window_once());
+  }
 
   bool forth = true;
-  const double raw_ren = best_of(kSummaryRuns, [&] {
+  const double raw_ren = best_of(kRenameRuns, [&] {
     const double t = raw_rename_once(forth);
     forth = !forth;
     return t;
@@ -307,7 +310,7 @@ void summary() {
   double window_ren = 1e99;
   with_window([&](categories::w_product_sort_fixed& w) {
     bool f = true;
-    window_ren = best_of(kSummaryRuns, [&] {
+    window_ren = best_of(kRenameRuns, [&] {
       const double t = window_rename_once(w, f);
       f = !f;
       return t;
@@ -315,12 +318,12 @@ void summary() {
     if (!f) window_rename_once(w, false);
   });
 
-  std::printf("\nBest of %d runs each, window against its SQL alone:\n", kSummaryRuns);
-  std::printf("Open with %ld categories: best window %.2f ms, best SELECT alone %.2f ms, ratio %.2f (goal <= 2.0)\n",
-              kCategories, window_open * 1e3, raw_open * 1e3, window_open / raw_open);
-  std::printf("Rename of a category with %ld of %ld assets: best window %.2f ms, best statements alone %.2f ms, "
+  std::printf("\nBest runs, window against its SQL alone (the same number of runs each):\n");
+  std::printf("Open with %ld categories (best of %d): best window %.2f ms, best SELECT alone %.2f ms, ratio %.2f (goal <= 2.0)\n",
+              kCategories, kOpenRuns, window_open * 1e3, raw_open * 1e3, window_open / raw_open);
+  std::printf("Rename of a category with %ld of %ld assets (best of %d): best window %.2f ms, best statements alone %.2f ms, "
               "ratio %.2f (goal <= 2.0)\n",
-              kHotAssets, kAssets, window_ren * 1e3, raw_ren * 1e3, window_ren / raw_ren);
+              kHotAssets, kAssets, kRenameRuns, window_ren * 1e3, raw_ren * 1e3, window_ren / raw_ren);
 }
 
 }  // namespace
