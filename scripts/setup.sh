@@ -12,7 +12,7 @@ packages=(
   libsqlite3-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libqrencode-dev libfreexl-dev libcurl4-openssl-dev libzxing-dev libcpp-httplib-dev
-  qt6-base-dev fonts-noto-cjk
+  qt6-base-dev qt6-translations-l10n fonts-noto-cjk
   xvfb xauth poppler-utils
   postgresql
 )

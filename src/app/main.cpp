@@ -11,9 +11,12 @@
 // The database's own error text never reaches the screen or the console: it
 // may name the server or the account.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
+#include <QTranslator>
 
 #include <filesystem>
 #include <iostream>
@@ -120,6 +123,12 @@ int main(int argc, char** argv) {
   // The program ends when the runtime has closed its main window, not when
   // Qt sees no window (between a message box and the main window, say).
   QApplication::setQuitOnLastWindowClosed(false);
+  // Every text of the program is Chinese: Qt's own dialogs (file choosers,
+  // standard buttons) speak it too, whatever the system's language.
+  QTranslator qt_texts;
+  if (qt_texts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qt_texts);
   const std::optional<Options> parsed = parse_options(argc, argv);
   if (!parsed) return 2;
   const Options& options = *parsed;

@@ -39,11 +39,13 @@ QString qt_file_filter(const std::vector<rt::FileFilter>& filters) {
       patterns << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
     }
     if (patterns.isEmpty()) patterns << QStringLiteral("*");
-    QString description = qs(f.description).trimmed();
-    // Qt reads the patterns from the last parentheses, so they are always
-    // written there even when the description shows them already.
-    entries << (description.isEmpty() ? QString() : description + QLatin1Char(' ')) + QLatin1Char('(') +
-                   patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    const QString description = qs(f.description).trimmed();
+    const QString written = QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    // Qt reads the patterns from the last parentheses: a description that
+    // ends with these very patterns ("Excel文件(*.xls)") serves as it is,
+    // any other gets them written after it.
+    if (description.endsWith(written)) entries << description;
+    else entries << (description.isEmpty() ? QString() : description + QLatin1Char(' ')) + written;
   }
   return entries.join(QStringLiteral(";;"));
 }

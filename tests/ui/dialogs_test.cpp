@@ -198,7 +198,8 @@ TEST(FileFilter, RuntimeFiltersBecomeQtFilters) {
     const char* qt;
   };
   const Case cases[] = {
-      {"Excel文件(*.xls),*.xls", "Excel文件(*.xls) (*.xls)"},
+      {"Excel文件(*.xls),*.xls", "Excel文件(*.xls)"},
+      {"Excel文件(*.xls),*.xlsx", "Excel文件(*.xls) (*.xlsx)"},
       {"图片(*.jpg;*.bmp),*.jpg;*.bmp,所有文件,*.*", "图片(*.jpg;*.bmp) (*.jpg *.bmp);;所有文件 (*)"},
       {"文档", "文档 (*)"},
   };
