@@ -160,12 +160,12 @@ void w_product_sort_fixed::open_event() {
   if (dw_1->RowCount() < 1) {
     sqlca.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
                   {kRootCategory, kTopParent, 1L});
-    if (sqlca.SQLCode != 0) {
+    // A commit that fails has rolled the row back: the same failure.
+    if (sqlca.SQLCode != 0 || sqlca.Commit() != 0) {
       sqlca.Rollback();
       tell(kInitFailed);
       return;
     }
-    sqlca.Commit();
     dw_1->Retrieve();
   }
   if (dw_1->RowCount() <= 0) return;
@@ -332,8 +332,8 @@ void w_product_sort_fixed::cb_1_clicked() {
   dw_1->SetItem(row, "lvprt", parent);
   dw_1->SetItem(row, "sort", max_sort + rt::Value(1L));
 
-  if (dw_1->Update() == 1) {
-    sqlca.Commit();
+  // Checked to its commit: the tree never shows a category that was not stored.
+  if (dw_1->Update() == 1 && sqlca.Commit() == 0) {
     wf_snyc_type_dw();
     const long handle = tv_1->InsertItemLast(parent_handle, kPlaceholderCategory, rt::Value(kPlaceholderCategory), 1);
     tv_1->SelectItem(handle);
@@ -456,8 +456,7 @@ void w_product_sort_fixed::cb_3_clicked() {
     return;
   }
   dw_1->DeleteRow(row);
-  if (dw_1->Update() == 1) {
-    sqlca.Commit();
+  if (dw_1->Update() == 1 && sqlca.Commit() == 0) {
     wf_snyc_type_dw();
     tv_1->DeleteItem(ii_handle);
   } else {
@@ -531,12 +530,11 @@ void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
       "update product_sort_fixed set lvprt = ? where lvname = ? "
       "and exists (select 1 from product_sort_fixed t where t.lvname = ?)",
       {ls_to, ls_from, ls_to});
-  if (sqlca.SQLCode != 0 || sqlca.SQLNRows != 1) {
+  if (sqlca.SQLCode != 0 || sqlca.SQLNRows != 1 || sqlca.Commit() != 0) {
     host::f_showerror("移动类别失败");
     sqlca.Rollback();
     return;
   }
-  sqlca.Commit();
 
   dw_1->Retrieve();
   if (dw_1->RowCount() < 1) return;
@@ -589,12 +587,13 @@ void w_product_sort_fixed::cb_5_clicked() {
       dw_1->SetItemStatus(i, 0, rt::DwBuffer::Primary, rt::DwItemStatus::NewModified);
   }
 
-  if (dw_1->Update(true, false) != 1) {
+  // A failed commit is a failed save: the grid keeps the user's rows as they
+  // were, ready to be saved again.
+  if (dw_1->Update(true, false) != 1 || sqlca.Commit() != 0) {
     sqlca.Rollback();
     host::f_showerror("保存失败");
     return;
   }
-  sqlca.Commit();
   if (host::gs_showmsg == "1") host::f_showinfo("保存成功");
 
   dw_1->Reset();

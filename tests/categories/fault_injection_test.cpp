@@ -2,7 +2,8 @@
 // (rename, delete, move, save) is run once for each of its statements with
 // that statement failing, and once with its commit failing: the committed
 // data must afterwards be exactly as before or exactly as after the command,
-// never half of it.
+// never half of it. A failed commit is told as the command's failure, never
+// as a success, and the window goes on showing what is stored.
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,9 +30,12 @@ class CategoryFaultTest : public CategoryTest {
     seed_assets("笔记本", 2, "N");
   }
 
-  // `prepare` runs on a fresh window without faults; `act` is the command.
+  // `prepare` runs on a fresh window without faults; `act` is the command;
+  // `failure` is what the window tells when the commit fails, and
+  // `after_failed_commit` checks the window then.
   void expect_all_or_nothing(const std::function<void(w_product_sort_fixed&)>& prepare,
-                             const std::function<void(w_product_sort_fixed&)>& act) {
+                             const std::function<void(w_product_sort_fixed&)>& act, const std::string& failure,
+                             const std::function<void(w_product_sort_fixed&)>& after_failed_commit) {
     reset();
     const State before = state();
     with_window([&](w_product_sort_fixed& w) {
@@ -65,8 +69,13 @@ class CategoryFaultTest : public CategoryTest {
     with_window([&](w_product_sort_fixed& w) {
       prepare(w);
       host::sqlca.faults().fail_commit = true;
+      const std::size_t told_before = ui().messages().size();
       act(w);
       host::sqlca.faults().fail_commit = false;
+      const auto told = ui().messages();
+      ASSERT_GT(told.size(), told_before);
+      EXPECT_EQ(told.back(), failure);
+      after_failed_commit(w);
     });
     EXPECT_EQ(state(), before);
   }
@@ -79,7 +88,8 @@ TEST_P(CategoryFaultTest, Rename) {
         w.tv_1->click_item(item_of(w, "电脑"));
         w.cb_2->click();
       },
-      [](w_product_sort_fixed& w) { w.tv_1->end_label_edit(rt::Value("计算机")); });
+      [](w_product_sort_fixed& w) { w.tv_1->end_label_edit(rt::Value("计算机")); }, "数据修改出错 ",
+      [](w_product_sort_fixed& w) { EXPECT_EQ(outline(*w.tv_1), kStandardTree); });
 }
 
 TEST_P(CategoryFaultTest, Delete) {
@@ -88,7 +98,8 @@ TEST_P(CategoryFaultTest, Delete) {
         w.dw_1->SetItem(6, "sort", rt::Value(60L));  // a pending order code goes with it
         w.tv_1->click_item(item_of(w, "打印机"));
       },
-      [](w_product_sort_fixed& w) { w.cb_3->click(); });
+      [](w_product_sort_fixed& w) { w.cb_3->click(); }, "删除类别数据出错 ",
+      [](w_product_sort_fixed& w) { EXPECT_EQ(outline(*w.tv_1), kStandardTree); });
 }
 
 TEST_P(CategoryFaultTest, Move) {
@@ -96,7 +107,9 @@ TEST_P(CategoryFaultTest, Move) {
                         [](w_product_sort_fixed& w) {
                           w.tv_1->begin_drag(item_of(w, "电脑"));
                           w.tv_1->drop(*w.tv_1, item_of(w, "运输设备"));
-                        });
+                        },
+                        "移动类别失败",
+                        [](w_product_sort_fixed& w) { EXPECT_EQ(outline(*w.tv_1), kStandardTree); });
 }
 
 TEST_P(CategoryFaultTest, SaveOfOrderCodes) {
@@ -105,7 +118,13 @@ TEST_P(CategoryFaultTest, SaveOfOrderCodes) {
         w.dw_1->SetItem(2, "sort", rt::Value(20L));
         w.dw_1->SetItem(5, "sort", rt::Value(50L));
       },
-      [](w_product_sort_fixed& w) { w.cb_5->click(); });
+      [](w_product_sort_fixed& w) { w.cb_5->click(); }, "保存失败",
+      [](w_product_sort_fixed& w) {
+        // The user's codes stay on screen, still waiting to be saved.
+        EXPECT_EQ(w.dw_1->GetItem(2, "sort"), rt::Value(20L));
+        EXPECT_EQ(w.dw_1->GetItem(5, "sort"), rt::Value(50L));
+        EXPECT_EQ(w.dw_1->ModifiedCount(), 2);
+      });
 }
 
 TEST_P(CategoryFaultTest, SaveAfterAnImport) {
@@ -121,7 +140,39 @@ TEST_P(CategoryFaultTest, SaveAfterAnImport) {
         w.cb_7->click();
         ASSERT_EQ(w.flag, "1");
       },
-      [](w_product_sort_fixed& w) { w.cb_5->click(); });
+      [](w_product_sort_fixed& w) { w.cb_5->click(); }, "保存失败",
+      [](w_product_sort_fixed& w) {
+        EXPECT_EQ(w.flag, "1");  // a second save still replaces the table
+        // The imported rows, and the root that the save put in for them.
+        EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"家具", "桌子", "所有类别"}));
+      });
+}
+
+// Single statements, checked to their commit as well.
+TEST_P(CategoryFaultTest, AddWhoseCommitFailsShowsNoPlaceholder) {
+  reset();
+  const State before = state();
+  with_window([&](w_product_sort_fixed& w) {
+    w.tv_1->click_item(item_of(w, "电脑"));
+    host::sqlca.faults().fail_commit = true;
+    w.cb_1->click();
+    host::sqlca.faults().fail_commit = false;
+    EXPECT_EQ(ui().messages().back(), "新增类别出错 ");
+    EXPECT_EQ(outline(*w.tv_1), kStandardTree);
+    EXPECT_EQ(w.tv_1->editing(), 0);
+  });
+  EXPECT_EQ(state(), before);
+}
+
+TEST_P(CategoryFaultTest, FirstStartWhoseRootCannotBeStoredSaysSo) {
+  host::sqlca.faults().fail_commit = true;
+  with_window([&](w_product_sort_fixed& w) {
+    // The window opened on an empty table and its commit of the root failed.
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"初始化物资类别出错  "});
+    EXPECT_EQ(w.tv_1->item_count(), 0);
+  });
+  EXPECT_FALSE(host::sqlca.faults().fail_commit);
+  EXPECT_EQ(stored(), std::vector<std::string>{});
 }
 
 }  // namespace
