@@ -203,16 +203,20 @@ void raw_rename(const std::string& from, const std::string& to) {
   if (t.Commit() != 0 || t.SQLCode != 0) std::fprintf(stderr, "raw rename: %s\n", t.SQLErrText.c_str());
 }
 
-double raw_rename_once(bool forth) {
+// Each timed rename goes forth (热点 to 热点改名) or back, whichever is due,
+// and turns `forth` for the next one.
+double raw_rename_once(bool& forth) {
   const auto start = std::chrono::steady_clock::now();
   raw_rename(forth ? kHot : kHotRenamed, forth ? kHotRenamed : kHot);
+  forth = !forth;
   return seconds_since(start);
 }
 
-double window_rename_once(categories::w_product_sort_fixed& w, bool forth) {
+double window_rename_once(categories::w_product_sort_fixed& w, bool& forth) {
   const auto start = std::chrono::steady_clock::now();
   const bool ok = w.wf_typeedit(forth ? kHot : kHotRenamed, forth ? kHotRenamed : kHot);
   const double t = seconds_since(start);
+  forth = !forth;
   if (!ok) std::fprintf(stderr, "the window's rename failed\n");
   return t;
 }
@@ -220,11 +224,8 @@ double window_rename_once(categories::w_product_sort_fixed& w, bool forth) {
 void BM_RawRename20000Assets(benchmark::State& state) {
   Fixture::get();
   bool forth = true;
-  for (auto _ : state) {
-    state.SetIterationTime(raw_rename_once(forth));
-    forth = !forth;
-  }
-  if (!forth) raw_rename(kHotRenamed, kHot);
+  for (auto _ : state) state.SetIterationTime(raw_rename_once(forth));
+  if (!forth) raw_rename_once(forth);
 }
 BENCHMARK(BM_RawRename20000Assets)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -232,11 +233,8 @@ void BM_WindowRename20000Assets(benchmark::State& state) {
   Fixture::get();
   with_window([&](categories::w_product_sort_fixed& w) {
     bool forth = true;
-    for (auto _ : state) {
-      state.SetIterationTime(window_rename_once(w, forth));
-      forth = !forth;
-    }
-    if (!forth) window_rename_once(w, false);
+    for (auto _ : state) state.SetIterationTime(window_rename_once(w, forth));
+    if (!forth) window_rename_once(w, forth);
   });
 }
 BENCHMARK(BM_WindowRename20000Assets)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -300,22 +298,14 @@ void summary() {
   }
 
   bool forth = true;
-  const double raw_ren = best_of(kRenameRuns, [&] {
-    const double t = raw_rename_once(forth);
-    forth = !forth;
-    return t;
-  });
-  if (!forth) raw_rename(kHotRenamed, kHot);
+  const double raw_ren = best_of(kRenameRuns, [&] { return raw_rename_once(forth); });
+  if (!forth) raw_rename_once(forth);
   sqlite3_close(db);
   double window_ren = 1e99;
   with_window([&](categories::w_product_sort_fixed& w) {
     bool f = true;
-    window_ren = best_of(kRenameRuns, [&] {
-      const double t = window_rename_once(w, f);
-      f = !f;
-      return t;
-    });
-    if (!f) window_rename_once(w, false);
+    window_ren = best_of(kRenameRuns, [&] { return window_rename_once(w, f); });
+    if (!f) window_rename_once(w, f);
   });
 
   std::printf("\nBest runs, window against its SQL alone (the same number of runs each):\n");

@@ -290,8 +290,9 @@ class RateReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
       const auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
+      if (it != r.counters.end()) rates[r.run_name.function_name] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -308,8 +309,8 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const char* what : {"insert", "read"}) {
     const std::string base = what;
-    const auto ours = reporter.rates.find(base + "/sqlca/iterations:" + (base == "insert" ? "3" : "5") + "/real_time");
-    const auto raw = reporter.rates.find(base + "/raw/iterations:" + (base == "insert" ? "3" : "5") + "/real_time");
+    const auto ours = reporter.rates.find(base + "/sqlca");
+    const auto raw = reporter.rates.find(base + "/raw");
     if (ours == reporter.rates.end() || raw == reporter.rates.end()) continue;
     std::printf("%-6s sqlca %9.0f rows/s   raw SQLite %9.0f rows/s   ratio %.2f (goal >= 0.80)\n",
                 what, ours->second, raw->second, ours->second / raw->second);

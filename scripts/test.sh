@@ -19,7 +19,6 @@ if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
   exit 1
 fi
 
-xvfb_pid=""
 tests_pid=""
 work=""
 as_pg=()
@@ -28,7 +27,6 @@ pg() { (cd "$work" && "${as_pg[@]}" "$@"); }
 cleanup() {
   # Tests still running (the run was interrupted) go first, with their children.
   if [ -n "$tests_pid" ]; then kill -TERM -- "-$tests_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   if [ -n "$work" ] && [ -f "$work/data/postmaster.pid" ]; then
     pg "$pg_bin/pg_ctl" -D "$work/data" -m fast -w -t 30 stop >/dev/null 2>&1 ||
       pg "$pg_bin/pg_ctl" -D "$work/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -62,24 +60,6 @@ fi
 pg "$pg_bin/createdb" -h "$work" -p "$port" -U fa_test fa_test
 export FA_TEST_PG="host=$work port=$port user=fa_test dbname=fa_test"
 echo "test: PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') on $work"
-
-# Hook for UI tests that need a real X server: FA_TEST_XVFB=1 runs Xvfb for
-# the test run. The Qt tests run headless (QT_QPA_PLATFORM=offscreen) today.
-start_xvfb() {
-  local display
-  for display in $(seq 99 120); do
-    if [ ! -e "/tmp/.X11-unix/X$display" ] && [ ! -e "/tmp/.X$display-lock" ]; then
-      Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$display"
-      sleep 1
-      return 0
-    fi
-  done
-  echo "test: no free X display for Xvfb" >&2
-  return 1
-}
-if [ "${FA_TEST_XVFB:-0}" = 1 ]; then start_xvfb; fi
 
 # A test that hangs fails after five minutes instead of holding the run. The
 # tests run in a process group of their own, in the background, so that an

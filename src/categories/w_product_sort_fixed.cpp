@@ -48,7 +48,31 @@ std::string name_is(std::string_view column, const std::string& name) {
   return std::string(column) + " = '" + rt::dw::quote_expression_text(name) + "'";
 }
 
-std::string text_of(const rt::Value& v) { return v.is_null() ? std::string() : v.to_text(); }
+// The stored parent of the category `name` ("" when the row has none): 0, 100
+// when no row holds the name, -1 on an error.
+int stored_parent(const std::string& name, std::string& parent) {
+  rt::Value v("");
+  const int rc = sqlca.SelectInto("select lvprt from product_sort_fixed where lvname = ?", {name}, {&v});
+  parent = v.to_text();
+  return rc;
+}
+
+// Whether `ancestor` lies on the stored chain of parents above `name`.
+bool is_stored_ancestor(const std::string& ancestor, const std::string& name) {
+  // Walks up the stored parents; a loop of parents or a missing row ends it.
+  std::vector<std::string> seen{name};
+  std::string current = name;
+  for (;;) {
+    std::string up;
+    if (stored_parent(current, up) != 0) return false;
+    if (up == ancestor) return true;
+    if (up.empty() || up == kTopParent) return false;
+    for (const auto& s : seen)
+      if (s == up) return false;
+    seen.push_back(up);
+    current = up;
+  }
+}
 
 // The plain message box of the window's refusals and failures.
 void tell(const std::string& text) { rt::MessageBox(kMsgTitle, text, rt::icon::Information, rt::buttons::OK); }
@@ -204,7 +228,8 @@ void w_product_sort_fixed::ue_color_change(long al_new_bck_color) {
 
 // Tree and grid selection ----------------------------------------------------------------------
 
-w_product_sort_fixed::ItemRights w_product_sort_fixed::item_rights() const {
+w_product_sort_fixed::ItemRights w_product_sort_fixed::item_rights(long handle) const {
+  if (handle == 1) return {false, false};
   ItemRights rights;
   for (const auto& entry : i_st_purview) {
     if (entry.purview == "Y") continue;
@@ -217,12 +242,7 @@ w_product_sort_fixed::ItemRights w_product_sort_fixed::item_rights() const {
 void w_product_sort_fixed::tv_1_selectionchanged(long oldhandle, long newhandle) {
   if (newhandle <= 0) return;
   ii_handle = newhandle;
-  if (newhandle == 1) {
-    cb_2->Enabled = false;
-    cb_3->Enabled = false;
-    return;
-  }
-  const ItemRights rights = item_rights();
+  const ItemRights rights = item_rights(newhandle);
   cb_2->Enabled = rights.edit;
   cb_3->Enabled = rights.del;
 }
@@ -231,7 +251,7 @@ void w_product_sort_fixed::tv_1_clicked(long handle) {
   if (handle < 1) return;
   rt::TreeViewItem item;
   if (tv_1->GetItem(handle, item) != 1) return;
-  const std::string name = text_of(item.Data);
+  const std::string name = item.Data.to_text();
   const long row = dw_1->Find(name_is("lvname", name), 1, dw_1->RowCount());
   dw_1->SelectRow(0, false);
   // No row holds the name: the grid shows no selection rather than all rows.
@@ -284,13 +304,9 @@ void w_product_sort_fixed::rebuild_tree() {
 bool w_product_sort_fixed::probe_connection() {
   rt::Value count(0L);
   sqlca.SelectInto(rt::Transaction::kProbeSql, {}, {&count});
-  if (sqlca.SQLCode < 0) {
-    sqlca.Disconnect();
-    sqlca.Connect();
-    if (sqlca.SQLCode != 0) {
-      host::f_showwarn(kConnectionLost);
-      return false;
-    }
+  if (sqlca.SQLCode < 0 && host::f_re_connect() != 1) {
+    host::f_showwarn(kConnectionLost);
+    return false;
   }
   return true;
 }
@@ -369,7 +385,7 @@ long w_product_sort_fixed::tv_1_endlabeledit(long handle, const rt::Value& newte
   if (tv_1->GetItem(handle, item) != 1) return 1;
   const std::string old_label = item.Label;
 
-  const std::string text = text_of(newtext);
+  const std::string text = newtext.to_text();
   if (!newtext.is_null() && text.empty()) {
     rt::MessageBox(kMsgTitle, kEmptyName);
     return 1;
@@ -474,24 +490,6 @@ bool w_product_sort_fixed::wf_find_label(const std::string& as_label) {
 
 // Moving -------------------------------------------------------------------------------------------------
 
-bool w_product_sort_fixed::is_stored_ancestor(const std::string& ancestor, const std::string& name) {
-  // Walks up the stored parents; a loop of parents or a missing row ends it.
-  std::vector<std::string> seen{name};
-  std::string current = name;
-  for (;;) {
-    rt::Value parent("");
-    if (sqlca.SelectInto("select lvprt from product_sort_fixed where lvname = ?", {current}, {&parent}) != 0)
-      return false;
-    const std::string up = text_of(parent);
-    if (up == ancestor) return true;
-    if (up.empty() || up == kTopParent) return false;
-    for (const auto& s : seen)
-      if (s == up) return false;
-    seen.push_back(up);
-    current = up;
-  }
-}
-
 void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
   rt::TreeViewItem from_item, to_item;
   tv_1->GetItem(al_from, from_item);
@@ -500,13 +498,9 @@ void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
   const std::string ls_to = to_item.Label;
   if (rt::Trim(ls_from).empty() || rt::Trim(ls_to).empty()) return;
 
-  rt::Value lvprt("");
-  sqlca.SelectInto("select lvprt from product_sort_fixed where lvname = ?", {ls_from}, {&lvprt});
-  rt::Value fromlvprt("");
-  sqlca.SelectInto("select lvprt from product_sort_fixed where lvname = ?", {ls_to}, {&fromlvprt});
-  const bool target_stored = sqlca.SQLCode == 0;
-  const std::string ls_lvprt = text_of(lvprt);
-  const std::string ls_fromlvprt = text_of(fromlvprt);
+  std::string ls_lvprt, ls_fromlvprt;
+  stored_parent(ls_from, ls_lvprt);
+  const bool target_stored = stored_parent(ls_to, ls_fromlvprt) == 0;
 
   if (ls_lvprt == kTopParent) {
     tv_1->Drag(2);
@@ -641,16 +635,9 @@ void w_product_sort_fixed::tv_1_rightclicked(long handle) {
   ii_handle = handle;
   // A start-up that ended early made no menu: there is nothing to show.
   if (!m_r) return;
-  rt::Menu* edit_entry = m_r->Item(2);
-  rt::Menu* delete_entry = m_r->Item(3);
-  if (handle == 1) {
-    edit_entry->Enabled = false;
-    delete_entry->Enabled = false;
-  } else {
-    const ItemRights rights = item_rights();
-    edit_entry->Enabled = rights.edit;
-    delete_entry->Enabled = rights.del;
-  }
+  const ItemRights rights = item_rights(handle);
+  m_r->Item(2)->Enabled = rights.edit;
+  m_r->Item(3)->Enabled = rights.del;
   m_r->PopMenu(tv_1->X + tv_1->PointerX(), tv_1->Y + tv_1->PointerY());
 }
 

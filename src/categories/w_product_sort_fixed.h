@@ -102,15 +102,14 @@ class w_product_sort_fixed : public host::w_windows_ancestor {
   void rebuild_tree();
   // The label of the item `handle`, when the tree holds such an item.
   bool item_label(long handle, std::string& label) const;
-  // Whether renaming and deleting an item other than the root are allowed:
-  // yes, unless any entry of the rights list denies them.
+  // Whether renaming and deleting the item `handle` are allowed: never for
+  // the root (handle 1), otherwise unless any entry of the rights list
+  // denies them.
   struct ItemRights {
     bool edit = true;
     bool del = true;
   };
-  ItemRights item_rights() const;
-  // Whether `ancestor` lies on the stored chain of parents above `name`.
-  bool is_stored_ancestor(const std::string& ancestor, const std::string& name);
+  ItemRights item_rights(long handle) const;
 };
 
 }  // namespace categories

@@ -75,14 +75,14 @@ void w_product_sortlist_fixed::ue_color_change(long al_new_bck_color) { st_1->Ba
 void w_product_sortlist_fixed::tv_2_clicked(long handle) {
   rt::TreeViewItem item;
   if (tv_2->GetItem(handle, item) == -1) return;
-  ls_name = item.Data.is_null() ? std::string() : item.Data.to_text();
+  ls_name = item.Data.to_text();
   cb_add->Enabled = true;
 }
 
 void w_product_sortlist_fixed::tv_2_doubleclicked(long handle) {
   rt::TreeViewItem item;
   if (tv_2->GetItem(handle, item) == -1) return;
-  ls_name = item.Data.is_null() ? std::string() : item.Data.to_text();
+  ls_name = item.Data.to_text();
   rt::CloseWithReturn(*this, ls_name);
 }
 

@@ -7,6 +7,8 @@
 // list position that the order save renumbers.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed() {
@@ -58,43 +60,39 @@ const rt::DwDefinition& d_product_fixed() {
         char_column("p_stop", 2).at(10522, 8, 165, 68).checkbox("是", "否")
             .align(Align::Center),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.expr("background.color", kZebra);
+    parts::zebra_rows(d);
 
-    d.objects = {
-        compute("compute_1", "getrow()").at(9, 8, 146, 68).text_color(kBlue)
-            .align(Align::Center),
-        text("p_id_t", "资产编号").band(Band::Header).at(164, 8, 439, 60),
-        text("p_name_t", "资产名称").band(Band::Header).at(612, 8, 823, 60),
-        text("p_sn_t", "序列号").band(Band::Header).at(1444, 8, 400, 60),
-        text("p_int_t", "计量单位").band(Band::Header).at(1853, 8, 261, 60),
-        text("p_sort_t", "类别").band(Band::Header).at(2123, 8, 434, 60),
-        text("p_brand_t", "品牌").band(Band::Header).at(2566, 8, 320, 60),
-        text("p_supplier_t", "生产厂商").band(Band::Header).at(2895, 8, 400, 60),
-        text("p_savedepartment_t", "保管部门").band(Band::Header).at(3304, 8, 343, 60),
-        text("p_saveperson_t", "保管人").band(Band::Header).at(3656, 8, 325, 60),
-        text("p_address_t", "存放地点").band(Band::Header).at(3990, 8, 535, 60),
-        text("p_addtype_t", "增加方式").band(Band::Header).at(4534, 8, 297, 60),
-        text("p_oldtype_t", "折旧方式").band(Band::Header).at(4840, 8, 389, 60),
-        text("p_states_t", "使用状态").band(Band::Header).at(5238, 8, 357, 60),
-        text("p_useperson_t", "使用人").band(Band::Header).at(5604, 8, 343, 60),
-        text("p_oldrate_t", "残值率%").band(Band::Header).at(5956, 8, 315, 60),
-        text("p_total_t", "资产原值").band(Band::Header).at(6280, 8, 384, 60),
-        text("p_qty_t", "数量").band(Band::Header).at(6673, 8, 233, 60),
-        text("p_maxyear_t", "使用年限").band(Band::Header).at(6915, 8, 261, 60),
-        text("p_price_t", "单价").band(Band::Header).at(7185, 8, 352, 60),
-        text("p_oldtotal_t", "资产残值").band(Band::Header).at(7546, 8, 352, 60),
-        text("p_makedate_t", "生产日期").band(Band::Header).at(7907, 8, 320, 60),
-        text("p_usedate_t", "启用日期").band(Band::Header).at(8236, 8, 320, 60),
-        text("p_indate_t", "入账日期").band(Band::Header).at(8565, 8, 320, 60),
-        text("p_content1_t", "备注1").band(Band::Header).at(8894, 8, 398, 60),
-        text("p_content2_t", "备注2").band(Band::Header).at(9301, 8, 398, 60),
-        text("p_content3_t", "备注3").band(Band::Header).at(9708, 8, 398, 60),
-        text("p_content4_t", "备注4").band(Band::Header).at(10115, 8, 398, 60),
-        text("p_stop_t", "报废").band(Band::Header).at(10522, 8, 165, 60),
-    };
-    for (auto& o : d.objects)
-      if (o.geometry.band == Band::Header) o.align(Align::Center);
+    d.objects = {parts::row_number(68)};
+    parts::column_headers(d, 8, {
+        {"p_id", "资产编号"},
+        {"p_name", "资产名称"},
+        {"p_sn", "序列号"},
+        {"p_int", "计量单位"},
+        {"p_sort", "类别"},
+        {"p_brand", "品牌"},
+        {"p_supplier", "生产厂商"},
+        {"p_savedepartment", "保管部门"},
+        {"p_saveperson", "保管人"},
+        {"p_address", "存放地点"},
+        {"p_addtype", "增加方式"},
+        {"p_oldtype", "折旧方式"},
+        {"p_states", "使用状态"},
+        {"p_useperson", "使用人"},
+        {"p_oldrate", "残值率%"},
+        {"p_total", "资产原值"},
+        {"p_qty", "数量"},
+        {"p_maxyear", "使用年限"},
+        {"p_price", "单价"},
+        {"p_oldtotal", "资产残值"},
+        {"p_makedate", "生产日期"},
+        {"p_usedate", "启用日期"},
+        {"p_indate", "入账日期"},
+        {"p_content1", "备注1"},
+        {"p_content2", "备注2"},
+        {"p_content3", "备注3"},
+        {"p_content4", "备注4"},
+        {"p_stop", "报废"},
+    });
     return d;
   }();
   return def;

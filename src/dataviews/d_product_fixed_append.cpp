@@ -7,6 +7,8 @@
 // constructor.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_append() {
@@ -32,21 +34,17 @@ const rt::DwDefinition& d_product_fixed_append() {
         decimal_column("p_price", 6).at(2209, 8, 350, 68).align(Align::Right),
         decimal_column("p_total", 6).at(2568, 8, 400, 68).align(Align::Right),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.expr("background.color", kZebra);
-    d.objects = {
-        compute("compute_1", "getrow()").at(9, 8, 146, 68).text_color(kBlue)
-            .align(Align::Center),
-        text("p_name_t", "附件名称").band(Band::Header).at(164, 8, 600, 60),
-        text("p_size_t", "规格").band(Band::Header).at(773, 8, 400, 60),
-        text("p_place_t", "产地").band(Band::Header).at(1182, 8, 400, 60),
-        text("p_int_t", "计量单位").band(Band::Header).at(1591, 8, 300, 60),
-        text("p_qty_t", "数量").band(Band::Header).at(1900, 8, 300, 60),
-        text("p_price_t", "单价").band(Band::Header).at(2209, 8, 350, 60),
-        text("p_total_t", "金额").band(Band::Header).at(2568, 8, 400, 60),
-    };
-    for (auto& o : d.objects)
-      if (o.geometry.band == Band::Header) o.align(Align::Center);
+    parts::zebra_rows(d);
+    d.objects = {parts::row_number(68)};
+    parts::column_headers(d, 8, {
+        {"p_name", "附件名称"},
+        {"p_size", "规格"},
+        {"p_place", "产地"},
+        {"p_int", "计量单位"},
+        {"p_qty", "数量"},
+        {"p_price", "单价"},
+        {"p_total", "金额"},
+    });
     return d;
   }();
   return def;

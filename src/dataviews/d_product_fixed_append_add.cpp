@@ -7,6 +7,8 @@
 // new row; it has no field.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_append_add() {
@@ -26,20 +28,18 @@ const rt::DwDefinition& d_product_fixed_append_add() {
     // Labels end at x 343 in the left column and at x 1340 in the right one.
     d.columns = {
         long_column("id").key().identity(),
-        char_column("num", 50).updatable(),
-        char_column("p_name", 255).updatable().at(347, 40, 1632, 80).tab(10).limit(255),
-        char_column("p_size", 50).updatable().at(347, 188, 1632, 80).tab(20).limit(50),
-        char_column("p_place", 50).updatable().at(347, 336, 1632, 80).tab(30).limit(50),
-        char_column("p_int", 50).updatable().at(347, 484, 617, 80).tab(40)
+        char_column("num", 50),
+        char_column("p_name", 255).at(347, 40, 1632, 80).tab(10).limit(255),
+        char_column("p_size", 50).at(347, 188, 1632, 80).tab(20).limit(50),
+        char_column("p_place", 50).at(347, 336, 1632, 80).tab(30).limit(50),
+        char_column("p_int", 50).at(347, 484, 617, 80).tab(40)
             .dddw("d_product_intlist", "pname", "pname"),
-        decimal_column("p_qty", 6).updatable().at(1358, 480, 617, 80).tab(50),
-        decimal_column("p_price", 6).updatable().at(347, 628, 617, 80).tab(60),
-        decimal_column("p_total", 6).updatable().at(1358, 628, 617, 80),
-        char_column("p_content", 255).updatable().at(347, 772, 1632, 380).tab(70)
-            .limit(255).multiline(),
+        decimal_column("p_qty", 6).at(1358, 480, 617, 80).tab(50),
+        decimal_column("p_price", 6).at(347, 628, 617, 80).tab(60),
+        decimal_column("p_total", 6).at(1358, 628, 617, 80),
+        char_column("p_content", 255).at(347, 772, 1632, 380).tab(70).limit(255).multiline(),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.background(kWhite);
+    parts::entry_columns(d);
     d.objects = {
         text("p_name_t", "配件名称：").at(23, 50, 320, 60),
         text("p_size_t", "规格：").at(23, 198, 320, 60),

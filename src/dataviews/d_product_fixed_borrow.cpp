@@ -7,6 +7,8 @@
 // its table and key, but the pane deletes loans with a statement of its own.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_borrow() {
@@ -37,25 +39,21 @@ const rt::DwDefinition& d_product_fixed_borrow() {
         char_column("keyman", 50).at(4361, 8, 402, 84).limit(50),
         char_column("backcontent", 255).at(3808, 8, 544, 84).limit(255),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.expr("background.color", kZebra);
-    d.objects = {
-        compute("compute_1", "getrow()").at(9, 8, 146, 84).text_color(kBlue)
-            .align(Align::Center),
-        text("person_t", "借出人").band(Band::Header).at(165, 16, 347, 60),
-        text("department_t", "借出部门").band(Band::Header).at(521, 16, 530, 60),
-        text("personend_t", "借用人").band(Band::Header).at(1061, 16, 338, 60),
-        text("departmentend_t", "借用部门").band(Band::Header).at(1408, 16, 384, 60),
-        text("borrowdate_t", "借用日期").band(Band::Header).at(1801, 16, 370, 60),
-        text("rebackdate_t", "拟归还日期").band(Band::Header).at(2181, 16, 389, 60),
-        text("p_qty_t", "数量").band(Band::Header).at(2578, 16, 366, 60),
-        text("content_t", "备注").band(Band::Header).at(2953, 16, 485, 60),
-        text("backdate_t", "归还日期").band(Band::Header).at(3447, 16, 352, 60),
-        text("backcontent_t", "归还说明").band(Band::Header).at(3808, 16, 544, 60),
-        text("keyman_t", "操作员").band(Band::Header).at(4361, 16, 402, 60),
-    };
-    for (auto& o : d.objects)
-      if (o.geometry.band == Band::Header) o.align(Align::Center);
+    parts::zebra_rows(d);
+    d.objects = {parts::row_number(84)};
+    parts::column_headers(d, 16, {
+        {"person", "借出人"},
+        {"department", "借出部门"},
+        {"personend", "借用人"},
+        {"departmentend", "借用部门"},
+        {"borrowdate", "借用日期"},
+        {"rebackdate", "拟归还日期"},
+        {"p_qty", "数量"},
+        {"content", "备注"},
+        {"backdate", "归还日期"},
+        {"backcontent", "归还说明"},
+        {"keyman", "操作员"},
+    });
     return d;
   }();
   return def;

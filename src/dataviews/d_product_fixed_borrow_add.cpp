@@ -8,6 +8,8 @@
 // return date and remark that the return window writes.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_borrow_add() {
@@ -42,11 +44,7 @@ const rt::DwDefinition& d_product_fixed_borrow_add() {
         char_column("keyman", 50),
         char_column("backcontent", 255),
     };
-    for (auto& c : d.columns) {
-      if (c.is_identity) continue;
-      c.updatable();
-      if (c.placed()) c.background(kWhite);
-    }
+    parts::entry_columns(d);
     d.objects = {
         text("departmentend_t", "借用部门：").at(55, 64, 311, 60),
         text("personend_t", "借用人：").at(992, 60, 311, 60),

@@ -6,6 +6,8 @@
 // keep the general format. Nothing updates through the list.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_change() {
@@ -42,30 +44,26 @@ const rt::DwDefinition& d_product_fixed_change() {
         char_column("keyman", 50).at(6290, 8, 300, 68),
         char_column("p_content", 255).at(6599, 8, 600, 68),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.expr("background.color", kZebra);
-    d.objects = {
-        compute("compute_1", "getrow()").at(9, 8, 146, 68).text_color(kBlue)
-            .align(Align::Center),
-        text("mdate_t", "变更日期").band(Band::Header).at(164, 8, 320, 60),
-        text("reason_t", "变更原因").band(Band::Header).at(493, 8, 600, 60),
-        text("p_states_t", "变更前-状况").band(Band::Header).at(1102, 8, 380, 60),
-        text("p_statesend_t", "变更后-状况").band(Band::Header).at(1491, 8, 380, 60),
-        text("p_savedepartment_t", "变更前-部门").band(Band::Header).at(1880, 8, 380, 60),
-        text("p_savedepartmentend_t", "变更后-部门").band(Band::Header).at(2269, 8, 380, 60),
-        text("p_saveperson_t", "变更前-保管人").band(Band::Header).at(2658, 8, 420, 60),
-        text("p_savepersonend_t", "变更后-保管人").band(Band::Header).at(3087, 8, 420, 60),
-        text("p_address_t", "变更前-存放地点").band(Band::Header).at(3516, 8, 500, 60),
-        text("p_addressend_t", "变更后-存放地点").band(Band::Header).at(4025, 8, 500, 60),
-        text("p_total_t", "变更前-资产原值").band(Band::Header).at(4534, 8, 480, 60),
-        text("p_totalend_t", "变更后-资产原值").band(Band::Header).at(5023, 8, 480, 60),
-        text("p_qty_t", "变更前-数量").band(Band::Header).at(5512, 8, 380, 60),
-        text("p_qtyend_t", "变更后-数量").band(Band::Header).at(5901, 8, 380, 60),
-        text("keyman_t", "操作员").band(Band::Header).at(6290, 8, 300, 60),
-        text("p_content_t", "备注").band(Band::Header).at(6599, 8, 600, 60),
-    };
-    for (auto& o : d.objects)
-      if (o.geometry.band == Band::Header) o.align(Align::Center);
+    parts::zebra_rows(d);
+    d.objects = {parts::row_number(68)};
+    parts::column_headers(d, 8, {
+        {"mdate", "变更日期"},
+        {"reason", "变更原因"},
+        {"p_states", "变更前-状况"},
+        {"p_statesend", "变更后-状况"},
+        {"p_savedepartment", "变更前-部门"},
+        {"p_savedepartmentend", "变更后-部门"},
+        {"p_saveperson", "变更前-保管人"},
+        {"p_savepersonend", "变更后-保管人"},
+        {"p_address", "变更前-存放地点"},
+        {"p_addressend", "变更后-存放地点"},
+        {"p_total", "变更前-资产原值"},
+        {"p_totalend", "变更后-资产原值"},
+        {"p_qty", "变更前-数量"},
+        {"p_qtyend", "变更后-数量"},
+        {"keyman", "操作员"},
+        {"p_content", "备注"},
+    });
     return d;
   }();
   return def;

@@ -53,11 +53,7 @@ const rt::DwDefinition& d_product_fixed_change_add() {
         char_column("p_savepersonend", 50).at(1275, 552, 535, 80).tab(80)
             .dddw("d_employee_listdownall", "name", "name"),
     };
-    for (auto& c : d.columns) {
-      if (c.is_identity) continue;
-      c.updatable();
-      if (c.placed()) c.background(kWhite);
-    }
+    parts::entry_columns(d);
     d.objects = {
         text("mdate_t", "变更日期：").at(20, 58, 320, 60),
         text("p_statesend_t", "使用状态：").at(940, 58, 320, 60),

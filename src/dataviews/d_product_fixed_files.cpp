@@ -6,6 +6,8 @@
 // 255, as the list always has. Nothing updates through the list.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_files() {
@@ -29,18 +31,14 @@ const rt::DwDefinition& d_product_fixed_files() {
         char_column("saveperson", 50).at(1432, 8, 400, 68),
         char_column("content", 50).at(1841, 8, 900, 68),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.expr("background.color", kZebra);
-    d.objects = {
-        compute("compute_1", "getrow()").at(9, 8, 146, 68).text_color(kBlue)
-            .align(Align::Center),
-        text("filename_t", "文件名").band(Band::Header).at(164, 8, 900, 60),
-        text("filedate_t", "文件日期").band(Band::Header).at(1073, 8, 350, 60),
-        text("saveperson_t", "保管人").band(Band::Header).at(1432, 8, 400, 60),
-        text("content_t", "备注").band(Band::Header).at(1841, 8, 900, 60),
-    };
-    for (auto& o : d.objects)
-      if (o.geometry.band == Band::Header) o.align(Align::Center);
+    parts::zebra_rows(d);
+    d.objects = {parts::row_number(68)};
+    parts::column_headers(d, 8, {
+        {"filename", "文件名"},
+        {"filedate", "文件日期"},
+        {"saveperson", "保管人"},
+        {"content", "备注"},
+    });
     return d;
   }();
   return def;

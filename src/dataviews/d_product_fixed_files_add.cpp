@@ -8,6 +8,8 @@
 // file type travels in an invisible field.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_files_add() {
@@ -25,21 +27,16 @@ const rt::DwDefinition& d_product_fixed_files_add() {
 
     d.columns = {
         long_column("id").key().identity(),
-        char_column("num", 50).updatable(),
-        char_column("filepath", 255).updatable().at(393, 340, 1499, 80).tab(10)
-            .limit(255).display_only(),
-        char_column("filename", 255).updatable().at(393, 52, 1499, 80).tab(20)
-            .limit(255).display_only(),
-        char_column("filedate", 10).updatable().at(393, 196, 1499, 80).limit(10),
-        char_column("saveperson", 50).updatable().at(393, 492, 1499, 80).tab(30)
+        char_column("num", 50),
+        char_column("filepath", 255).at(393, 340, 1499, 80).tab(10).limit(255).display_only(),
+        char_column("filename", 255).at(393, 52, 1499, 80).tab(20).limit(255).display_only(),
+        char_column("filedate", 10).at(393, 196, 1499, 80).limit(10),
+        char_column("saveperson", 50).at(393, 492, 1499, 80).tab(30)
             .dddw("d_employee_listdownall", "name", "name"),
-        char_column("content", 255).updatable().at(393, 644, 1499, 436).tab(40)
-            .limit(255),
-        char_column("filetype", 50).updatable().at(2053, 164, 1152, 60).tab(50)
-            .hidden(),
+        char_column("content", 255).at(393, 644, 1499, 436).tab(40).limit(255),
+        char_column("filetype", 50).at(2053, 164, 1152, 60).tab(50).hidden(),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.background(kWhite);
+    parts::entry_columns(d);
     d.objects = {
         text("filename_t", "文件名：").at(37, 62, 366, 60),
         text("filedate_t", "文件日期：").at(37, 206, 366, 60),

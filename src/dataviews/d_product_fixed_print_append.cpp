@@ -44,24 +44,22 @@ const rt::DwDefinition& d_product_fixed_print_append() {
     d.arguments = {{"p_id", ArgType::String}};
     d.bands.detail = 224;
 
-    // One block per accessory, in the detail band, under the asset's form.
+    // One block per accessory, in the detail band, under the asset's form. The
+    // accessory's columns are named after their table, as the join reads them.
+    auto accessory = [](Column c) {
+      c.db_name = "product_fixed_append." + c.name;
+      c.name = "product_fixed_append_" + c.name;
+      return c;
+    };
     d.columns.insert(d.columns.end(), {
-        char_column("product_fixed_append_p_name", 255).dbname("product_fixed_append.p_name")
-            .at(283, 16, 520, 76),
-        char_column("product_fixed_append_p_size", 50).dbname("product_fixed_append.p_size")
-            .at(1883, 16, 520, 76),
-        char_column("product_fixed_append_p_place", 50).dbname("product_fixed_append.p_place")
-            .at(2683, 16, 600, 76),
-        char_column("product_fixed_append_p_int", 50).dbname("product_fixed_append.p_int")
-            .at(1083, 16, 520, 76),
-        decimal_column("product_fixed_append_p_qty", 6).dbname("product_fixed_append.p_qty")
-            .at(283, 112, 520, 76),
-        decimal_column("product_fixed_append_p_price", 6).dbname("product_fixed_append.p_price")
-            .at(1083, 112, 520, 76),
-        decimal_column("product_fixed_append_p_total", 6).dbname("product_fixed_append.p_total")
-            .at(1883, 112, 520, 76),
-        char_column("product_fixed_append_p_content", 255)
-            .dbname("product_fixed_append.p_content").at(2683, 112, 600, 76),
+        accessory(char_column("p_name", 255)).at(283, 16, 520, 76),
+        accessory(char_column("p_size", 50)).at(1883, 16, 520, 76),
+        accessory(char_column("p_place", 50)).at(2683, 16, 600, 76),
+        accessory(char_column("p_int", 50)).at(1083, 16, 520, 76),
+        accessory(decimal_column("p_qty", 6)).at(283, 112, 520, 76),
+        accessory(decimal_column("p_price", 6)).at(1083, 112, 520, 76),
+        accessory(decimal_column("p_total", 6)).at(1883, 112, 520, 76),
+        accessory(char_column("p_content", 255)).at(2683, 112, 600, 76),
     });
 
     d.objects.insert(d.objects.end(), {

@@ -7,6 +7,8 @@
 // through the list. The repair cost's mask comes from the list's constructor.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_repair() {
@@ -37,23 +39,19 @@ const rt::DwDefinition& d_product_fixed_repair() {
             .ddlb({{"维修中", "0"}, {"已修好", "1"}}),
         char_column("keyman", 50).at(4200, 8, 384, 84).limit(50),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.expr("background.color", kZebra);
-    d.objects = {
-        compute("compute_1", "getrow()").at(9, 8, 146, 84).text_color(kBlue)
-            .align(Align::Center),
-        text("mdate_t", "维修日期").band(Band::Header).at(164, 16, 489, 60),
-        text("reason_t", "故障描述").band(Band::Header).at(662, 16, 631, 60),
-        text("p_qty_t", "维修数量").band(Band::Header).at(1302, 16, 421, 60),
-        text("devdate_t", "送修日期").band(Band::Header).at(1732, 16, 494, 60),
-        text("p_price_t", "维修费用").band(Band::Header).at(2235, 16, 494, 60),
-        text("p_content1_t", "备注1").band(Band::Header).at(2738, 16, 562, 60),
-        text("p_content2_t", "备注2").band(Band::Header).at(3309, 16, 521, 60),
-        text("p_repairstates_t", "维修状态").band(Band::Header).at(3839, 16, 352, 60),
-        text("keyman_t", "操作员").band(Band::Header).at(4200, 16, 384, 60),
-    };
-    for (auto& o : d.objects)
-      if (o.geometry.band == Band::Header) o.align(Align::Center);
+    parts::zebra_rows(d);
+    d.objects = {parts::row_number(84)};
+    parts::column_headers(d, 16, {
+        {"mdate", "维修日期"},
+        {"reason", "故障描述"},
+        {"p_qty", "维修数量"},
+        {"devdate", "送修日期"},
+        {"p_price", "维修费用"},
+        {"p_content1", "备注1"},
+        {"p_content2", "备注2"},
+        {"p_repairstates", "维修状态"},
+        {"keyman", "操作员"},
+    });
     return d;
   }();
   return def;

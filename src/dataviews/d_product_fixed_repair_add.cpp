@@ -7,6 +7,8 @@
 // record; neither has a field.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_repair_add() {
@@ -41,11 +43,7 @@ const rt::DwDefinition& d_product_fixed_repair_add() {
             .radio({{"维修中", "0"}, {"已修好", "1"}}, 2),
         char_column("keyman", 50),
     };
-    for (auto& c : d.columns) {
-      if (c.is_identity) continue;
-      c.updatable();
-      if (c.placed()) c.background(kWhite);
-    }
+    parts::entry_columns(d);
     // Labels 320 x 60, right-aligned, level with their columns: the left
     // column's at x 101, the right column's at x 978.
     d.objects = {

@@ -10,6 +10,8 @@
 // like the columns' masks, come from the list's constructor.
 #include "dataviews/dataviews.h"
 
+#include "dataviews/view_parts.h"
+
 namespace dataviews {
 
 const rt::DwDefinition& d_product_fixed_report_old() {
@@ -78,33 +80,38 @@ const rt::DwDefinition& d_product_fixed_report_old() {
         decimal_column("p_yearrate", 16),
         decimal_column("p_monthrate", 16),
     };
-    for (auto& c : d.columns)
-      if (c.placed()) c.expr("background.color", kZebra);
+    parts::zebra_rows(d);
 
+    // A plain row number, narrower than the other lists' and not blue.
     d.objects = {
         compute("compute_1", "getrow()").at(9, 8, 119, 84).align(Align::Center),
-        text("p_id_t", "资产编号").band(Band::Header).at(137, 16, 439, 60),
-        text("p_name_t", "资产名称").band(Band::Header).at(585, 16, 823, 60),
-        text("p_sort_t", "类别").band(Band::Header).at(1417, 16, 434, 60),
-        text("p_savedepartment_t", "保管部门").band(Band::Header).at(1861, 16, 343, 60),
-        text("p_saveperson_t", "保管人").band(Band::Header).at(2213, 16, 325, 60),
-        text("p_oldtype_t", "折旧方式").band(Band::Header).at(2546, 16, 389, 60),
-        text("p_states_t", "使用状态").band(Band::Header).at(2944, 16, 357, 60),
-        text("p_useperson_t", "使用人").band(Band::Header).at(3310, 16, 343, 60),
-        text("p_total_t", "资产原值").band(Band::Header).at(3662, 16, 384, 60),
-        text("p_oldtotal_t", "资产残值").band(Band::Header).at(4055, 16, 352, 60),
-        text("p_oldrate_t", "残值率%").band(Band::Header).at(4416, 16, 315, 60),
-        text("p_usedate_t", "启用日期").band(Band::Header).at(4741, 16, 320, 60),
-        text("p_maxyear_t", "使用年限").band(Band::Header).at(5070, 16, 233, 60),
-        text("p_useyear_t", "使用年数").band(Band::Header).at(5312, 16, 229, 60),
-        text("p_usemounth_t", "使用月数").band(Band::Header).at(5550, 16, 238, 60),
-        text("p_mounthworth_t", "本月净值").band(Band::Header).at(5797, 16, 375, 60),
-        text("p_allold_t", "累计折旧").band(Band::Header).at(6181, 16, 366, 60),
-        text("p_mounthold_t", "本月折旧").band(Band::Header).at(6555, 16, 407, 60),
-        text("p_content1_t", "备注1").band(Band::Header).at(6971, 16, 398, 60),
-        text("p_content2_t", "备注2").band(Band::Header).at(7378, 16, 384, 60),
-        text("p_content3_t", "备注3").band(Band::Header).at(7771, 16, 416, 60),
-        text("p_content4_t", "备注4").band(Band::Header).at(8197, 16, 384, 60),
+    };
+    parts::column_headers(d, 16, {
+        {"p_id", "资产编号"},
+        {"p_name", "资产名称"},
+        {"p_sort", "类别"},
+        {"p_savedepartment", "保管部门"},
+        {"p_saveperson", "保管人"},
+        {"p_oldtype", "折旧方式"},
+        {"p_states", "使用状态"},
+        {"p_useperson", "使用人"},
+        {"p_total", "资产原值"},
+        {"p_oldtotal", "资产残值"},
+        {"p_oldrate", "残值率%"},
+        {"p_usedate", "启用日期"},
+        {"p_maxyear", "使用年限"},
+        {"p_useyear", "使用年数"},
+        {"p_usemounth", "使用月数"},
+        {"p_mounthworth", "本月净值"},
+        {"p_allold", "累计折旧"},
+        {"p_mounthold", "本月折旧"},
+        {"p_content1", "备注1"},
+        {"p_content2", "备注2"},
+        {"p_content3", "备注3"},
+        {"p_content4", "备注4"},
+    });
+    // The totals stand under the columns they sum.
+    d.objects.insert(d.objects.end(), {
         text("t_1", "合计").band(Band::Summary).at(137, 16, 439, 60),
         compute("sumtotal", "sum(p_total)").band(Band::Summary).at(3662, 8, 384, 76)
             .align(R),
@@ -116,9 +123,7 @@ const rt::DwDefinition& d_product_fixed_report_old() {
             .align(R),
         compute("summounthold", "sum(p_mounthold)").band(Band::Summary)
             .at(6555, 8, 407, 76).align(R),
-    };
-    for (auto& o : d.objects)
-      if (o.geometry.band == Band::Header) o.align(Align::Center);
+    });
     return d;
   }();
   return def;

@@ -79,10 +79,7 @@ const rt::DwDefinition& d_product_fixedadd() {
             .radio({{"是", "是"}, {"否", "否"}}, 2),
         long_column("sort"),
     };
-    for (auto& c : d.columns) {
-      c.updatable();
-      if (c.placed()) c.background(kWhite);
-    }
+    parts::entry_columns(d);
 
     d.objects = {
         text("p_id_t", "资产编号：").at(30, 80, 330, 60),

@@ -1,5 +1,6 @@
 // Shared parts of the data-view definitions: the asset columns, the asset
-// information sheet, the QR label card and the host lookup lists.
+// information sheet, the look of the lists and entry forms, the QR label card
+// and the host lookup lists.
 //
 // Each part sets data only; positions, captions and choice lists are the ones
 // every view built from the part shows, so a change here changes all of them
@@ -153,6 +154,33 @@ void asset_sheet(Definition& d) {
   label("p_content3_t", "备注3：", 1100, 1108);
   label("p_content4_t", "备注4：", 2182, 1108);
   d.objects.push_back(line("line_1", 0, 1204, 3300, 1204).band(Band::Header));
+}
+
+Object row_number(int height) {
+  return compute("compute_1", "getrow()").at(9, 8, 146, height).text_color(kBlue)
+      .align(Align::Center);
+}
+
+void column_headers(Definition& d, int y, std::initializer_list<Header> headers) {
+  for (const Header& h : headers) {
+    const Geometry& cell = column(d.columns, h.column).geometry;
+    d.objects.push_back(text(std::string(h.column) + "_t", std::string(h.caption))
+                            .band(Band::Header).at(cell.x, y, cell.width, 60)
+                            .align(Align::Center));
+  }
+}
+
+void zebra_rows(Definition& d) {
+  for (auto& c : d.columns)
+    if (c.placed()) c.expr("background.color", kZebra);
+}
+
+void entry_columns(Definition& d) {
+  for (auto& c : d.columns) {
+    if (c.is_identity) continue;
+    c.updatable();
+    if (c.placed()) c.background(kWhite);
+  }
 }
 
 void label_card(Definition& d) {

@@ -5,10 +5,13 @@
 // columns of Product_fixed in the same order; since a column matches its
 // SELECT column by position, that list and its SELECT live here once so the
 // views cannot drift apart. The sheet and the label card are each shared whole
-// by two definitions that differ only in their query. Internal to
-// src/dataviews/: screens reach the definitions by name only.
+// by two definitions that differ only in their query. The lists share their
+// look (row number, header texts over their columns, alternating rows) and the
+// entry forms their write rule. Internal to src/dataviews/: screens reach the
+// definitions by name only.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +42,26 @@ std::vector<rt::dw::CodeEntry> usage_states();          // p_states
 // name and title. Sets style, header band height, margins, columns and objects;
 // the caller sets the rest.
 void asset_sheet(rt::dw::Definition& d);
+
+// The row number that leads the register's list and the sub-record lists:
+// `compute_1`, getrow() in blue, centred, 146 wide at x 9, y 8.
+rt::dw::Object row_number(int height);
+
+struct Header {
+  std::string_view column;
+  std::string_view caption;
+};
+
+// Appends a header text for each column, named after it with "_t", above it in
+// the header band: as wide as the column, 60 high at `y`, centred.
+void column_headers(rt::dw::Definition& d, int y, std::initializer_list<Header> headers);
+
+// Gives every placed column the alternating row background of the lists.
+void zebra_rows(rt::dw::Definition& d);
+
+// The columns of an entry form: every column but the database-generated key
+// is written, and every field has a white background.
+void entry_columns(rt::dw::Definition& d);
 
 // The QR label card: free-form in pixels, a 120-pixel detail band, six labelled
 // fields and the picture `p_1` for the code. Sets style, units, bands, margins,

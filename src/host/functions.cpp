@@ -49,13 +49,6 @@ bool two_digits(std::string_view s, size_t at, int& out, int max) {
   return out <= max;
 }
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 int set_clock(std::string_view fixed) {
@@ -175,7 +168,7 @@ void install_run_hook() {
   rt::set_run_hook([](const std::string& program, const std::vector<std::string>& args) -> int {
     std::string command = program;
     for (const std::string& a : args) command += " " + a;
-    const std::string lower = lower_ascii(command);
+    const std::string lower = rt::Lower(command);
     if (lower.find("rundll32") == std::string::npos) return -1;
     constexpr std::string_view kViewer = "imageview_fullscreen";
     const size_t at = lower.find(kViewer);

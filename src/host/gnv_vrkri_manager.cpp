@@ -4,12 +4,11 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
+#include "host/atomic_file.h"
 #include "host/file_names.h"
-#include "host/functions.h"
 #include "host/globals.h"
 #include "runtime/builtins.h"
 
@@ -59,7 +58,7 @@ int write_layouts(const std::string& file, const std::vector<Section>& sections)
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  return f_filewrite(rt::Blob(text.begin(), text.end()), file);
+  return write_whole_file(file, text) ? 1 : -1;
 }
 
 bool known_attribute(const std::string& a) {

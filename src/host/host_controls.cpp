@@ -91,10 +91,9 @@ u_dw_free::u_dw_free(std::string_view data_object) {
     rt::Window* w = parent_window();
     menu.PopMenu(w ? w->PointerX() : PointerX(), w ? w->PointerY() : PointerY());
   });
+  // The settings window is a response window: it has closed when this answers 1.
   on("ue_dwset", [this] {
-    if (!window_class_registered("w_dw_set")) return;
-    open_window_by_name("w_dw_set", rt::Parm(static_cast<rt::Object&>(*this)));
-    of_setdw();
+    if (open_window_by_name("w_dw_set", rt::Parm(static_cast<rt::Object&>(*this))) == 1) of_setdw();
   });
 }
 

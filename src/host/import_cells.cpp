@@ -4,25 +4,20 @@
 #include <optional>
 
 #include "runtime/builtins.h"
+#include "runtime/dataview/text_util.h"
 #include "runtime/decimal.h"
 
 namespace host::import {
 
 namespace {
 
-bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view strip(std::string_view s) {
-  while (!s.empty() && is_blank_char(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank_char(s.back())) s.remove_suffix(1);
-  return s;
-}
+using rt::dw::trim;
 
 // The cell as the text the user sees in it.
 std::string cell_text(const rt::Value& cell) {
   if (cell.is_decimal()) return cell.decimal().normalized().to_string();
   if (cell.is_blob()) return {};
-  return std::string(strip(cell.to_text()));
+  return std::string(trim(cell.to_text()));
 }
 
 std::string quoted(const std::string& header) { return "【" + header + "】"; }
@@ -30,7 +25,7 @@ std::string quoted(const std::string& header) { return "【" + header + "】"; }
 std::optional<rt::Decimal> number_of(const rt::Value& cell) {
   if (cell.is_long()) return rt::Decimal(static_cast<long long>(cell.long_value()));
   if (cell.is_decimal()) return cell.decimal();
-  if (cell.is_text()) return rt::Decimal::parse(strip(cell.text()));
+  if (cell.is_text()) return rt::Decimal::parse(trim(cell.text()));
   return std::nullopt;
 }
 
@@ -89,7 +84,7 @@ bool convert_cell(const rt::Value& cell, const CellRule& rule, rt::Value& out, s
     case CellKind::Date: {
       std::string_view date = text;
       if (const size_t blank = date.find(' '); blank != std::string_view::npos) {
-        if (!is_time_of_day(strip(date.substr(blank)))) date = {};
+        if (!is_time_of_day(trim(date.substr(blank)))) date = {};
         else date = date.substr(0, blank);
       }
       if (!cell.is_text() || !rt::IsDate(date)) {
@@ -104,15 +99,21 @@ bool convert_cell(const rt::Value& cell, const CellRule& rule, rt::Value& out, s
 }
 
 std::string normalize_header(std::string_view header) {
-  std::string_view s = strip(header);
+  std::string_view s = trim(header);
   for (std::string_view colon : {std::string_view("："), std::string_view(":")}) {
     if (s.size() >= colon.size() && s.substr(s.size() - colon.size()) == colon) {
       s.remove_suffix(colon.size());
-      s = strip(s);
+      s = trim(s);
       break;
     }
   }
   return std::string(s);
+}
+
+std::optional<size_t> find_header(const std::vector<std::string>& headers, std::string_view name) {
+  for (size_t i = 0; i < headers.size(); ++i)
+    if (normalize_header(headers[i]) == name) return i;
+  return std::nullopt;
 }
 
 bool is_blank_row(const std::vector<rt::Value>& row) {

@@ -9,6 +9,7 @@
 // import nothing while any row is refused.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ bool convert_cell(const rt::Value& cell, const CellRule& rule, rt::Value& out, s
 // A header as the user may have written it: blanks and a closing colon
 // ("资产编号：", " 数量 ") removed, so form labels and list headers match.
 std::string normalize_header(std::string_view header);
+
+// The position of the first of `headers` that normalizes to `name`.
+std::optional<size_t> find_header(const std::vector<std::string>& headers, std::string_view name);
 
 // True when every cell of the row is null or blank: such rows are skipped.
 bool is_blank_row(const std::vector<rt::Value>& row);

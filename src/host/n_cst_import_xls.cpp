@@ -42,12 +42,6 @@ struct Field {
   bool unique = false;
 };
 
-std::optional<size_t> find_header(const SheetTable& sheet, const std::string& header) {
-  for (size_t i = 0; i < sheet.headers.size(); ++i)
-    if (import::normalize_header(sheet.headers[i]) == header) return i;
-  return std::nullopt;
-}
-
 std::optional<import::CellRule> rule_for(const rt::dw::Column& c, const std::string& header, bool required) {
   import::CellRule rule;
   rule.header = header;
@@ -78,7 +72,7 @@ std::vector<Field> map_fields(const rt::DataView& dw, const std::string& kind, c
   if (const auto* named = kind_columns(kind)) {
     for (const KindColumn& k : *named) {
       const int index = dw.column_index(k.column);
-      const auto at = find_header(sheet, k.header);
+      const auto at = import::find_header(sheet.headers, k.header);
       if (!at) {
         warn(std::string("Excel文件中缺少【") + k.header + "】列，无法导入");
         return {};
@@ -93,7 +87,7 @@ std::vector<Field> map_fields(const rt::DataView& dw, const std::string& kind, c
       if (!c.placed() || !c.visible) continue;
       std::string header = column_header(dw, c.name);
       if (header.empty()) header = c.name;
-      const auto at = find_header(sheet, header);
+      const auto at = import::find_header(sheet.headers, header);
       auto rule = rule_for(c, header, false);
       if (at && rule) fields.push_back({*at, static_cast<int>(i) + 1, *rule, false});
     }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "host/file_names.h"
+#include "runtime/dataview/text_util.h"
 
 namespace host {
 namespace {
@@ -44,11 +45,8 @@ int hex_value(char c) {
   return -1;
 }
 
-bool ends_with_jpg(const std::string& name) {
-  if (name.size() < 4) return false;
-  const std::string tail = name.substr(name.size() - 4);
-  return tail[0] == '.' && (tail[1] | 0x20) == 'j' && (tail[2] | 0x20) == 'p' &&
-         (tail[3] | 0x20) == 'g';
+bool ends_with_jpg(std::string_view name) {
+  return name.size() >= 4 && rt::dw::iequals(name.substr(name.size() - 4), ".jpg");
 }
 
 // What every transfer shares: time limits, protocols, no signals (we may run
@@ -100,14 +98,6 @@ size_t append_answer(char* data, size_t size, size_t count, void* user) {
   if (answer->size() + total > kMaxAnswerBytes) return 0;
   answer->append(data, total);
   return total;
-}
-
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  const size_t first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  const size_t last = s.find_last_not_of(blanks);
-  return s.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -234,7 +224,7 @@ std::string PhotoClient::uf_uppic(const std::string& account, const std::string&
   long status = 0;
   curl_easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) return std::string(kAnswerServerError) + " " + std::to_string(status);
-  return trimmed(answer);
+  return std::string(rt::dw::trim(answer));
 }
 
 }  // namespace host

@@ -1,8 +1,7 @@
 // Users and rights (see rights.h).
 #include "host/rights.h"
 
-#include <map>
-#include <memory>
+#include <algorithm>
 
 #include "runtime/window.h"
 
@@ -11,6 +10,13 @@ namespace host {
 namespace {
 
 bool is_administrator(const NullableText& user) { return !user.is_null() && user == kAdministrator; }
+
+// Whether the deciding row of `right` in a user's rights grants it.
+bool grants(const std::vector<st_windows_purview>& rights, std::string_view right) {
+  for (const auto& e : rights)
+    if (e.purviewname == right) return e.purview == "Y";
+  return false;
+}
 
 // The right names and their deciding purview for one user and window, in the
 // order the table first names them; empty for an unknown user.
@@ -24,14 +30,10 @@ std::vector<st_windows_purview> table_rights(rt::Transaction& trans, const std::
   if (!cursor) return out;
   while (cursor->next()) {
     st_windows_purview e{cursor->get_text(0), cursor->is_null(1) ? std::string() : cursor->get_text(1)};
-    bool found = false;
-    for (auto& x : out) {
-      if (x.purviewname == e.purviewname) {
-        x.purview = e.purview;  // the last row decides
-        found = true;
-      }
-    }
-    if (!found) out.push_back(std::move(e));
+    auto same = std::find_if(out.begin(), out.end(),
+                             [&](const st_windows_purview& x) { return x.purviewname == e.purviewname; });
+    if (same != out.end()) same->purview = e.purview;  // the last row decides
+    else out.push_back(std::move(e));
   }
   return out;
 }
@@ -47,9 +49,7 @@ bool find_purview(rt::Transaction& trans, const NullableText& user, std::string_
                   std::string_view right) {
   if (user.is_null() || user.empty()) return false;
   if (is_administrator(user)) return true;
-  for (const auto& e : table_rights(trans, user, window_key))
-    if (e.purviewname == right) return e.purview == "Y";
-  return false;
+  return grants(table_rights(trans, user, window_key), right);
 }
 
 std::vector<st_windows_purview> load_purview(rt::Transaction& trans, const NullableText& user,
@@ -59,14 +59,8 @@ std::vector<st_windows_purview> load_purview(rt::Transaction& trans, const Nulla
   if (!user.is_null() && !user.empty() && !admin) table = table_rights(trans, user, window_key);
 
   std::vector<st_windows_purview> out;
-  auto granted = [&](const std::string& right) {
-    if (admin) return true;
-    for (const auto& e : table)
-      if (e.purviewname == right) return e.purview == "Y";
-    return false;
-  };
   for (const char* right : {kRightAdd, kRightEdit, kRightDelete})
-    out.push_back({right, granted(right) ? "Y" : "N"});
+    out.push_back({right, admin || grants(table, right) ? "Y" : "N"});
   for (const auto& e : table) {
     if (e.purviewname == kRightAdd || e.purviewname == kRightEdit || e.purviewname == kRightDelete) continue;
     out.push_back({e.purviewname, e.purview == "Y" ? "Y" : "N"});

@@ -4,12 +4,12 @@
 // depreciation rates 16; dates are the 10-character texts of f_getdate.
 #include "host/schema.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
 #include "host/settings.h"
 #include "runtime/builtins.h"
+#include "runtime/dataview/text_util.h"
 
 namespace host {
 
@@ -166,39 +166,28 @@ const std::vector<rt::TableDef>& schema() {
 }
 
 const rt::TableDef* find_table(std::string_view name) {
-  for (const rt::TableDef& t : schema()) {
-    if (t.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(t.name[i])) ==
-             std::tolower(static_cast<unsigned char>(name[i]));
-    }
-    if (same) return &t;
-  }
+  for (const rt::TableDef& t : schema())
+    if (rt::dw::iequals(t.name, name)) return &t;
   return nullptr;
 }
 
 int create_schema(rt::Transaction& sqlca) {
-  for (const rt::TableDef& t : schema()) {
-    if (sqlca.CreateTable(t) != 0) {
-      const std::string why = sqlca.SQLErrText;
-      sqlca.Rollback();
-      sqlca.SQLCode = -1;
-      sqlca.SQLErrText = why;
-      return -1;
-    }
-  }
-  rt::Value rows;
-  if (sqlca.SelectInto("select count(1) from config", {}, {&rows}) != 0 ||
-      (rows.to_long() == 0 &&
-       sqlca.Execute("insert into config (dbversion) values (?)", {rt::Value(kSchemaVersion)}) != 0) ||
-      sqlca.Commit() != 0) {
+  // The rollback would overwrite the reason the caller is to read.
+  auto fail = [&sqlca] {
     const std::string why = sqlca.SQLErrText;
     sqlca.Rollback();
     sqlca.SQLCode = -1;
     sqlca.SQLErrText = why;
     return -1;
-  }
+  };
+  for (const rt::TableDef& t : schema())
+    if (sqlca.CreateTable(t) != 0) return fail();
+  rt::Value rows;
+  if (sqlca.SelectInto("select count(1) from config", {}, {&rows}) != 0 ||
+      (rows.to_long() == 0 &&
+       sqlca.Execute("insert into config (dbversion) values (?)", {rt::Value(kSchemaVersion)}) != 0) ||
+      sqlca.Commit() != 0)
+    return fail();
   return 0;
 }
 

@@ -17,12 +17,6 @@ namespace host {
 
 namespace {
 
-// The value of a described attribute as a number; `fallback` for "!" or "?".
-long described_long(const rt::DataView& dw, const std::string& what, long fallback) {
-  const std::string v = dw.Describe(what);
-  return rt::IsNumber(v) ? static_cast<long>(rt::Long(v)) : fallback;
-}
-
 struct ExportColumn {
   int index;  // 0-based
   long x;
@@ -38,11 +32,11 @@ std::vector<ExportColumn> visible_columns(const rt::DataView& dw) {
     const rt::dw::Column& c = cols[i];
     if (!c.placed() || c.geometry.band != rt::dw::Band::Detail) continue;
     if (dw.Describe(c.name + ".visible") == "0") continue;
-    if (described_long(dw, c.name + ".width", c.geometry.width) <= 0) continue;
+    if (c.geometry.width <= 0) continue;
     std::string header = dw.Describe(c.name + "_t.text");
     if (header == "!" || header == "?") header = c.name;
     const bool number = c.type == rt::dw::ColumnType::Long || c.type == rt::dw::ColumnType::Decimal;
-    out.push_back({static_cast<int>(i), described_long(dw, c.name + ".x", c.geometry.x), std::move(header), number});
+    out.push_back({static_cast<int>(i), c.geometry.x, std::move(header), number});
   }
   std::stable_sort(out.begin(), out.end(), [](const ExportColumn& a, const ExportColumn& b) { return a.x < b.x; });
   return out;
@@ -130,10 +124,8 @@ u_sheet_ancestor_toolbar_onedw::u_sheet_ancestor_toolbar_onedw() {
   for (const char* event : {"ue_new", "ue_edit", "ue_delete", "ue_print", "ue_save"}) on(event, [] {});
   on("ue_export", [this] { ue_export(); });
   on("ue_exit", [this] { rt::Close(*this); });
-  on("ue_dwset", [this] {
-    if (!window_class_registered("w_dw_set")) return;
-    open_window_by_name("w_dw_set", rt::Parm(static_cast<rt::Object&>(*dw_1)));
-  });
+  // Without a registered "w_dw_set" this opens nothing.
+  on("ue_dwset", [this] { open_window_by_name("w_dw_set", rt::Parm(static_cast<rt::Object&>(*dw_1))); });
   on("close", [this] {
     if (MainWindow* main = w_main.get()) main->u_tabstrip->inv_struct.of_unregister(*this);
   });

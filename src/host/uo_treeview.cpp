@@ -188,10 +188,12 @@ void add_folder_pictures(rt::TreeView& tree) {
 
 long build_category_tree(rt::TreeView& tree, const rt::DataView* store, std::string_view label_column,
                          std::string_view parent_column) {
-  if (store == nullptr || store->column_index(label_column) < 0 || store->column_index(parent_column) < 0)
-    return -1;
+  if (store == nullptr) return -1;
   // By column index (0-based): a name would be looked up again for every row.
-  CategoryTreeBuilder builder(tree, *store, store->column_index(label_column), store->column_index(parent_column));
+  const int label = store->column_index(label_column);
+  const int parent = store->column_index(parent_column);
+  if (label < 0 || parent < 0) return -1;
+  CategoryTreeBuilder builder(tree, *store, label, parent);
   // The front end hears of the new tree once, not once per category.
   rt::TreeView::ItemBatch batch(tree);
   builder.build();

@@ -23,8 +23,6 @@ rt::Date today() {
   return rt::IsDate(text) ? rt::Date(text) : rt::Date(2000, 1, 1);
 }
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 }  // namespace
 
 w_calendar::w_calendar() {
@@ -158,8 +156,7 @@ void w_calendar::refresh() {
     b->Weight = in_month && day == selected_.day ? 700 : 400;
     b->TextColor = (i % 7 == 0 || i % 7 == 6) ? 255 : rt::colour::WindowText;
   }
-  Title = "选择日期 " + std::to_string(selected_.year) + "-" + two_digits(selected_.month) + "-" +
-          two_digits(selected_.day);
+  Title = "选择日期 " + rt::String(selected_);
 }
 
 rt::CommandButton* w_calendar::day_button(int day) const {

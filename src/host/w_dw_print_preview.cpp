@@ -6,6 +6,7 @@
 #include "runtime/application.h"
 #include "runtime/builtins_ui.h"
 #include "runtime/dataview/dataview.h"
+#include "runtime/dataview/text_util.h"
 #include "runtime/ui.h"
 
 namespace host {
@@ -17,12 +18,8 @@ PdfWriter& pdf_writer() {
   return writer;
 }
 
-bool ends_with_pdf(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".pdf";
+bool ends_with_pdf(std::string_view path) {
+  return path.size() >= 4 && rt::dw::iequals(path.substr(path.size() - 4), ".pdf");
 }
 
 }  // namespace

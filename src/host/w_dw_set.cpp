@@ -84,7 +84,7 @@ rt::DataView* w_dw_set::control() const { return dynamic_cast<rt::DataView*>(vie
 
 void w_dw_set::on_open() {
   rt::Object* parm = rt::message().power_object();
-  if (dynamic_cast<rt::DataView*>(parm) == nullptr || !dynamic_cast<rt::DataView*>(parm)->has_definition()) {
+  if (auto* dv = dynamic_cast<rt::DataView*>(parm); dv == nullptr || !dv->has_definition()) {
     f_showwarn("没有可以设置的表格");
     rt::Close(*this);
     return;

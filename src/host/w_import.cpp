@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "host/functions.h"
 #include "host/globals.h"
@@ -30,10 +31,10 @@ const rt::Decimal& money_limit() {
 
 void warn(const std::string& text) { f_showwarn(text); }
 
+// The first of a column's headers that the sheet has.
 std::optional<size_t> find_header(const SheetTable& sheet, const std::vector<const char*>& names) {
   for (const char* name : names)
-    for (size_t i = 0; i < sheet.headers.size(); ++i)
-      if (import::normalize_header(sheet.headers[i]) == name) return i;
+    if (auto at = import::find_header(sheet.headers, name)) return at;
   return std::nullopt;
 }
 
@@ -199,12 +200,16 @@ long w_import::wf_import(const std::string& path) {
 
   const auto& columns = asset_columns();
   std::vector<std::optional<size_t>> position(columns.size());
+  std::vector<import::CellRule> rules;
+  rules.reserve(columns.size());
   for (size_t c = 0; c < columns.size(); ++c) {
-    position[c] = find_header(*sheet, columns[c].headers);
-    if (columns[c].required && !position[c]) {
-      warn("Excel文件中缺少" + quoted(columns[c].headers.front()) + "列，无法导入");
+    const AssetColumn& col = columns[c];
+    position[c] = find_header(*sheet, col.headers);
+    if (col.required && !position[c]) {
+      warn("Excel文件中缺少" + quoted(col.headers.front()) + "列，无法导入");
       return -1;
     }
+    rules.push_back({col.headers.front(), col.kind, col.max_bytes, col.required});
   }
 
   const auto stored = column_values("select p_id from Product_fixed");
@@ -215,7 +220,20 @@ long w_import::wf_import(const std::string& path) {
   }
   categories->insert(kRootCategory);
 
+  // Empty cells take the new card's defaults.
   const std::string today = f_getdate();
+  const std::vector<std::pair<size_t, rt::Value>> defaults = {
+      {at("p_sort"), rt::Value(kRootCategory)},
+      {at("p_qty"), rt::Value(1)},
+      {at("p_maxyear"), rt::Value(1)},
+      {at("p_price"), rt::Value(rt::Decimal(0))},
+      {at("p_oldrate"), rt::Value(rt::Decimal(5))},
+      {at("p_oldtype"), rt::Value("平均年限法")},
+      {at("p_makedate"), rt::Value(today)},
+      {at("p_usedate"), rt::Value(today)},
+      {at("p_indate"), rt::Value(today)},
+      {at("p_stop"), rt::Value("否")},
+  };
   std::vector<std::vector<rt::Value>> rows;  // the columns' values, then the four figures
   std::vector<long> row_numbers;             // each row's number in the sheet
   std::vector<std::string> problems;
@@ -227,27 +245,13 @@ long w_import::wf_import(const std::string& path) {
     std::vector<std::string> reasons;
     std::vector<rt::Value> v(columns.size());
     for (size_t c = 0; c < columns.size(); ++c) {
-      const AssetColumn& col = columns[c];
       const rt::Value cell = position[c] && *position[c] < cells.size() ? cells[*position[c]] : rt::Value();
-      const import::CellRule rule{col.headers.front(), col.kind, col.max_bytes, col.required};
       std::string reason;
-      if (!import::convert_cell(cell, rule, v[c], reason)) reasons.push_back(reason);
+      if (!import::convert_cell(cell, rules[c], v[c], reason)) reasons.push_back(reason);
     }
 
-    // Empty cells take the new card's defaults.
-    auto fill = [&](const char* column, rt::Value value) {
-      if (v[at(column)].is_null()) v[at(column)] = std::move(value);
-    };
-    fill("p_sort", rt::Value(kRootCategory));
-    fill("p_qty", rt::Value(1));
-    fill("p_maxyear", rt::Value(1));
-    fill("p_price", rt::Value(rt::Decimal(0)));
-    fill("p_oldrate", rt::Value(rt::Decimal(5)));
-    fill("p_oldtype", rt::Value("平均年限法"));
-    fill("p_makedate", rt::Value(today));
-    fill("p_usedate", rt::Value(today));
-    fill("p_indate", rt::Value(today));
-    fill("p_stop", rt::Value("否"));
+    for (const auto& [c, value] : defaults)
+      if (v[c].is_null()) v[c] = value;
 
     const rt::Value& number = v[at("p_id")];
     if (number.is_text()) {

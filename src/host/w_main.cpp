@@ -7,18 +7,13 @@
 #include <string>
 
 #include "runtime/application.h"
+#include "runtime/builtins.h"
+#include "runtime/dataview/text_util.h"
 #include "runtime/value.h"
 
 namespace host {
 
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::map<std::string, WindowFactory>& classes() {
   static std::map<std::string, WindowFactory> table;
@@ -37,22 +32,20 @@ rt::Menu* item_by_text(const rt::Menu& menu, std::string_view text) {
   return nullptr;
 }
 
-bool same_key(std::string_view a, std::string_view b) { return lower_ascii(a) == lower_ascii(b); }
-
 }  // namespace
 
 // Window classes by name ----------------------------------------------------------------
 
 void register_window_class(std::string name, WindowFactory factory) {
-  classes()[lower_ascii(name)] = std::move(factory);
+  classes()[rt::Lower(name)] = std::move(factory);
 }
 
-void unregister_window_class(std::string_view name) { classes().erase(lower_ascii(name)); }
+void unregister_window_class(std::string_view name) { classes().erase(rt::Lower(name)); }
 
-bool window_class_registered(std::string_view name) { return classes().count(lower_ascii(name)) > 0; }
+bool window_class_registered(std::string_view name) { return classes().count(rt::Lower(name)) > 0; }
 
 std::unique_ptr<rt::Window> create_window(std::string_view name) {
-  auto it = classes().find(lower_ascii(name));
+  auto it = classes().find(rt::Lower(name));
   if (it == classes().end() || !it->second) return nullptr;
   return it->second();
 }
@@ -74,7 +67,7 @@ void n_cst_tabstrip_struct::prune() {
 }
 
 std::optional<st_tabitem> n_cst_tabstrip_struct::of_find_item(std::string_view mode, std::string_view key) const {
-  if (!same_key(mode, "BY_KEY")) return std::nullopt;
+  if (!rt::dw::iequals(mode, "BY_KEY")) return std::nullopt;
   for (const auto& i : items_)
     if (i.key == key && i.ido_object) return i;
   return std::nullopt;

@@ -341,15 +341,6 @@ size_t number_width(double d) {
   return static_cast<size_t>(res.ptr - buf);
 }
 
-enum class CellKind : uint8_t { Blank, Text, Number };
-
-struct Layout {
-  size_t columns = 0;
-  std::vector<std::u16string> strings;  // the SST, in order of first use
-  uint32_t text_cells = 0;
-  std::vector<size_t> widths;
-};
-
 class WorkbookBuilder {
  public:
   explicit WorkbookBuilder(const SheetTable& t) : table_(t) {}

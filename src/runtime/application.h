@@ -93,7 +93,6 @@ class Application {
   void report_script_error(const ScriptErrorInfo& info);
   void set_error_hook(std::function<void(const ScriptErrorInfo&)> hook) { error_hook_ = std::move(hook); }
   const std::optional<ScriptErrorInfo>& last_script_error() const { return last_error_; }
-  void clear_last_script_error() { last_error_.reset(); }
 
   // Windows -----------------------------------------------------------------
   std::vector<Window*> open_windows() const;
@@ -112,7 +111,6 @@ class Application {
   void adopt_window(std::unique_ptr<Window> w);
   std::unique_ptr<Object> take_window(Window& w);
   void bury(std::unique_ptr<Object> obj);
-  int dispatch_depth() const { return depth_; }
 
   // External functions -----------------------------------------------------
   ExternalFunctions& externals() { return *externals_; }

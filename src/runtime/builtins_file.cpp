@@ -24,8 +24,6 @@ namespace rt {
 
 namespace {
 
-std::string path_of(std::string_view p) { return native_path(p); }
-
 struct OpenFile {
   std::FILE* file = nullptr;
   FileMode mode = FileMode::Line;
@@ -115,30 +113,30 @@ std::string native_path(std::string_view path) {
 
 bool DirectoryExists(std::string_view path) {
   struct stat st {};
-  return ::stat(path_of(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int CreateDirectory(std::string_view path) {
-  std::string p = path_of(path);
+  std::string p = native_path(path);
   while (p.size() > 1 && p.back() == '/') p.pop_back();  // "photo\" names the folder "photo"
   return ::mkdir(p.c_str(), 0777) == 0 ? 1 : -1;
 }
 
 bool FileExists(std::string_view path) {
   struct stat st {};
-  return ::stat(path_of(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(native_path(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 int64_t FileLength(std::string_view path) {
   struct stat st {};
-  if (::stat(path_of(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  if (::stat(native_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
-bool FileDelete(std::string_view path) { return ::unlink(path_of(path).c_str()) == 0; }
+bool FileDelete(std::string_view path) { return ::unlink(native_path(path).c_str()) == 0; }
 
 int FileCopy(std::string_view source, std::string_view target, bool replace) {
-  const std::string src = path_of(source), dst = path_of(target);
+  const std::string src = native_path(source), dst = native_path(target);
   const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return -1;
   struct stat src_st {};
@@ -186,7 +184,7 @@ int FileCopy(std::string_view source, std::string_view target, bool replace) {
 }
 
 int FileOpen(std::string_view path, FileMode mode, FileAccess access, FileWriteMode write_mode) {
-  const std::string p = path_of(path);
+  const std::string p = native_path(path);
   const char* how = access == FileAccess::Read ? "rbe" : (write_mode == FileWriteMode::Replace ? "wbe" : "abe");
   std::FILE* f = std::fopen(p.c_str(), how);
   if (!f) return -1;

@@ -5,10 +5,10 @@
 // cut only between characters. Nothing here converts a whole text to GBK and
 // back, which could not keep a character that has no GBK form.
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 #include "runtime/builtins.h"
+#include "runtime/dataview/text_util.h"
 #include "runtime/gbk.h"
 
 namespace rt {
@@ -29,7 +29,7 @@ std::vector<CharSpan> split_chars(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const size_t n = utf8_char_size(text, i);
-    const long w = n == 1 ? 1 : gbk_char_length(text.substr(i, n));
+    const long w = gbk_char_length(text.substr(i, n));
     chars.push_back({i, n, w});
     i += n;
   }
@@ -43,7 +43,7 @@ size_t offset_of_position(std::string_view text, long start) {
   size_t i = 0;
   while (i < text.size() && pos < start) {
     const size_t n = utf8_char_size(text, i);
-    pos += n == 1 ? 1 : gbk_char_length(text.substr(i, n));
+    pos += gbk_char_length(text.substr(i, n));
     i += n;
   }
   return i;
@@ -211,7 +211,7 @@ std::string Left(std::string_view text, long n) {
   long used = 0;
   while (end < text.size()) {
     const size_t size = utf8_char_size(text, end);
-    const long w = size == 1 ? 1 : gbk_char_length(text.substr(end, size));
+    const long w = gbk_char_length(text.substr(end, size));
     if (used + w > n) break;
     used += w;
     end += size;
@@ -282,13 +282,7 @@ std::string Upper(std::string_view text) {
   return s;
 }
 
-std::string Lower(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+std::string Lower(std::string_view text) { return dw::to_lower(text); }
 
 // ---------------------------------------------------------------- dates
 
@@ -312,13 +306,7 @@ std::string String(const Date& d, std::string_view format) {
   if (d.is_null()) return {};
   std::string out;
   size_t i = 0;
-  auto starts = [&](std::string_view token) {
-    if (format.size() - i < token.size()) return false;
-    for (size_t k = 0; k < token.size(); ++k) {
-      if (std::tolower(static_cast<unsigned char>(format[i + k])) != token[k]) return false;
-    }
-    return true;
-  };
+  auto starts = [&](std::string_view token) { return dw::iequals(format.substr(i, token.size()), token); };
   while (i < format.size()) {
     if (starts("yyyy")) {
       out += std::to_string(d.year);

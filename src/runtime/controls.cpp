@@ -7,20 +7,12 @@
 
 namespace rt {
 
-namespace {
-
 std::vector<Control*> controls_of(const Object& container) {
   std::vector<Control*> out;
   for (const auto& c : container.children())
     if (auto* ctl = dynamic_cast<Control*>(c.get())) out.push_back(ctl);
   return out;
 }
-
-bool starts_with(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-}  // namespace
 
 void run_constructors(Object& root) {
   // A constructor may add controls; those it adds run theirs when opened.
@@ -160,7 +152,7 @@ std::string DropDownListBox::ItemText(int index) const {
 
 int DropDownListBox::FindItem(const std::string& item, int start) const {
   for (int i = std::max(start, 1); i <= TotalItems(); ++i)
-    if (starts_with(items_[i - 1], item)) return i;
+    if (items_[i - 1].starts_with(item)) return i;
   return 0;
 }
 

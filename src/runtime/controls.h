@@ -218,6 +218,9 @@ class Tab : public Control {
   int SelectTab(long index);
 };
 
+// The controls among the children of a window or container, in their order.
+std::vector<Control*> controls_of(const Object& container);
+
 // Runs the `constructor` events of `root` and everything in it: the controls
 // of a container before the container itself, siblings in their order.
 void run_constructors(Object& root);

@@ -6,11 +6,11 @@
 // (half away from zero). A result that needs more integer digits than the
 // mantissa holds is an error that ends the operation (DecimalOverflow), never a
 // silently wrong amount.
-#include <charconv>
 #include "runtime/decimal.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>

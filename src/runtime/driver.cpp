@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "runtime/dataview/text_util.h"
 #include "runtime/postgres_driver.h"
 #include "runtime/sqlite_driver.h"
 
@@ -38,6 +39,12 @@ void Driver::detach_cursors() {
   auto live = std::move(cursors_);
   cursors_.clear();
   for (DriverCursor* c : live) c->detach();
+}
+
+bool Driver::ready() {
+  if (is_open()) return true;
+  set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
+  return false;
 }
 
 std::string Driver::insert_returning(std::string_view insert_sql,
@@ -103,24 +110,11 @@ std::vector<std::string> Driver::create_table_sql(const TableDef& table) const {
   return out;
 }
 
-namespace {
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-}  // namespace
-
 std::unique_ptr<Driver> make_driver(std::string_view dbms) {
-  if (same_name(dbms, "SQLite") || same_name(dbms, "SQLite3")) {
+  if (dw::iequals(dbms, "SQLite") || dw::iequals(dbms, "SQLite3")) {
     return std::make_unique<SqliteDriver>();
   }
-  if (same_name(dbms, "PostgreSQL") || same_name(dbms, "Postgres")) {
+  if (dw::iequals(dbms, "PostgreSQL") || dw::iequals(dbms, "Postgres")) {
     return std::make_unique<PostgresDriver>();
   }
   return nullptr;

@@ -13,9 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,12 +59,10 @@ class DriverCursor : public Cursor {
 
 class Driver {
  public:
-  explicit Driver(std::string name) : name_(std::move(name)) {}
+  Driver() = default;
   virtual ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
-
-  const std::string& name() const { return name_; }
 
   // ------------------------------------------------------------ connection
   virtual bool open(const std::string& database) = 0;
@@ -78,9 +78,6 @@ class Driver {
   // True when a failed statement spoils the whole open transaction, so the
   // transaction object runs each statement under a savepoint.
   virtual bool failed_statement_aborts_transaction() const = 0;
-  // The statement in the runtime's dialect (`?` placeholders, LIKE ignoring
-  // case, NULLs first when ascending) as this engine must see it.
-  virtual std::string translate(std::string_view sql) const = 0;
   // An INSERT that also answers the generated key as its one result column.
   virtual std::string insert_returning(std::string_view insert_sql,
                                        std::string_view id_column) const;
@@ -123,9 +120,23 @@ class Driver {
   virtual std::string literal(const Value& v) const;
   // Detaches every live cursor; called before the connection goes.
   void detach_cursors();
+  // True when the connection can run a statement; else false, with the
+  // error saying whether it was lost or never open.
+  bool ready();
+
+  // Prepared statements are kept by their SQL text, looked up without a copy.
+  struct SqlTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <typename T>
+  using BySqlText = std::unordered_map<std::string, T, SqlTextHash, std::equal_to<>>;
+  static constexpr size_t kStatementCacheLimit = 200;
+
+  // Set when the connection was found lost; open() clears it.
+  bool lost_ = false;
 
  private:
-  std::string name_;
   std::string error_text_;
   long error_code_ = 0;
   std::unordered_set<DriverCursor*> cursors_;

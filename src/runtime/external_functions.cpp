@@ -2,18 +2,13 @@
 #include "runtime/external_functions.h"
 
 #include "runtime/application.h"
+#include "runtime/dataview/text_util.h"
 #include "runtime/object.h"
 
 namespace rt {
 
 std::pair<std::string, std::string> ExternalFunctions::key(std::string_view library, std::string_view name) {
-  auto lower = [](std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  };
-  return {lower(library), lower(name)};
+  return {dw::to_lower(library), dw::to_lower(name)};
 }
 
 void ExternalFunctions::add(std::string_view library, std::string_view name, ExternalFunction fn) {

@@ -85,7 +85,7 @@ std::optional<std::string> from_gbk(std::string_view gbk) {
 }
 
 long gbk_char_length(std::string_view utf8_char) {
-  if (utf8_char.size() == 1 && static_cast<unsigned char>(utf8_char[0]) < 0x80) return 1;
+  if (utf8_char.size() == 1) return 1;
   if (utf8_char.size() == 3) {
     // The common case needs no converter: GBK holds every ideograph of
     // U+4E00..U+9FA5, each in two bytes.
@@ -117,7 +117,7 @@ long gbk_length(std::string_view utf8) {
       continue;
     }
     const size_t n = utf8_char_size(utf8, i);
-    total += n == 1 ? 1 : gbk_char_length(utf8.substr(i, n));
+    total += gbk_char_length(utf8.substr(i, n));
     i += n;
   }
   return total;

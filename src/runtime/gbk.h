@@ -16,8 +16,9 @@ std::optional<std::string> from_gbk(std::string_view gbk);
 // Length in GBK bytes. A character without a GBK form counts as 2 bytes.
 long gbk_length(std::string_view utf8);
 
-// GBK bytes of the one UTF-8 character given: 1 for ASCII, 2 for most others,
-// 2 for a character without a GBK form.
+// GBK bytes of the one UTF-8 character given: 1 for ASCII and for a single
+// byte that starts no valid sequence (as utf8_char_size walks a broken text),
+// 2 for most others, 2 for a character without a GBK form.
 long gbk_char_length(std::string_view utf8_char);
 // Bytes of the UTF-8 character starting at `pos`; 1 for a byte that starts no
 // valid sequence, so a walk over a broken text still advances one byte at a time.

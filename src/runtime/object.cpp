@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "runtime/application.h"
+#include "runtime/dataview/text_util.h"
 #include "runtime/ui.h"
 #include "runtime/window.h"
 
@@ -30,13 +31,8 @@ std::uint64_t next_id() {
 // and the runtime's enumerated form ("Clicked!") names the same event.
 std::string key_of(std::string_view name) {
   if (!name.empty() && name.back() == '!') name.remove_suffix(1);
-  std::string k(name);
-  for (char& c : k)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return k;
+  return dw::to_lower(name);
 }
-
-bool same_name(std::string_view a, std::string_view b) { return key_of(a) == key_of(b); }
 
 }  // namespace
 
@@ -81,7 +77,7 @@ const std::string& Object::ClassName() const {
 
 bool Object::inherits_from(std::string_view class_name) const {
   return std::any_of(class_chain_.begin(), class_chain_.end(),
-                     [&](const std::string& c) { return same_name(c, class_name); });
+                     [&](const std::string& c) { return dw::iequals(c, class_name); });
 }
 
 Window* Object::parent_window() {
@@ -92,7 +88,7 @@ Window* Object::parent_window() {
 
 Object* Object::child(std::string_view name) const {
   for (const auto& c : children_)
-    if (same_name(c->name_, name)) return c.get();
+    if (dw::iequals(c->name_, name)) return c.get();
   return nullptr;
 }
 
@@ -176,8 +172,6 @@ int Object::PostEvent(std::string_view event, EventArgs args) {
 // Functions ----------------------------------------------------------------------
 
 void Object::add_function(std::string_view name, FunctionHandler fn) { functions_[key_of(name)] = std::move(fn); }
-
-bool Object::has_function(std::string_view name) const { return functions_.count(key_of(name)) != 0; }
 
 Value Object::Dynamic(std::string_view name, const EventArgs& args) {
   auto it = functions_.find(key_of(name));

@@ -117,7 +117,6 @@ class Object {
   const std::string& ClassName() const;
   // True when `name` is this object's class or one of its ancestors.
   bool inherits_from(std::string_view class_name) const;
-  const std::vector<std::string>& class_chain() const { return class_chain_; }
   virtual ObjectType TypeOf() const { return ObjectType::NonVisualObject; }
 
   const std::string& name() const { return name_; }
@@ -165,7 +164,6 @@ class Object {
 
   // Late-bound functions ---------------------------------------------------
   void add_function(std::string_view name, FunctionHandler fn);
-  bool has_function(std::string_view name) const;
   // Calls an object function by name; a missing one throws ScriptError.
   Value Dynamic(std::string_view name, const EventArgs& args = {});
 
@@ -274,7 +272,7 @@ class Property {
 };
 
 // A weak reference: answers null once its object has been destroyed or
-// closed, so a script holding a window reference can test `IsValid`.
+// closed, so a script holding a window reference can test whether it is valid.
 template <class T = Object>
 class ObjectRef {
  public:
@@ -303,11 +301,6 @@ std::unique_ptr<T> create(A&&... args) {
   auto obj = std::make_unique<T>(std::forward<A>(args)...);
   obj->TriggerEvent("constructor");
   return obj;
-}
-
-template <class T>
-bool IsValid(const ObjectRef<T>& ref) {
-  return static_cast<bool>(ref);
 }
 
 }  // namespace rt

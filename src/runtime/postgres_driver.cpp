@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "runtime/dataview/text_util.h"
+
 namespace rt {
 
 // ------------------------------------------------------------------ rewriting
@@ -127,18 +129,8 @@ std::vector<Token> tokenize(std::string_view sql) {
   return out;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 bool is_word(const Token& t, std::string_view w) {
-  if (t.kind != Tok::Word || t.text.size() != w.size()) return false;
-  for (size_t i = 0; i < w.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(t.text[i])) != w[i]) return false;
-  }
-  return true;
+  return t.kind == Tok::Word && dw::iequals(t.text, w);
 }
 
 bool is_any_word(const Token& t, std::initializer_list<std::string_view> words) {
@@ -235,7 +227,7 @@ void note_item_token(Level& lv, const Token& t, size_t out_pos) {
   lv.item_started = true;
   lv.item_end = out_pos;
   lv.before_last = std::move(lv.last);
-  lv.last = lower(t.text);
+  lv.last = dw::to_lower(t.text);
 }
 
 void finish_item(Level& lv, std::string& out) {
@@ -356,13 +348,6 @@ constexpr Oid kFloat4Oid = 700;
 constexpr Oid kFloat8Oid = 701;
 constexpr Oid kNumericOid = 1700;
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
-}
-
 class PostgresCursor final : public DriverCursor {
  public:
   PostgresCursor(Driver* driver, PGresult* res)
@@ -429,19 +414,12 @@ class PostgresCursor final : public DriverCursor {
     if (is_null(col)) return Blob();
     const std::string_view s = raw_text(col);
     if (PQftype(res_, col) != kByteaOid) return Blob(s.begin(), s.end());
-    // bytea in its hex form: "\x" then two digits a byte.
-    if (s.size() < 2 || s[0] != '\\' || s[1] != 'x') {
-      size_t n = 0;
-      unsigned char* raw =
-          PQunescapeBytea(reinterpret_cast<const unsigned char*>(std::string(s).c_str()), &n);
-      Blob b(raw, raw + n);
-      PQfreemem(raw);
-      return b;
-    }
-    Blob b((s.size() - 2) / 2);
-    for (size_t i = 0; i < b.size(); ++i) {
-      b[i] = static_cast<uint8_t>(hex_value(s[2 + 2 * i]) * 16 + hex_value(s[3 + 2 * i]));
-    }
+    // bytea in its text form (hex or escaped); libpq's value ends with a NUL.
+    size_t n = 0;
+    unsigned char* raw =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(res_, row_, col)), &n);
+    Blob b(raw, raw + n);
+    PQfreemem(raw);
     return b;
   }
   ValueType column_type(int col) const override {
@@ -487,7 +465,7 @@ bool preparable(std::string_view sql) {
   while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
   size_t j = i;
   while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
-  const std::string first = lower(sql.substr(i, j - i));
+  const std::string first = dw::to_lower(sql.substr(i, j - i));
   return first == "select" || first == "insert" || first == "update" || first == "delete" ||
          first == "with" || first == "values";
 }
@@ -496,7 +474,7 @@ bool preparable(std::string_view sql) {
 
 // ------------------------------------------------------------------ connection
 
-PostgresDriver::PostgresDriver() : Driver("PostgreSQL") {}
+PostgresDriver::PostgresDriver() = default;
 
 PostgresDriver::~PostgresDriver() { close(); }
 
@@ -577,10 +555,7 @@ void PostgresDriver::note_failure(const Result* result) {
 // ------------------------------------------------------------------ statements
 
 bool PostgresDriver::control(std::string_view sql) {
-  if (!is_open()) {
-    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
-    return false;
-  }
+  if (!ready()) return false;
   Result r(PQexec(conn_, std::string(sql).c_str()));
   if (!r.ok()) {
     note_failure(&r);
@@ -590,10 +565,7 @@ bool PostgresDriver::control(std::string_view sql) {
 }
 
 bool PostgresDriver::commit() {
-  if (!is_open()) {
-    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
-    return false;
-  }
+  if (!ready()) return false;
   Result r(PQexec(conn_, "COMMIT"));
   if (!r.ok()) {
     note_failure(&r);
@@ -609,10 +581,7 @@ bool PostgresDriver::commit() {
 
 std::unique_ptr<PostgresDriver::Result> PostgresDriver::run(std::string_view sql,
                                                             const std::vector<Value>& params) {
-  if (!is_open()) {
-    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
-    return nullptr;
-  }
+  if (!ready()) return nullptr;
   // Parameters as text, blobs as binary.
   const size_t n = params.size();
   std::vector<std::string> texts(n);
@@ -646,18 +615,18 @@ std::unique_ptr<PostgresDriver::Result> PostgresDriver::run(std::string_view sql
   const int count = static_cast<int>(n);
   PGresult* res = nullptr;
   if (!preparable(sql)) {
-    const std::string translated = translate(sql);
+    const std::string translated = translate_sql(sql);
     res = PQexecParams(conn_, translated.c_str(), count, nullptr, values.data(), lengths.data(),
                        formats.data(), 0);
   } else {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
-      if (prepared_.size() >= kCacheLimit) {
+      if (prepared_.size() >= kStatementCacheLimit) {
         Result d(PQexec(conn_, "DEALLOCATE ALL"));
         prepared_.clear();
       }
       const std::string name = "fa_" + std::to_string(++next_statement_);
-      const std::string translated = translate(sql);
+      const std::string translated = translate_sql(sql);
       Result prep(PQprepare(conn_, name.c_str(), translated.c_str(), 0, nullptr));
       if (!prep.ok()) {
         note_failure(&prep);

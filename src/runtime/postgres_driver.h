@@ -22,7 +22,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "runtime/driver.h"
 
@@ -42,8 +41,7 @@ class PostgresDriver final : public Driver {
   bool in_transaction() const override;
 
   bool failed_statement_aborts_transaction() const override { return true; }
-  std::string translate(std::string_view sql) const override { return translate_sql(sql); }
-  // The rewriting described above, on its own for tests.
+  // The rewriting described above, from the runtime's dialect to this server's.
   static std::string translate_sql(std::string_view sql);
 
   bool control(std::string_view sql) override;
@@ -63,16 +61,9 @@ class PostgresDriver final : public Driver {
   std::unique_ptr<Result> run(std::string_view sql, const std::vector<Value>& params);
   void note_failure(const Result* result);
 
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  static constexpr size_t kCacheLimit = 200;
-
   PGconn* conn_ = nullptr;
-  bool lost_ = false;
   long next_statement_ = 0;
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> prepared_;  // SQL -> name
+  BySqlText<std::string> prepared_;  // SQL -> name
 };
 
 }  // namespace rt

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "runtime/builtins.h"
+#include "runtime/dataview/text_util.h"
 
 namespace rt {
 
@@ -33,17 +34,6 @@ std::string trim_blanks(std::string_view s) {
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return std::string(s.substr(b, e - b));
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::optional<IniFile> read_ini(const std::string& path) {
@@ -95,7 +85,7 @@ std::optional<std::string> key_of(const std::string& line) {
 std::optional<std::pair<size_t, size_t>> find_section(const IniFile& ini, std::string_view section) {
   for (size_t i = 0; i < ini.lines.size(); ++i) {
     const auto name = section_of(ini.lines[i]);
-    if (!name || !same_name(*name, section)) continue;
+    if (!name || !dw::iequals(*name, section)) continue;
     size_t end = i + 1;
     while (end < ini.lines.size() && !section_of(ini.lines[end])) ++end;
     return std::make_pair(i, end);
@@ -106,7 +96,7 @@ std::optional<std::pair<size_t, size_t>> find_section(const IniFile& ini, std::s
 std::optional<size_t> find_key(const IniFile& ini, std::pair<size_t, size_t> range, std::string_view key) {
   for (size_t i = range.first + 1; i < range.second; ++i) {
     const auto k = key_of(ini.lines[i]);
-    if (k && same_name(*k, key)) return i;
+    if (k && dw::iequals(*k, key)) return i;
   }
   return std::nullopt;
 }

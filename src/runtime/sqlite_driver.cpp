@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <cctype>
-#include <cstring>
 #include <optional>
 
 #include "runtime/gbk.h"
@@ -144,17 +143,11 @@ class SqliteCursor final : public DriverCursor {
   }
   bool is_null(int col) const override { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
   int64_t get_long(int col) const override {
-    if (sqlite3_column_type(stmt_, col) == SQLITE_TEXT) {
-      // "12.50" in a decimal column: the whole part, as Long() of the text would give.
-      return get_decimal(col).to_long();
-    }
-    return sqlite3_column_int64(stmt_, col);
+    int64_t v = 0;  // a null reads as 0
+    read_long(col, v);
+    return v;
   }
-  std::string get_text(int col) const override {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    if (p == nullptr) return std::string();
-    return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
-  }
+  std::string get_text(int col) const override { return std::string(text_view(col)); }
   std::string_view text_view(int col) const override {
     // Text before bytes: the text call may convert the value, and the byte
     // count must be the converted one.
@@ -175,6 +168,7 @@ class SqliteCursor final : public DriverCursor {
   bool read_long(int col, int64_t& out) const override {
     switch (sqlite3_column_type(stmt_, col)) {
       case SQLITE_NULL: return false;
+      // "12.50" in a decimal column: the whole part, as Long() of the text would give.
       case SQLITE_TEXT: out = get_decimal(col).to_long(); return true;
       default: out = sqlite3_column_int64(stmt_, col); return true;
     }
@@ -188,11 +182,8 @@ class SqliteCursor final : public DriverCursor {
       case SQLITE_FLOAT:
         // Only from an expression (an average, a sum): decimal columns hold text.
         return Decimal::from_double(sqlite3_column_double(stmt_, col), 15).value_or(Decimal());
-      default: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        const auto n = static_cast<size_t>(sqlite3_column_bytes(stmt_, col));
-        return Decimal::parse(std::string_view(p ? p : "", n)).value_or(Decimal());
-      }
+      default:
+        return Decimal::parse(text_view(col)).value_or(Decimal());
     }
   }
   Blob get_blob(int col) const override {
@@ -231,7 +222,7 @@ class SqliteCursor final : public DriverCursor {
 
 }  // namespace
 
-SqliteDriver::SqliteDriver() : Driver("SQLite") {}
+SqliteDriver::SqliteDriver() = default;
 
 SqliteDriver::~SqliteDriver() { close(); }
 
@@ -302,10 +293,7 @@ void SqliteDriver::fail_with_db_error() {
 }
 
 bool SqliteDriver::control(std::string_view sql) {
-  if (!is_open()) {
-    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
-    return false;
-  }
+  if (!ready()) return false;
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
@@ -328,10 +316,7 @@ bool SqliteDriver::more_statements(std::string_view rest) const {
 }
 
 SqliteDriver::Statement* SqliteDriver::acquire(std::string_view sql) {
-  if (!is_open()) {
-    set_error(lost_ ? "the connection to the database was lost" : "not connected", -1);
-    return nullptr;
-  }
+  if (!ready()) return nullptr;
   auto it = cache_.find(sql);
   if (it != cache_.end() && !it->second->in_use) {
     it->second->in_use = true;
@@ -360,7 +345,7 @@ SqliteDriver::Statement* SqliteDriver::acquire(std::string_view sql) {
   st->stmt = stmt;
   st->in_use = true;
   if (it != cache_.end()) return st.release();  // the cached one is busy: a private copy
-  if (cache_.size() >= kCacheLimit) {
+  if (cache_.size() >= kStatementCacheLimit) {
     for (auto i = cache_.begin(); i != cache_.end();) {
       if (i->second->in_use) {
         ++i;

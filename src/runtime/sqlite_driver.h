@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "runtime/driver.h"
 
@@ -37,7 +36,6 @@ class SqliteDriver final : public Driver {
   bool in_transaction() const override;
 
   bool failed_statement_aborts_transaction() const override { return false; }
-  std::string translate(std::string_view sql) const override { return std::string(sql); }
 
   bool control(std::string_view sql) override;
   bool execute(std::string_view sql, const std::vector<Value>& params, long& rows) override;
@@ -70,15 +68,8 @@ class SqliteDriver final : public Driver {
   void fail_with_db_error();
   void finalize_all();
 
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  static constexpr size_t kCacheLimit = 200;
-
   sqlite3* db_ = nullptr;
-  bool lost_ = false;
-  std::unordered_map<std::string, std::unique_ptr<Statement>, Hash, std::equal_to<>> cache_;
+  BySqlText<std::unique_ptr<Statement>> cache_;
 };
 
 }  // namespace rt

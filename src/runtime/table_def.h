@@ -5,13 +5,13 @@
 // checks). Nothing here knows a particular engine, and nothing here runs SQL.
 #pragma once
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "runtime/dataview/text_util.h"
 #include "runtime/value.h"
 
 namespace rt {
@@ -74,13 +74,7 @@ struct TableDef {
   // The column of that name, letters compared without regard to case.
   const ColumnDef* find(std::string_view column) const {
     for (const ColumnDef& c : columns) {
-      if (c.name.size() != column.size()) continue;
-      bool same = true;
-      for (size_t i = 0; i < column.size() && same; ++i) {
-        same = std::tolower(static_cast<unsigned char>(c.name[i])) ==
-               std::tolower(static_cast<unsigned char>(column[i]));
-      }
-      if (same) return &c;
+      if (dw::iequals(c.name, column)) return &c;
     }
     return nullptr;
   }

@@ -101,7 +101,9 @@ void Transaction::sync_transaction_state() {
   in_transaction_ = open;
 }
 
-bool Transaction::before_statement(std::string_view sql, const std::vector<Value>& params) {
+bool Transaction::before_statement(std::string_view sql, const std::vector<Value>& params,
+                                   bool& guarded) {
+  guarded = false;
   clear_status(*this);
   if (!driver_) {
     fail("not connected");
@@ -138,16 +140,13 @@ bool Transaction::before_statement(std::string_view sql, const std::vector<Value
     }
     in_transaction_ = true;
   }
-  return true;
-}
-
-bool Transaction::open_guard(bool& guarded) {
-  guarded = in_transaction_ && driver_->failed_statement_aborts_transaction();
-  if (guarded && !driver_->control(Driver::kSavepoint)) {
-    fail_from_driver();
-    sync_transaction_state();
-    guarded = false;
-    return false;
+  if (in_transaction_ && driver_->failed_statement_aborts_transaction()) {
+    if (!driver_->control(Driver::kSavepoint)) {
+      fail_from_driver();
+      sync_transaction_state();
+      return false;
+    }
+    guarded = true;
   }
   return true;
 }
@@ -279,9 +278,8 @@ void Transaction::SetAutoCommit(bool on) {
 // ------------------------------------------------------------------ statements
 
 int Transaction::Execute(std::string_view sql, const std::vector<Value>& params) {
-  if (!before_statement(sql, params)) return static_cast<int>(SQLCode);
   bool guarded = false;
-  if (!open_guard(guarded)) return static_cast<int>(SQLCode);
+  if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
   long rows = 0;
   const bool ok = driver_->execute(sql, params, rows);
   if (ok) SQLNRows = rows;
@@ -290,9 +288,8 @@ int Transaction::Execute(std::string_view sql, const std::vector<Value>& params)
 
 int Transaction::ExecuteInsert(std::string_view sql, const std::vector<Value>& params,
                                std::string_view id_column, int64_t& generated_id) {
-  if (!before_statement(sql, params)) return static_cast<int>(SQLCode);
   bool guarded = false;
-  if (!open_guard(guarded)) return static_cast<int>(SQLCode);
+  if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
   auto cursor = driver_->query(driver_->insert_returning(sql, id_column), params);
   bool ok = cursor != nullptr;
   long rows = 0;
@@ -313,9 +310,8 @@ int Transaction::ExecuteInsert(std::string_view sql, const std::vector<Value>& p
 
 int Transaction::SelectInto(std::string_view sql, const std::vector<Value>& params,
                             std::initializer_list<Value*> into) {
-  if (!before_statement(sql, params)) return static_cast<int>(SQLCode);
   bool guarded = false;
-  if (!open_guard(guarded)) return static_cast<int>(SQLCode);
+  if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
   auto cursor = driver_->query(sql, params);
   bool ok = cursor != nullptr;
   bool found = false;
@@ -380,9 +376,8 @@ int Transaction::UpdateBlob(std::string_view sql, const Blob& blob,
 
 std::unique_ptr<Cursor> Transaction::Query(std::string_view sql,
                                            const std::vector<Value>& params) {
-  if (!before_statement(sql, params)) return nullptr;
   bool guarded = false;
-  if (!open_guard(guarded)) return nullptr;
+  if (!before_statement(sql, params, guarded)) return nullptr;
   auto cursor = driver_->query(sql, params);
   const bool ok = cursor != nullptr;
   end_statement(ok, guarded);

@@ -168,13 +168,14 @@ class Transaction {
 
  private:
   // Shared bookkeeping of every statement: fault injection, values no engine
-  // stores whole, lazy BEGIN, SQLCode/SQLNRows/SQLErrText.
-  bool before_statement(std::string_view sql, const std::vector<Value>& params);
+  // stores whole, lazy BEGIN, SQLCode/SQLNRows/SQLErrText, and the statement
+  // savepoint of engines where a failed statement would spoil the open
+  // transaction (`guarded` when one was set). False when the statement must
+  // not run; SQLCode then says why.
+  bool before_statement(std::string_view sql, const std::vector<Value>& params, bool& guarded);
   void fail(std::string message);
-  // The statement savepoint of engines where a failed statement would spoil
-  // the open transaction: set before the statement, released or rolled back
-  // to after it. end_statement returns SQLCode.
-  bool open_guard(bool& guarded);
+  // Releases the statement savepoint, or rolls back to it after a failure.
+  // Returns SQLCode.
   int end_statement(bool ok, bool guarded);
   void fail_from_driver();
   // After a lost connection or an engine that ended the transaction itself.

@@ -6,6 +6,20 @@
 
 namespace rt {
 
+namespace {
+
+// The item the short insert forms make: the same picture selected or not.
+TreeViewItem plain_item(const std::string& label, const Value& data, long picture) {
+  TreeViewItem item;
+  item.Label = label;
+  item.Data = data;
+  item.PictureIndex = picture;
+  item.SelectedPictureIndex = picture;
+  return item;
+}
+
+}  // namespace
+
 TreeView::TreeView() {
   set_class_name("treeview");
   BackColor = colour::White;
@@ -81,12 +95,7 @@ long TreeView::InsertItemLast(long parent, const std::string& label, long pictur
 }
 
 long TreeView::InsertItemLast(long parent, const std::string& label, const Value& data, long picture) {
-  TreeViewItem item;
-  item.Label = label;
-  item.Data = data;
-  item.PictureIndex = picture;
-  item.SelectedPictureIndex = picture;
-  return insert(parent, std::move(item), 0);
+  return insert(parent, plain_item(label, data, picture), 0);
 }
 
 long TreeView::InsertItemLast(long parent, const TreeViewItem& item) { return insert(parent, TreeViewItem(item), 0); }
@@ -99,12 +108,7 @@ long TreeView::InsertItemFirst(long parent, const TreeViewItem& item) {
 }
 
 long TreeView::InsertItemSort(long parent, const std::string& label, long picture) {
-  TreeViewItem item;
-  item.Label = label;
-  item.Data = Value(label);
-  item.PictureIndex = picture;
-  item.SelectedPictureIndex = picture;
-  return InsertItemSort(parent, item);
+  return InsertItemSort(parent, plain_item(label, Value(label), picture));
 }
 
 long TreeView::InsertItemSort(long parent, const TreeViewItem& item) {

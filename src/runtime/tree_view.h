@@ -8,8 +8,8 @@
 // Since handles are dense, the items sit in a table indexed by handle, linked
 // to parent, siblings and children: every lookup and every step of FindItem
 // is constant time, so building or walking a tree of n items is linear in n
-// however wide or deep it is. Each item is allocated on its own: a growing
-// tree never moves its items, and a deleted item gives its memory back at
+// however wide or deep it is. Items live in small blocks that never move: a
+// growing tree adds a block, and a deleted item frees its label and data at
 // once (its slot stays empty until the tree is empty again). One large block
 // for all items would be faster to walk, but the allocator hands a block of
 // that size back to the system when the tree goes, and every window that
@@ -184,7 +184,7 @@ class TreeView : public Control {
   static constexpr std::size_t kChunk = 128;
   std::vector<std::unique_ptr<Node[]>> chunks_;
   long slot_count_ = 0;  // handles given out since the last clear
-  long count_ = 0;                             // live items
+  long count_ = 0;       // live items
   long first_root_ = 0;
   long last_root_ = 0;
   std::vector<std::string> pictures_;

@@ -35,9 +35,6 @@ inline constexpr int YesNo = 4;
 inline constexpr int RetryCancel = 5;
 }  // namespace buttons
 
-// How many buttons a button set shows (1 to 3); OK for an unknown value.
-int button_count(int button_set);
-
 struct MessageBoxRequest {
   std::string title;
   std::string text;

@@ -14,8 +14,6 @@ namespace rt {
 
 namespace {
 
-std::optional<Decimal> text_number(const std::string& s) { return Decimal::parse(s); }
-
 // -1, 0, 1 for comparable values; nullopt when the pair is not comparable
 // (a null, or values of kinds that do not compare with each other).
 std::optional<int> compare_values(const Value& a, const Value& b) {
@@ -59,7 +57,7 @@ int64_t Value::to_long() const {
     case ValueType::Long: return long_value();
     case ValueType::Decimal: return decimal().to_long();
     case ValueType::Text: {
-      const auto d = text_number(text());
+      const auto d = Decimal::parse(text());
       return d ? d->to_long() : 0;
     }
     default: return 0;
@@ -71,7 +69,7 @@ Decimal Value::to_decimal() const {
     case ValueType::Long: return Decimal(static_cast<long long>(long_value()));
     case ValueType::Decimal: return decimal();
     case ValueType::Text: {
-      const auto d = text_number(text());
+      const auto d = Decimal::parse(text());
       return d ? *d : Decimal();
     }
     default: return Decimal();

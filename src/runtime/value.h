@@ -31,8 +31,6 @@ class Value {
   Value(Decimal d) : v_(d) {}  // NOLINT
   Value(Blob b) : v_(std::move(b)) {}  // NOLINT
 
-  static Value null() { return Value(); }
-
   ValueType type() const { return static_cast<ValueType>(v_.index()); }
   bool is_null() const { return v_.index() == 0; }
   bool is_text() const { return type() == ValueType::Text; }

@@ -38,12 +38,7 @@ long press_button(Object& root, Pred pred) {
 
 Window::Window() { set_class_name("window"); }
 
-std::vector<Control*> Window::controls() const {
-  std::vector<Control*> out;
-  for (const auto& c : children())
-    if (auto* ctl = dynamic_cast<Control*>(c.get())) out.push_back(ctl);
-  return out;
-}
+std::vector<Control*> Window::controls() const { return controls_of(*this); }
 
 void Window::opened(Control& c) {
   run_constructors(c);

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 class QKeyEvent;
+class QLineEdit;
 class QMouseEvent;
 
 #include <cstdint>
@@ -47,6 +48,10 @@ void deliver(F&& action) {
     app.report_script_error({e.what(), "", "", "user input"});
   }
 }
+
+// A keystroke that took a text box over its limit is taken back: the text
+// before it, the cursor where it was, and the bell.
+void take_back_keystroke(QLineEdit& edit, const QString& before);
 
 class ControlAdapter : public QObject {
  public:

@@ -29,6 +29,13 @@
 
 namespace ui {
 
+void take_back_keystroke(QLineEdit& edit, const QString& before) {
+  const int cursor = std::max(0, edit.cursorPosition() - 1);
+  edit.setText(before);
+  edit.setCursorPosition(std::min(cursor, static_cast<int>(before.size())));
+  QApplication::beep();
+}
+
 // ControlAdapter ------------------------------------------------------------------
 
 ControlAdapter::ControlAdapter(rt::Control& control, QWidget* widget, Renderer& renderer)
@@ -232,8 +239,7 @@ class ButtonAdapter : public ControlAdapter {
       button_->setText(qs(b->Text.get()));
       if (b->Width <= 0) apply_geometry();
     } else if (property == "PictureName") {
-      const QImage image = load_picture(b->PictureName.get());
-      button_->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+      button_->setIcon(load_icon(b->PictureName.get()));
     } else if (property == "Default") {
       button_->setDefault(b->Default);
     } else {
@@ -258,11 +264,31 @@ class ButtonAdapter : public ControlAdapter {
   QPushButton* button_;
 };
 
+// A control the left button clicks or double-clicks (a text, a picture):
+// `clicked` and `doubleclicked` for the left button, the rest as any control.
+class ClickableAdapter : public ControlAdapter {
+ public:
+  using ControlAdapter::ControlAdapter;
+
+ protected:
+  bool mouse_pressed(QMouseEvent* event, bool double_click) override {
+    rt::Control* c = control();
+    if (c != nullptr && event->button() == Qt::LeftButton) {
+      if (double_click && c->has_event("doubleclicked") && c->is_reachable())
+        deliver([c] { c->TriggerEvent("doubleclicked"); });
+      else if (!double_click && c->has_event("clicked"))
+        deliver([c] { c->click(); });
+      return false;
+    }
+    return ControlAdapter::mouse_pressed(event, double_click);
+  }
+};
+
 // Static text --------------------------------------------------------------------------
 
-class StaticTextAdapter : public ControlAdapter {
+class StaticTextAdapter : public ClickableAdapter {
  public:
-  StaticTextAdapter(rt::Control& c, QLabel* w, Renderer& r) : ControlAdapter(c, w, r), label_(w) {
+  StaticTextAdapter(rt::Control& c, QLabel* w, Renderer& r) : ClickableAdapter(c, w, r), label_(w) {
     w->setTextFormat(Qt::PlainText);
     w->setWordWrap(true);
     w->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -278,18 +304,6 @@ class StaticTextAdapter : public ControlAdapter {
     if (c == nullptr) return;
     if (property == "Text") label_->setText(qs(c->Text.get()));
     else ControlAdapter::changed(property);
-  }
-  bool mouse_pressed(QMouseEvent* event, bool double_click) override {
-    rt::Control* c = control();
-    if (c != nullptr && event->button() == Qt::LeftButton) {
-      if (double_click) {
-        if (c->has_event("doubleclicked") && c->is_reachable()) deliver([c] { c->TriggerEvent("doubleclicked"); });
-      } else if (c->has_event("clicked")) {
-        deliver([c] { c->click(); });
-      }
-      return false;
-    }
-    return ControlAdapter::mouse_pressed(event, double_click);
   }
 
  private:
@@ -344,10 +358,7 @@ class LineEditAdapter : public ControlAdapter {
     // The limit counts GBK bytes, as the runtime does: a Chinese character
     // takes two.
     if (c->Limit > 0 && rt::gbk_length(t) > c->Limit) {
-      const int cursor = std::max(0, edit_->cursorPosition() - 1);
-      edit_->setText(qs(c->Text.get()));
-      edit_->setCursorPosition(std::min(cursor, static_cast<int>(edit_->text().size())));
-      QApplication::beep();
+      take_back_keystroke(*edit_, qs(c->Text.get()));
       return;
     }
     typing_ = true;
@@ -530,9 +541,9 @@ class DropDownAdapter : public ControlAdapter {
 
 // Picture -----------------------------------------------------------------------------------
 
-class PictureAdapter : public ControlAdapter {
+class PictureAdapter : public ClickableAdapter {
  public:
-  PictureAdapter(rt::Picture& c, QLabel* w, Renderer& r) : ControlAdapter(c, w, r), label_(w) {
+  PictureAdapter(rt::Picture& c, QLabel* w, Renderer& r) : ClickableAdapter(c, w, r), label_(w) {
     w->setAlignment(Qt::AlignCenter);
   }
   void sync_all() override {
@@ -557,17 +568,6 @@ class PictureAdapter : public ControlAdapter {
     } else {
       ControlAdapter::changed(property);
     }
-  }
-  bool mouse_pressed(QMouseEvent* event, bool double_click) override {
-    rt::Control* c = control();
-    if (c != nullptr && event->button() == Qt::LeftButton) {
-      if (double_click && c->has_event("doubleclicked") && c->is_reachable())
-        deliver([c] { c->TriggerEvent("doubleclicked"); });
-      else if (!double_click && c->has_event("clicked"))
-        deliver([c] { c->click(); });
-      return false;
-    }
-    return ControlAdapter::mouse_pressed(event, double_click);
   }
 
  private:
@@ -716,14 +716,12 @@ class TabAdapter : public ControlAdapter {
       if (property == "Text" && index >= 0) tab_.tabs_->setTabText(index, qs(page->Text.get()));
       else if (property == "Visible" && index >= 0) tab_.tabs_->setTabVisible(index, page->Visible);
       else if (property == "Enabled" && index >= 0) tab_.tabs_->setTabEnabled(index, page->Enabled);
-      else if (property == "PictureName" && index >= 0) {
-        const QImage image = load_picture(page->PictureName.get());
-        tab_.tabs_->setTabIcon(index, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
-      } else if (property == "TabTextColor" && index >= 0) {
+      else if (property == "PictureName" && index >= 0)
+        tab_.tabs_->setTabIcon(index, load_icon(page->PictureName.get()));
+      else if (property == "TabTextColor" && index >= 0)
         tab_.tabs_->tabBar()->setTabTextColor(index, to_qcolor(page->TabTextColor));
-      } else {
+      else
         UserObjectAdapter::changed(property);
-      }
     }
 
    private:

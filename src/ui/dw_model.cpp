@@ -22,6 +22,8 @@ bool has_expression(const std::vector<rt::dw::AttributeExpression>& exprs, std::
   return false;
 }
 
+}  // namespace
+
 Qt::Alignment qt_align(rt::dw::Align a) {
   switch (a) {
     case rt::dw::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
@@ -29,8 +31,6 @@ Qt::Alignment qt_align(rt::dw::Align a) {
     default: return Qt::AlignLeft | Qt::AlignVCenter;
   }
 }
-
-}  // namespace
 
 DwTableModel::DwTableModel(rt::DataWindow& view, QObject* parent) : QAbstractTableModel(parent), id_(view.id()) {
   build_cells();
@@ -65,7 +65,7 @@ void DwTableModel::build_cells() {
     const rt::dw::Object* best = nullptr;
     for (const auto& o : def.objects) {
       if (o.kind != rt::dw::ObjectKind::Text || o.geometry.band != rt::dw::Band::Header) continue;
-      if (rt::dw::to_lower(o.name) == rt::dw::to_lower(cell.name + "_t")) {
+      if (rt::dw::iequals(o.name, cell.name + "_t")) {
         best = &o;
         break;
       }

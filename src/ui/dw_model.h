@@ -25,6 +25,10 @@
 
 namespace ui {
 
+// A column's alignment as a grid cell or a text box shows it: across as the
+// layout says, vertically centred.
+Qt::Alignment qt_align(rt::dw::Align a);
+
 class DwTableModel : public QAbstractTableModel {
  public:
   struct Cell {

@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPrinter>
 
 #include <algorithm>
@@ -76,23 +77,29 @@ QImage load_picture(const std::string& runtime_path) {
   return image;
 }
 
+QIcon load_icon(const std::string& runtime_path) {
+  const QImage image = load_picture(runtime_path);
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
 LayoutPainter::LayoutPainter(rt::DataView& view) : view_(view), scale_(scale_of(view.layout())) {}
 
-bool LayoutPainter::object_visible(const std::string& name, bool visible, long row) const {
+const std::vector<rt::dw::AttributeExpression>* LayoutPainter::expressions_of(const std::string& name) const {
   const auto& def = view_.layout();
-  const std::vector<rt::dw::AttributeExpression>* exprs = nullptr;
-  if (const auto* c = def.find_column(name)) exprs = &c->expressions;
-  else if (const auto* o = def.find_object(name)) exprs = &o->expressions;
+  if (const auto* c = def.find_column(name)) return &c->expressions;
+  if (const auto* o = def.find_object(name)) return &o->expressions;
+  return nullptr;
+}
+
+bool LayoutPainter::object_visible(const std::string& name, bool visible, long row) const {
+  const auto* exprs = expressions_of(name);
   if (exprs != nullptr && find_expr(*exprs, "visible") != nullptr)
     return rt::dw::is_true(view_.attribute_value(name, "visible", row));
   return visible;
 }
 
 QRectF LayoutPainter::object_rect(const std::string& name, const rt::dw::Geometry& g, long row) const {
-  const auto& def = view_.layout();
-  const std::vector<rt::dw::AttributeExpression>* exprs = nullptr;
-  if (const auto* c = def.find_column(name)) exprs = &c->expressions;
-  else if (const auto* o = def.find_object(name)) exprs = &o->expressions;
+  const auto* exprs = expressions_of(name);
   auto value = [&](const char* attr, int fallback) -> double {
     if (exprs != nullptr && find_expr(*exprs, attr) != nullptr) {
       rt::Value v = view_.attribute_value(name, attr, row);

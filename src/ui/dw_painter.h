@@ -13,6 +13,7 @@
 // painter scaled to its resolution.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -57,6 +58,8 @@ class LayoutPainter {
   bool object_visible(const std::string& name, bool visible, long row) const;
 
  private:
+  // The row expressions of the column or object of that name, or null.
+  const std::vector<rt::dw::AttributeExpression>* expressions_of(const std::string& name) const;
   double nested_height(const rt::dw::Object& o, long row) const;
   void paint_nested(QPainter& p, const rt::dw::Object& o, long row, QRectF rect) const;
   long colour_attr(const std::string& name, const char* attribute, long fallback, long row,
@@ -70,6 +73,8 @@ class LayoutPainter {
 // A picture file, loaded once per path and modification time; a null image
 // when the file is missing or unreadable. The path is given the runtime's way.
 QImage load_picture(const std::string& runtime_path);
+// The same picture as an icon; a null icon when there is none.
+QIcon load_icon(const std::string& runtime_path);
 
 // Prints every row of the view on the printer as its layout says: page
 // margins, orientation and paper from the definition's print settings. 1 when

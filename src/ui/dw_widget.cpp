@@ -41,7 +41,6 @@
 #include <functional>
 
 #include "runtime/dataview/datawindow.h"
-#include "runtime/dataview/text_util.h"
 #include "runtime/gbk.h"
 #include "ui/adapter.h"
 #include "ui/dw_model.h"
@@ -83,19 +82,23 @@ std::vector<Choice> choices_of(const rt::DataView& view, int column) {
   return out;
 }
 
+// How many entries that list has now, without reading them.
+long choice_count(const rt::DataView& view, int column) {
+  const auto& col = view.layout().columns[static_cast<std::size_t>(column)];
+  if (col.edit.kind == EditKind::DropDownList) return static_cast<long>(col.edit.codes.size());
+  if (col.edit.kind != EditKind::DropDownDw) return 0;
+  const rt::DataView* child = view.child_view(rt::ColumnRef(column + 1));
+  return child == nullptr ? 0 : child->RowCount();
+}
+
+// The data view of an adapter's id while it exists.
+rt::DataWindow* view_of(std::uint64_t id) { return dynamic_cast<rt::DataWindow*>(rt::Object::lookup(id)); }
+
 // A text within the column's limit, counted in GBK bytes as the runtime does.
 bool within_limit(const rt::dw::Column& c, const std::string& text) {
   long limit = c.edit.limit;
   if (c.type == rt::dw::ColumnType::Char && c.size > 0) limit = limit > 0 ? std::min<long>(limit, c.size) : c.size;
   return limit <= 0 || rt::gbk_length(text) <= limit;
-}
-
-Qt::Alignment qt_align(rt::dw::Align a) {
-  switch (a) {
-    case rt::dw::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case rt::dw::Align::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
-  }
 }
 
 // A drop-down that reads its list afresh each time it opens: the child view
@@ -143,15 +146,8 @@ class GridDelegate : public QStyledItemDelegate {
     edit->setAlignment(qt_align(col.alignment));
     const rt::dw::Column copy = col;
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, copy](const QString& t) {
-      if (within_limit(copy, to_std(t))) {
-        edit->setProperty("typed", t);
-        return;
-      }
-      const QString before = edit->property("typed").toString();
-      const int cursor = edit->cursorPosition();
-      edit->setText(before);
-      edit->setCursorPosition(std::min<int>(std::max(0, cursor - 1), static_cast<int>(before.size())));
-      QApplication::beep();
+      if (within_limit(copy, to_std(t))) edit->setProperty("typed", t);
+      else take_back_keystroke(*edit, edit->property("typed").toString());
     });
     (void)option;
     return edit;
@@ -306,10 +302,7 @@ class FormCanvas : public QWidget {
  public:
   explicit FormCanvas(std::uint64_t view_id) : view_id_(view_id) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
-  rt::DataWindow* view() const {
-    rt::Object* o = rt::Object::lookup(view_id_);
-    return o == nullptr ? nullptr : dynamic_cast<rt::DataWindow*>(o);
-  }
+  rt::DataWindow* view() const { return view_of(view_id_); }
 
   struct Editor {
     long row = 0;
@@ -390,7 +383,7 @@ class FormCanvas : public QWidget {
     LayoutPainter lp(*v);
     const auto& def = v->layout();
     const long rows = std::min(v->RowCount(), kMaxFormRows);
-    const long first = std::max(1L, v->GetRow() > 0 ? v->GetRow() : 1L);
+    const long first = std::max(1L, v->GetRow());
     lp.paint_band(p, Band::Header, first, QPointF(0, 0));
     double y = lp.band_height(Band::Header, first);
     for (long r = 1; r <= rows; ++r) {
@@ -576,8 +569,7 @@ class FormCanvas : public QWidget {
     if (auto* combo = dynamic_cast<ChoiceCombo*>(w)) {
       const QSignalBlocker block(combo);
       // The drop-down's rows may have been read since the editor was made.
-      std::vector<Choice> choices = choices_of(v, e.column);
-      if (static_cast<int>(choices.size()) != combo->count()) fill_combo(combo, choices);
+      if (choice_count(v, e.column) != combo->count()) fill_combo(combo, choices_of(v, e.column));
       combo->setEnabled(editable);
       const int i = combo->findData(qs(data));
       if (i >= 0 && !value.is_null()) combo->setCurrentIndex(i);
@@ -619,14 +611,12 @@ class FormCanvas : public QWidget {
     Editor* e = find(w);
     if (!within_limit(c, text)) {
       // Over the limit (GBK bytes): the keystroke is taken back.
-      QApplication::beep();
       syncing_ = true;
       const QString before = e != nullptr ? e->typed : QString();
       if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        const int cursor = edit->cursorPosition();
-        edit->setText(before);
-        edit->setCursorPosition(std::min<int>(std::max(0, cursor - 1), static_cast<int>(before.size())));
+        take_back_keystroke(*edit, before);
       } else if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) {
+        QApplication::beep();
         multi->setPlainText(before);
         multi->moveCursor(QTextCursor::End);
       }
@@ -727,10 +717,7 @@ class FormCanvas : public QWidget {
 class PaintedCanvas : public QWidget {
  public:
   explicit PaintedCanvas(std::uint64_t view_id) : view_id_(view_id) {}
-  rt::DataWindow* view() const {
-    rt::Object* o = rt::Object::lookup(view_id_);
-    return o == nullptr ? nullptr : dynamic_cast<rt::DataWindow*>(o);
-  }
+  rt::DataWindow* view() const { return view_of(view_id_); }
   void relayout() {
     rt::DataWindow* v = view();
     if (v == nullptr) return;
@@ -786,7 +773,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
 
   void detach() override {
     if (observed_id_ != 0)
-      if (auto* dw = dynamic_cast<rt::DataWindow*>(rt::Object::lookup(observed_id_))) dw->remove_observer(this);
+      if (rt::DataWindow* dw = view_of(observed_id_)) dw->remove_observer(this);
     observed_id_ = 0;
     ControlAdapter::detach();
   }
@@ -812,37 +799,11 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     else if (painted_) painted_->update();
   }
   void view_reset() override {
-    if (mode_for() != mode_) {
-      rebuild();
-      return;
-    }
-    if (model_) {
-      model_->reset();
-      grid_->apply_layout();
-      grid_->show_current();
-    } else {
-      refresh_layout();
-    }
+    if (mode_for() != mode_) rebuild();
+    else redraw();
   }
-  void attribute_changed(std::string_view object, std::string_view attribute) override {
-    if (rt::dw::iequals(object, "datawindow") && (attribute == "print.preview" || attribute == "readonly")) {
-      if (mode_for() != mode_) {
-        rebuild();
-        return;
-      }
-    }
-    if (model_) {
-      model_->reset();
-      grid_->apply_layout();
-      grid_->show_current();
-    } else if (form_) {
-      // Editors follow edit styles, positions, protection and visibility;
-      // texts, colours and pictures show on the next paint.
-      form_->rebuild();
-    } else if (painted_) {
-      painted_->relayout();
-    }
-  }
+  // A Modify may turn print preview on or off, which changes how the view is drawn.
+  void attribute_changed(std::string_view, std::string_view) override { view_reset(); }
   void current_changed(long row, int) override {
     if (grid_) grid_->show_current();
     else if (form_ && row >= 1) {
@@ -890,9 +851,22 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     }
   }
 
+  // Editors follow edit styles, positions, protection and visibility; texts,
+  // colours and pictures show on the next paint.
   void refresh_layout() {
     if (form_) form_->rebuild();
     if (painted_) painted_->relayout();
+  }
+
+  // Everything drawn afresh from the engine, in the mode the view is in.
+  void redraw() {
+    if (model_) {
+      model_->reset();
+      grid_->apply_layout();
+      grid_->show_current();
+    } else {
+      refresh_layout();
+    }
   }
 
   void rebuild() {

@@ -3,10 +3,8 @@
 
 #include <QAction>
 #include <QIcon>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QTimer>
 
 #include "host/menus.h"
@@ -30,9 +28,7 @@ QAction* make_action(QWidget& owner, rt::Menu& item) {
     action->setChecked(true);
   }
   // "library:number" pictures resolve to the host's picture files.
-  const std::string file = host::menu_picture_file(item.ToolbarItemName.get());
-  const QImage picture = file.empty() ? QImage() : load_picture(file);
-  if (!picture.isNull()) action->setIcon(QIcon(QPixmap::fromImage(picture)));
+  action->setIcon(load_icon(host::menu_picture_file(item.ToolbarItemName.get())));
   return action;
 }
 

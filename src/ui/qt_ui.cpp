@@ -124,9 +124,10 @@ int QtUi::message_box(const rt::MessageBoxRequest& request) {
   box.setDefaultButton(buttons[static_cast<std::size_t>(def - 1)]);
   const int esc = escape_button(request.buttons);
   if (esc > 0 && esc <= static_cast<int>(buttons.size())) box.setEscapeButton(buttons[static_cast<std::size_t>(esc - 1)]);
-  box.exec();
-  if (!guard) return esc > 0 ? esc : def;
+  // Closed without a button (its window went, say): Esc's answer, else the default's.
   int answer = esc > 0 ? esc : def;
+  box.exec();
+  if (!guard) return answer;
   for (std::size_t i = 0; i < buttons.size(); ++i)
     if (guard->clickedButton() == buttons[i]) answer = static_cast<int>(i) + 1;
   delete guard.data();

@@ -117,6 +117,9 @@ QSize room_on_screen() {
   return (screen->availableGeometry().size() - QSize(16, 40)).expandedTo(QSize(320, 240));
 }
 
+// A sheet's tab shows the sheet's title, or its key while it has none.
+QString sheet_text(const rt::Window& w) { return qs(w.Title.get().empty() ? w.Tag.get() : w.Title.get()); }
+
 class FrameWindow : public QMainWindow {
  public:
   explicit FrameWindow(std::uint64_t id) : hooks(id) {}
@@ -269,7 +272,7 @@ class WindowView {
   void set_sheet_text(const rt::Window& w) {
     QTabWidget* tabs = renderer_.sheet_tabs();
     const int index = tabs->indexOf(top_);
-    if (index >= 0) tabs->setTabText(index, qs(w.Title.get().empty() ? w.Tag.get() : w.Title.get()));
+    if (index >= 0) tabs->setTabText(index, sheet_text(w));
   }
 
  public:
@@ -279,7 +282,7 @@ class WindowView {
     shown_ = true;
     if (sheet_) {
       QTabWidget* tabs = renderer_.sheet_tabs();
-      const int index = tabs->addTab(top_, qs(w->Title.get().empty() ? w->Tag.get() : w->Title.get()));
+      const int index = tabs->addTab(top_, sheet_text(*w));
       tabs->setCurrentIndex(index);
       if (QWidget* frame = tabs->window()) frame->show();
       return;

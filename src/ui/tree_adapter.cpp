@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <vector>
 
 #include "runtime/tree_view.h"
 #include "ui/adapter.h"
@@ -266,20 +267,21 @@ class TreeAdapter : public ControlAdapter {
     }
   }
 
-  QIcon icon_for(const rt::TreeView& tv, long index) const {
-    if (index < 1 || index > static_cast<long>(tv.pictures().size())) return {};
-    const QImage image = load_picture(tv.pictures()[static_cast<std::size_t>(index - 1)]);
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+  // The tree's pictures are a short list that thousands of items share: read
+  // once per rebuild (a change to the list rebuilds), not once per item.
+  QIcon icon_for(long index) const {
+    if (index < 1 || index > static_cast<long>(icons_.size())) return {};
+    return icons_[static_cast<std::size_t>(index - 1)];
   }
 
-  void fill(QTreeWidgetItem* item, const rt::TreeView& tv, const rt::TreeViewItem& data) {
+  void fill(QTreeWidgetItem* item, const rt::TreeViewItem& data) {
     item->setText(0, qs(data.Label));
     item->setData(0, kHandleRole, static_cast<qlonglong>(data.ItemHandle));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     QFont f = tree_->font();
     f.setBold(data.Bold);
     item->setFont(0, f);
-    item->setIcon(0, icon_for(tv, data.Expanded ? data.SelectedPictureIndex : data.PictureIndex));
+    item->setIcon(0, icon_for(data.Expanded ? data.SelectedPictureIndex : data.PictureIndex));
     item->setChildIndicatorPolicy(data.Children ? QTreeWidgetItem::ShowIndicator
                                                 : QTreeWidgetItem::DontShowIndicatorWhenChildless);
   }
@@ -289,7 +291,7 @@ class TreeAdapter : public ControlAdapter {
       rt::TreeViewItem data;
       if (tv.GetItem(h, data) != 1) break;
       auto* item = new QTreeWidgetItem();
-      fill(item, tv, data);
+      fill(item, data);
       if (parent) parent->addChild(item);
       else tree_->addTopLevelItem(item);
       items_.insert(h, item);
@@ -304,6 +306,8 @@ class TreeAdapter : public ControlAdapter {
     syncing_ = true;
     tree_->clear();
     items_.clear();
+    icons_.clear();
+    for (const std::string& picture : tv->pictures()) icons_.push_back(load_icon(picture));
     add_subtree(*tv, tv->FindItem(rt::TreeNavigation::RootTreeItem, 0), nullptr);
     syncing_ = false;
     sync_selection();
@@ -324,7 +328,7 @@ class TreeAdapter : public ControlAdapter {
         delete item;
       }
     } else if (item != nullptr) {
-      fill(item, tv, data);
+      fill(item, data);
     } else {
       // A new item: placed among its siblings as the tree orders them.
       const long parent = tv.FindItem(rt::TreeNavigation::ParentTreeItem, handle);
@@ -340,7 +344,7 @@ class TreeAdapter : public ControlAdapter {
       for (; h > 0 && h != handle; h = tv.FindItem(rt::TreeNavigation::NextTreeItem, h))
         if (items_.contains(h)) ++index;
       item = new QTreeWidgetItem();
-      fill(item, tv, data);
+      fill(item, data);
       if (parent_item) parent_item->insertChild(index, item);
       else tree_->insertTopLevelItem(index, item);
       items_.insert(handle, item);
@@ -369,7 +373,7 @@ class TreeAdapter : public ControlAdapter {
     deliver([tv, h, open] { open ? tv->ExpandItem(h) : tv->CollapseItem(h); });
     if (auto* t = as<rt::TreeView>()) {
       rt::TreeViewItem data;
-      if (QTreeWidgetItem* it = items_.value(h); it != nullptr && t->GetItem(h, data) == 1) fill(it, *t, data);
+      if (QTreeWidgetItem* it = items_.value(h); it != nullptr && t->GetItem(h, data) == 1) fill(it, data);
     }
   }
 
@@ -400,6 +404,7 @@ class TreeAdapter : public ControlAdapter {
 
   TreeWidget* tree_;
   QHash<long, QTreeWidgetItem*> items_;
+  std::vector<QIcon> icons_;  // the tree's pictures, by index - 1
   bool syncing_ = false;
   bool edit_committed_ = true;
 };

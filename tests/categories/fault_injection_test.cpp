@@ -164,6 +164,60 @@ TEST_P(CategoryFaultTest, AddWhoseCommitFailsShowsNoPlaceholder) {
   EXPECT_EQ(state(), before);
 }
 
+// The probe before a command fails: one reconnect is tried, and when that
+// fails too the command stops before it writes or asks anything.
+TEST_P(CategoryFaultTest, ALostConnectionStopsEveryCommandUnlessItCanBeMadeAgain) {
+  const struct {
+    const char* what;
+    std::function<void(w_product_sort_fixed&)> act;
+  } cases[] = {
+      {"add", [](w_product_sort_fixed& w) { w.cb_1->click(); }},
+      {"rename",
+       [](w_product_sort_fixed& w) {
+         w.cb_2->click();
+         EXPECT_EQ(w.tv_1->end_label_edit(rt::Value("计算机")), 1);
+         EXPECT_TRUE(w.tv_1->EditLabels);
+       }},
+      {"delete", [](w_product_sort_fixed& w) { w.cb_3->click(); }},
+      {"save",
+       [](w_product_sort_fixed& w) {
+         w.dw_1->SetItem(2, "sort", rt::Value(20L));
+         w.cb_5->click();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    const State before = state();
+    ui().clear_calls();
+    with_window([&](w_product_sort_fixed& w) {
+      w.tv_1->click_item(item_of(w, "笔记本"));
+      host::sqlca.faults().fail_probe = true;
+      host::sqlca.faults().fail_connect = true;
+      c.act(w);
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"连接服务器失败！"});
+      ASSERT_NE(ui().last("MessageBox"), nullptr);
+      EXPECT_EQ(ui().last("MessageBox")->args[0], "警告");
+      EXPECT_EQ(outline(*w.tv_1), kStandardTree);
+    });
+    EXPECT_EQ(state(), before);
+    ASSERT_EQ(host::sqlca.Connect(), 0);
+  }
+
+  // The reconnect succeeds: the command goes on as usual.
+  reset();
+  with_window([&](w_product_sort_fixed& w) {
+    w.tv_1->click_item(item_of(w, "笔记本"));
+    host::sqlca.faults().fail_probe = true;
+    ui().clear_calls();
+    ui().answer_message(1);
+    w.cb_3->click();
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"是否删除类别:笔记本"});
+    EXPECT_EQ(item_of(w, "笔记本"), -1);
+  });
+  EXPECT_EQ(committed_categories("电脑"), 0);
+}
+
 TEST_P(CategoryFaultTest, FirstStartWhoseRootCannotBeStoredSaysSo) {
   host::sqlca.faults().fail_commit = true;
   with_window([&](w_product_sort_fixed& w) {

@@ -18,6 +18,7 @@
 #include "dataviews/dataviews.h"
 #include "host/schema.h"
 #include "runtime/dataview/dataview.h"
+#include "runtime/dataview/text_util.h"
 #include "support/databases.h"
 
 namespace {
@@ -28,14 +29,9 @@ namespace dw = rt::dw;
 
 Value dec(const char* text) { return Value(*rt::Decimal::parse(text)); }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The first table named after " from " in a SELECT.
 std::string source_table(const dw::Definition& def) {
-  const std::string sql = lower(def.select);
+  const std::string sql = dw::to_lower(def.select);
   auto at = sql.find(" from ");
   if (at == std::string::npos) return {};
   at += 6;
@@ -62,20 +58,20 @@ class DataviewsTest : public fa_test::DatabaseTest {
   // column's name (cut to the column's width), numbers distinct per column.
   void seed() {
     for (const rt::TableDef& t : host::schema()) {
-      if (lower(t.name) == "config") continue;
+      if (dw::iequals(t.name, "config")) continue;
       std::map<std::string, Value> row;
       int n = 0;
       for (const rt::ColumnDef& c : t.columns) {
         ++n;
         switch (c.kind) {
           case rt::ColumnKind::Char:
-            row[lower(c.name)] = Value(c.name.substr(0, static_cast<size_t>(c.size)));
+            row[dw::to_lower(c.name)] = Value(c.name.substr(0, static_cast<size_t>(c.size)));
             break;
           case rt::ColumnKind::Long:
-            row[lower(c.name)] = Value(n * 10);
+            row[dw::to_lower(c.name)] = Value(n * 10);
             break;
           case rt::ColumnKind::Decimal:
-            row[lower(c.name)] = Value(rt::Decimal(n) + *rt::Decimal::parse("0.125"));
+            row[dw::to_lower(c.name)] = Value(rt::Decimal(n) + *rt::Decimal::parse("0.125"));
             break;
           case rt::ColumnKind::Blob:
           case rt::ColumnKind::Id:
@@ -100,7 +96,7 @@ class DataviewsTest : public fa_test::DatabaseTest {
       } else {
         ASSERT_EQ(sqlca().Execute(sql, params), 0) << t.name << ": " << sqlca().SQLErrText;
       }
-      seeds_[lower(t.name)] = std::move(row);
+      seeds_[dw::to_lower(t.name)] = std::move(row);
     }
     ASSERT_EQ(sqlca().Commit(), 0);
   }
@@ -108,7 +104,7 @@ class DataviewsTest : public fa_test::DatabaseTest {
   // The seeded value of a definition's column, or nullopt when its table has
   // no such column.
   std::optional<Value> seeded(const std::string& table, const std::string& column) const {
-    std::string t = table, c = lower(column);
+    std::string t = table, c = dw::to_lower(column);
     if (c.rfind(kAppendPrefix, 0) == 0) {
       t = "product_fixed_append";
       c = c.substr(std::string(kAppendPrefix).size());
@@ -187,7 +183,7 @@ TEST(Dataviews, ColumnTypesMatchTheSchema) {
       SCOPED_TRACE(name + "." + c.name);
       std::string column = c.name;
       const rt::TableDef* t = table;
-      if (lower(column).rfind(kAppendPrefix, 0) == 0) {
+      if (dw::to_lower(column).rfind(kAppendPrefix, 0) == 0) {
         t = host::find_table("Product_fixed_append");
         column = column.substr(std::string(kAppendPrefix).size());
       }
@@ -213,7 +209,7 @@ TEST(Dataviews, ColumnTypesMatchTheSchema) {
           break;
       }
       if (c.is_updatable) {
-        EXPECT_EQ(lower(def.update_table), lower(t->name));
+        EXPECT_EQ(dw::to_lower(def.update_table), dw::to_lower(t->name));
       }
       if (c.is_identity) {
         EXPECT_EQ(sc->kind, rt::ColumnKind::Id);

@@ -250,16 +250,23 @@ TEST_F(DataWindowTest, MouseEventsCarryRowAndObjectAndMoveTheCurrentRow) {
 
 TEST_F(DataWindowTest, SwitchingDataObjectRebuildsTheBuffersAndTellsObservers) {
   struct Watch : rt::DataViewObserver {
+    const DataWindow* view = nullptr;
     int resets = 0, inserted = 0, attributes = 0;
-    void view_reset() override { ++resets; }
+    std::string name_at_reset;  // what an observer reads when told of the switch
+    void view_reset() override {
+      ++resets;
+      name_at_reset = view->DataObject.get();
+    }
     void rows_inserted(long, long count) override { inserted += static_cast<int>(count); }
     void attribute_changed(std::string_view, std::string_view) override { ++attributes; }
   } watch;
+  watch.view = &dw;
   dw.add_observer(&watch);
   dw.InsertRow(0);
   dw.Modify("p_id.x=1 p_id.y=2");
   dw.DataObject = "d_test_record";
   EXPECT_EQ(static_cast<const std::string&>(dw.DataObject), "d_test_record");
+  EXPECT_EQ(watch.name_at_reset, "d_test_record");
   EXPECT_EQ(dw.RowCount(), 0);
   EXPECT_EQ(dw.column_count(), 5);
   EXPECT_EQ(dw.Describe("p_id.type"), "!");

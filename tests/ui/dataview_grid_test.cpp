@@ -162,10 +162,7 @@ TEST_F(GridTest, TypingIntoTheCategoryGridWritesThroughItemChanged) {
   click(grid->viewport(), grid->visualRect(m->index(1, 2)).center());
   auto* editor = open_editor(grid);
   ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  type_text(editor, QStringLiteral("15"));
-  QTest::keyClick(editor, Qt::Key_Return);
-  QApplication::processEvents();  // the editor hands its text over from the loop
+  retype(editor, QStringLiteral("15"));
   ASSERT_GE(w->log.size(), 2u);
   EXPECT_EQ(w->log[w->log.size() - 2], "ue_key 13 0");  // the control hears the key too
   EXPECT_EQ(w->log.back(), "itemchanged 2 sort 15");
@@ -177,10 +174,7 @@ TEST_F(GridTest, TypingIntoTheCategoryGridWritesThroughItemChanged) {
   click(grid->viewport(), grid->visualRect(m->index(0, 2)).center());
   editor = open_editor(grid);
   ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  type_text(editor, QStringLiteral("99"));
-  QTest::keyClick(editor, Qt::Key_Return);
-  QApplication::processEvents();  // the editor hands its text over from the loop
+  retype(editor, QStringLiteral("99"));
   EXPECT_EQ(w->dw_1->GetItemNumber(1, "sort").to_long(), 1);
 }
 

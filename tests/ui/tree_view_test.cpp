@@ -1,6 +1,7 @@
 // The tree: the runtime's items drawn by a QTreeWidget; the user's clicks,
 // label edits and drags reach the tree as its events, and what the scripts
 // answer decides what the tree then shows.
+#include <QImage>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -57,10 +58,7 @@ class TreeTest : public ui_test::UiTest {
     QTest::keyClick(t, Qt::Key_F2);
     auto* editor = open_editor(t);
     ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    type_text(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();  // the editor hands its text over from the loop
+    retype(editor, text);
   }
 };
 
@@ -75,7 +73,7 @@ TEST_F(TreeTest, ShowsTheRuntimeItemsAndFollowsTheirChanges) {
   EXPECT_TRUE(root->isExpanded());
 
   // Inserted in label order, removed with what lies under it.
-  const long pcs = w->tv_1->InsertItemSort(w->office, "电脑", 1);
+  w->tv_1->InsertItemSort(w->office, "电脑", 1);
   w->tv_1->InsertItemSort(w->root, "仪器", 1);
   EXPECT_EQ(root->childCount(), 3);
   EXPECT_NE(item(t, "电脑"), nullptr);
@@ -83,7 +81,6 @@ TEST_F(TreeTest, ShowsTheRuntimeItemsAndFollowsTheirChanges) {
   EXPECT_EQ(item(t, "办公设备"), nullptr);
   EXPECT_EQ(item(t, "电脑"), nullptr);
   EXPECT_EQ(root->childCount(), 2);
-  (void)pcs;
 
   // Rebuilt from nothing, as the category window rebuilds it.
   w->tv_1->DeleteItem(0);
@@ -94,6 +91,23 @@ TEST_F(TreeTest, ShowsTheRuntimeItemsAndFollowsTheirChanges) {
   // A script's selection shows.
   w->tv_1->SelectItem(1);
   EXPECT_EQ(t->currentItem(), t->topLevelItem(0));
+}
+
+TEST_F(TreeTest, ItemsShowThePictureTheScriptAddsLater) {
+  auto* w = rt::Open<w_tree>();
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(item(t, "车辆")->icon(0).isNull());  // picture 1 is not there yet
+
+  QImage dot(16, 16, QImage::Format_RGB32);
+  dot.fill(Qt::red);
+  const std::string file = (db_->folder() / "category.png").string();
+  ASSERT_TRUE(dot.save(QString::fromStdString(file), "PNG"));
+  w->tv_1->AddPicture(file);
+  EXPECT_FALSE(item(t, "车辆")->icon(0).isNull());
+  w->tv_1->InsertItemLast(w->cars, "卡车", 1);
+  ASSERT_NE(item(t, "卡车"), nullptr);
+  EXPECT_FALSE(item(t, "卡车")->icon(0).isNull());
 }
 
 TEST_F(TreeTest, ClickAndRightClickRaiseTheirEventsWithTheHandle) {

@@ -77,6 +77,14 @@ class UiTest : public testing::Test {
     release(w, pos, button);
   }
 
+  // Replaces an open editor's text as the user types it and ends with Enter.
+  static void retype(QLineEdit* editor, const QString& text) {
+    editor->selectAll();
+    type_text(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor hands its text over from the loop
+  }
+
   // The cell or label editor open in a view (a closed one may linger until
   // Qt deletes it).
   static QLineEdit* open_editor(QWidget* view) {

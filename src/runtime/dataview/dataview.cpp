@@ -29,24 +29,20 @@ DataView::~DataView() { listen(false); }
 
 int DataView::SetDataObject(std::string_view name) {
   const dw::Definition* def = dw::find_definition(name);
-  listen(false);
-  restore_.reset();
-  trans_ = nullptr;
-  adopt_definition(def);
-  data_object_ = std::string(name);
+  adopt_definition(def, name);
   return def ? 1 : -1;
 }
 
-void DataView::set_definition(const dw::Definition& def) {
+void DataView::set_definition(const dw::Definition& def) { adopt_definition(&def, def.name); }
+
+void DataView::adopt_definition(const dw::Definition* def, std::string_view name) {
+  // A new definition starts unbound: rows of the old one have nothing to
+  // give back when its transaction rolls back.
   listen(false);
   restore_.reset();
   trans_ = nullptr;
-  adopt_definition(&def);
-  data_object_ = def.name;
-}
-
-void DataView::adopt_definition(const dw::Definition* def) {
-  if (edit_pending_) edit_pending_ = false;
+  data_object_ = std::string(name);
+  edit_pending_ = false;
   def_ = def;
   has_definition_ = def != nullptr;
   work_ = def ? *def : dw::Definition{};
@@ -80,15 +76,8 @@ void DataView::adopt_definition(const dw::Definition* def) {
   reports_.clear();
   tags_.clear();
   view_expressions_.clear();
-  for (size_t i = 0; i < work_.columns.size(); ++i) {
-    const auto& e = work_.columns[i].edit;
-    if (e.kind != dw::EditKind::DropDownDw || e.dddw_name.empty()) continue;
-    const dw::Definition* cd = dw::find_definition(e.dddw_name);
-    if (cd == nullptr) continue;
-    auto child = std::make_unique<DataView>();
-    child->set_definition(*cd);
-    children_[static_cast<int>(i)] = std::move(child);
-  }
+  for (size_t i = 0; i < work_.columns.size(); ++i)
+    if (work_.columns[i].edit.kind == dw::EditKind::DropDownDw) rebuild_child(static_cast<int>(i));
   definition_changed();
   notify([](DataViewObserver& o) { o.view_reset(); });
 }
@@ -266,7 +255,7 @@ bool valid_range(long start, long end, size_t count) {
 int DataView::RowsMove(long start, long end, DwBuffer from, DataView& target, long before, DwBuffer to) {
   auto& src = buffer(from);
   if (!valid_range(start, end, src.size()) || !target.has_definition_) return -1;
-  if (edit_pending_) edit_pending_ = false;
+  edit_pending_ = false;
   std::vector<dw::Row> moving;
   for (long i = start; i <= end; ++i) moving.push_back(std::move(src[static_cast<size_t>(i - 1)]));
   src.erase(src.begin() + (start - 1), src.begin() + end);
@@ -391,15 +380,24 @@ bool DataView::coerce(int col, const Value& in, Value& out) const {
   return false;
 }
 
-void DataView::set_value(dw::Row& r, int col, const Value& v) {
+namespace {
+
+// Marks column `c` changed, keeping the value it had before its first change.
+void mark_modified(dw::Row& r, int c) {
   if (!r.change) r.change = std::make_unique<dw::RowChange>();
-  if (!r.change->modified(col)) {
-    if (r.change->original_of(col) == nullptr) r.change->original.emplace_back(col, r.get(col));
-    r.change->set_modified(col, true);
+  if (!r.change->modified(c)) {
+    if (r.change->original_of(c) == nullptr) r.change->original.emplace_back(c, r.get(c));
+    r.change->set_modified(c, true);
   }
-  r.set(col, v, column_count());
   if (r.status == RowStatus::NotModified) r.status = RowStatus::DataModified;
   else if (r.status == RowStatus::New) r.status = RowStatus::NewModified;
+}
+
+}  // namespace
+
+void DataView::set_value(dw::Row& r, int col, const Value& v) {
+  mark_modified(r, col);
+  r.set(col, v, column_count());
 }
 
 void DataView::apply_item(long row, int col, const Value& v) {
@@ -499,13 +497,7 @@ int DataView::SetItemStatus(long row, const ColumnRef& col, DwBuffer b, DwItemSt
   int c = column_index(col);
   if (c < 0) return -1;
   if (status == RowStatus::DataModified) {
-    if (!r->change) r->change = std::make_unique<dw::RowChange>();
-    if (!r->change->modified(c)) {
-      if (r->change->original_of(c) == nullptr) r->change->original.emplace_back(c, r->get(c));
-      r->change->set_modified(c, true);
-    }
-    if (r->status == RowStatus::NotModified) r->status = RowStatus::DataModified;
-    else if (r->status == RowStatus::New) r->status = RowStatus::NewModified;
+    mark_modified(*r, c);
     return 1;
   }
   if (status == RowStatus::NotModified) {
@@ -908,7 +900,6 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
   std::string sql;
   std::vector<Value> params;
   build_sql(work_.select, args, sql, params);
-  edit_pending_ = false;
   reset_state();
 
   auto cursor = trans_->Query(sql, params);
@@ -953,17 +944,15 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
   bool failed = trans_->SQLCode < 0;
   cursor.reset();
 
-  if (!dw::trim(filter_text_).empty()) {
-    // Rows the filter keeps out go to the filter buffer, quietly.
+  const bool filtered = !dw::trim(filter_text_).empty();
+  const bool sorted = !dw::trim(sort_text_).empty();
+  if (filtered || sorted) {
+    // Rows the filter keeps out go to the filter buffer, quietly; observers
+    // hear of the result once, below.
     auto saved = std::move(observers_);
     observers_.clear();
-    Filter();
-    observers_ = std::move(saved);
-  }
-  if (!dw::trim(sort_text_).empty()) {
-    auto saved = std::move(observers_);
-    observers_.clear();
-    Sort();
+    if (filtered) Filter();
+    if (sorted) Sort();
     observers_ = std::move(saved);
   }
   current_row_ = 0;
@@ -1266,7 +1255,6 @@ void DataView::transaction_rolled_back() {
         for (auto& [c2, v2] : r.change->original)
           if (c2 == c) { v2 = v; replaced = true; }
         if (!replaced) r.change->original.emplace_back(c, v);
-        r.change->set_modified(c, r.change->modified(c) || st.change->modified(c));
       }
       for (int c = 0; c < n; ++c)
         if (st.change->modified(c)) r.change->set_modified(c, true);

@@ -314,14 +314,14 @@ class DataView : private TransactionListener {
                  std::vector<Value>& params) const;
   void fill_children(bool force);
   void reset_state();
-  void adopt_definition(const dw::Definition* def);
+  // `name` is what DataObject answers from now on.
+  void adopt_definition(const dw::Definition* def, std::string_view name);
   void set_current(long row, bool raise);
 
   // Attributes.
   bool find_target(std::string_view object, AttributeTarget& t) const;
   void rebuild_child(int col);
   const dw::Expression* cached_expression(const std::string& text) const;
-  const std::string* attribute_expression(std::string_view object, std::string_view attribute) const;
 
   // Rollback bookkeeping.
   void transaction_committed() override;

@@ -631,29 +631,25 @@ bool DataView::has_object(std::string_view name) const {
   return !dw::iequals(name, "datawindow") && find_target(name, t);
 }
 
-const std::string* DataView::attribute_expression(std::string_view object, std::string_view attribute) const {
-  AttributeTarget t;
-  if (!find_target(object, t)) return nullptr;
-  auto* exprs = t.expressions(const_cast<DataView&>(*this));
-  if (exprs == nullptr) return nullptr;
-  for (const auto& x : *exprs)
-    if (dw::iequals(x.attribute, attribute)) return &x.expression;
-  return nullptr;
-}
-
 Value DataView::attribute_value(std::string_view object, std::string_view attribute, long row) const {
-  if (const std::string* e = attribute_expression(object, attribute)) {
-    if (const dw::Expression* parsed = cached_expression(*e)) {
-      Context ctx(*this, primary_);
-      bool ok = true;
-      Value v = parsed->evaluate(ctx, row, &ok);
-      if (ok && !v.is_null()) return v;
+  // The front end asks this for every cell it draws: the object is looked up once.
+  AttributeTarget t;
+  if (!find_target(object, t)) return Value();
+  auto& self = const_cast<DataView&>(*this);  // binding shares the writers' code; nothing is written
+  if (const auto* exprs = t.expressions(self)) {
+    for (const auto& x : *exprs) {
+      if (!dw::iequals(x.attribute, attribute)) continue;
+      if (const dw::Expression* parsed = cached_expression(x.expression)) {
+        Context ctx(*this, primary_);
+        bool ok = true;
+        Value v = parsed->evaluate(ctx, row, &ok);
+        if (ok && !v.is_null()) return v;
+      }
+      break;
     }
   }
-  AttributeTarget t;
   Field f;
-  if (!find_target(object, t) || !t.bind(const_cast<DataView&>(*this), dw::to_lower(attribute), f))
-    return Value();
+  if (!t.bind(self, dw::to_lower(attribute), f)) return Value();
   std::string s = f.get();
   long n;
   if (parse_long_text(s, n)) return Value(n);

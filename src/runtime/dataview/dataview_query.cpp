@@ -62,7 +62,7 @@ int DataView::SetFilter(std::string_view expression) {
 
 int DataView::Filter() {
   if (!has_definition_) return -1;
-  if (edit_pending_) edit_pending_ = false;
+  edit_pending_ = false;
   std::vector<dw::Row> keep, out;
   if (dw::trim(filter_text_).empty()) {
     keep = std::move(primary_);
@@ -71,20 +71,19 @@ int DataView::Filter() {
     const dw::Expression* e = cached_expression(filter_text_);
     if (e == nullptr) return -1;
     // Decide first, move after: a failing expression changes nothing.
-    std::vector<char> pass_primary(primary_.size()), pass_filter(filter_.size());
-    Context pc(*this, primary_), fc(*this, filter_);
-    for (size_t i = 0; i < primary_.size(); ++i) {
-      bool ok = true;
-      Value v = e->evaluate(pc, static_cast<long>(i) + 1, &ok);
-      if (!ok) return -1;
-      pass_primary[i] = dw::is_true(v);
-    }
-    for (size_t i = 0; i < filter_.size(); ++i) {
-      bool ok = true;
-      Value v = e->evaluate(fc, static_cast<long>(i) + 1, &ok);
-      if (!ok) return -1;
-      pass_filter[i] = dw::is_true(v);
-    }
+    auto decide = [&](const std::vector<dw::Row>& rows, std::vector<char>& pass) {
+      Context ctx(*this, rows);
+      pass.resize(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) {
+        bool ok = true;
+        Value v = e->evaluate(ctx, static_cast<long>(i) + 1, &ok);
+        if (!ok) return false;
+        pass[i] = dw::is_true(v);
+      }
+      return true;
+    };
+    std::vector<char> pass_primary, pass_filter;
+    if (!decide(primary_, pass_primary) || !decide(filter_, pass_filter)) return -1;
     for (size_t i = 0; i < primary_.size(); ++i)
       (pass_primary[i] ? keep : out).push_back(std::move(primary_[i]));
     for (size_t i = 0; i < filter_.size(); ++i)
@@ -173,7 +172,7 @@ int DataView::Sort() {
   std::vector<SortKey> keys;
   if (!parse_sort(sort_text_, keys)) return -1;
   if (keys.empty() || primary_.size() < 2) return 1;
-  if (edit_pending_) edit_pending_ = false;
+  edit_pending_ = false;
   const size_t n = primary_.size();
   const size_t k = keys.size();
   std::vector<Value> values(n * k);

@@ -28,6 +28,15 @@ Column typed_column(std::string name, ColumnType type, int size = 0) {
   return c;
 }
 
+// `text` is the caption, expression, file or definition, as the kind reads it.
+Object named_object(ObjectKind kind, std::string name, std::string text = {}) {
+  Object o;
+  o.kind = kind;
+  o.name = std::move(name);
+  o.text = std::move(text);
+  return o;
+}
+
 }  // namespace
 
 Column char_column(std::string name, int bytes) { return typed_column(std::move(name), ColumnType::Char, bytes); }
@@ -41,25 +50,15 @@ Column decimal_column(std::string name, int places) {
 Column blob_column(std::string name) { return typed_column(std::move(name), ColumnType::Blob); }
 
 Object text(std::string name, std::string caption) {
-  Object o;
-  o.kind = ObjectKind::Text;
-  o.name = std::move(name);
-  o.text = std::move(caption);
-  return o;
+  return named_object(ObjectKind::Text, std::move(name), std::move(caption));
 }
 
 Object compute(std::string name, std::string expression) {
-  Object o;
-  o.kind = ObjectKind::Compute;
-  o.name = std::move(name);
-  o.text = std::move(expression);
-  return o;
+  return named_object(ObjectKind::Compute, std::move(name), std::move(expression));
 }
 
 Object line(std::string name, int x1, int y1, int x2, int y2) {
-  Object o;
-  o.kind = ObjectKind::Line;
-  o.name = std::move(name);
+  Object o = named_object(ObjectKind::Line, std::move(name));
   o.geometry.x = x1;
   o.geometry.y = y1;
   o.x2 = x2;
@@ -68,36 +67,23 @@ Object line(std::string name, int x1, int y1, int x2, int y2) {
 }
 
 Object rectangle(std::string name) {
-  Object o;
-  o.kind = ObjectKind::Rectangle;
-  o.name = std::move(name);
+  Object o = named_object(ObjectKind::Rectangle, std::move(name));
   o.brush_color = kWhite;
   return o;
 }
 
 Object picture(std::string name, std::string filename) {
-  Object o;
-  o.kind = ObjectKind::Picture;
-  o.name = std::move(name);
-  o.text = std::move(filename);
-  return o;
+  return named_object(ObjectKind::Picture, std::move(name), std::move(filename));
 }
 
 Object report(std::string name, std::string definition, std::vector<std::string> arguments) {
-  Object o;
-  o.kind = ObjectKind::Report;
-  o.name = std::move(name);
-  o.text = std::move(definition);
+  Object o = named_object(ObjectKind::Report, std::move(name), std::move(definition));
   o.arguments = std::move(arguments);
   return o;
 }
 
 Object group_box(std::string name, std::string caption) {
-  Object o;
-  o.kind = ObjectKind::GroupBox;
-  o.name = std::move(name);
-  o.text = std::move(caption);
-  return o;
+  return named_object(ObjectKind::GroupBox, std::move(name), std::move(caption));
 }
 
 int Definition::column_index(std::string_view column_name) const {

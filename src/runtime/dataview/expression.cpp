@@ -6,14 +6,13 @@
 #include "runtime/dataview/expression.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <functional>
 #include <mutex>
 #include <stdexcept>
 
+#include "runtime/builtins.h"
 #include "runtime/dataview/format.h"
 #include "runtime/dataview/text_util.h"
 #include "runtime/gbk.h"
@@ -720,15 +719,11 @@ class Evaluator {
       need(n, 1, 1);
       Value a = arg(n, 0, row);
       if (a.is_null()) return a;
-      std::string s = a.to_text();
-      if (f == "trim" || f == "lefttrim") s.erase(0, s.find_first_not_of(' '));
-      if (f == "trim" || f == "righttrim") {
-        auto e = s.find_last_not_of(' ');
-        s.erase(e == std::string::npos ? 0 : e + 1);
-      }
-      if (f == "upper") for (auto& c : s) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (f == "lower") for (auto& c : s) c = ascii_lower(c);
-      return Value(s);
+      const std::string s = a.to_text();
+      if (f == "trim") return Value(Trim(s));
+      if (f == "lefttrim") return Value(LeftTrim(s));
+      if (f == "righttrim") return Value(RightTrim(s));
+      return Value(f == "upper" ? Upper(s) : Lower(s));
     }
     if (f == "left" || f == "right") {
       need(n, 2, 2);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "runtime/dataview/expression.h"
 #include "runtime/dataview/text_util.h"
 
 namespace rt::dw {
@@ -33,15 +34,8 @@ std::string unescape_tilde(std::string_view text) {
   return out;
 }
 
-std::string quote_modify_value(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '~' || c == '\'' || c == '"') out += '~';
-    out += c;
-  }
-  return out;
-}
+// A quoted value escapes the way a quoted text of an expression does.
+std::string quote_modify_value(std::string_view text) { return quote_expression_text(text); }
 
 bool parse_modify(std::string_view s, std::vector<Modification>& out, std::string& error) {
   size_t i = 0;

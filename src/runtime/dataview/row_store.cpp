@@ -83,10 +83,8 @@ Value read_value(const std::uint8_t* p) {
   }
 }
 
-}  // namespace
-
-namespace {
 std::atomic<std::uint32_t> uid_counter{0};
+
 }  // namespace
 
 std::uint32_t next_row_uid() { return ++uid_counter; }
@@ -147,7 +145,7 @@ void RowWriter::add(const Value& v) {
 
 Row Row::clone() const {
   Row r;
-  r.assign(std::string_view(reinterpret_cast<const char*>(data_.get()), size_));
+  r.assign(block());
   r.uid = next_row_uid();
   r.status = status;
   r.selected = selected;
