@@ -10,7 +10,7 @@
 #include <fstream>
 #include <optional>
 
-#include "host/atomic_file.h"
+#include "runtime/atomic_file.h"
 #include "runtime/builtins.h"
 #include "runtime/builtins_ui.h"
 #include "runtime/ui.h"
@@ -106,7 +106,7 @@ int f_filewrite(const rt::Blob& data, std::string_view path) {
   // Written beside the target and renamed over it, so a reader never sees half
   // a picture and a failed write leaves the old file as it was.
   const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-  if (!write_whole_file(target.string(), bytes)) return -1;
+  if (!rt::write_whole_file(target.string(), bytes)) return -1;
   return 1;
 }
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/atomic_file.h"
 #include "host/file_names.h"
 #include "host/globals.h"
+#include "runtime/atomic_file.h"
 #include "runtime/builtins.h"
 
 namespace host {
@@ -58,7 +58,7 @@ int write_layouts(const std::string& file, const std::vector<Section>& sections)
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  return write_whole_file(file, text) ? 1 : -1;
+  return rt::write_whole_file(file, text) ? 1 : -1;
 }
 
 bool known_attribute(const std::string& a) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/atomic_file.h"
+#include "runtime/atomic_file.h"
 
 namespace host::make_qr_barcode {
 namespace {
@@ -104,7 +104,7 @@ long Make(std::string_view ucdata, long ndatalen, long nerrlevel, long /*nmask*/
     return size == 0 ? kMakeNoData : kMakeTooLong;
   }
   const std::vector<uint8_t> bmp = to_bmp(*code, scale);
-  if (!write_whole_file(szbmpfilename,
+  if (!rt::write_whole_file(szbmpfilename,
                         std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()))) {
     ::unlink(szbmpfilename.c_str());
     return kMakeWriteFailed;

@@ -206,9 +206,10 @@ void configure_database(rt::Transaction& sqlca, const std::string& data_folder) 
     return;
   }
   const std::filesystem::path folder(data_folder);
-  const std::string ini = config_file(data_folder);
-  const std::string dbms = rt::ProfileString(ini, "database", "dbms", "SQLite");
-  const std::string connect = rt::ProfileString(ini, "database", "connect", "");
+  const rt::ProfileFile ini = rt::ProfileFile::read(config_file(data_folder));
+  const std::string dbms = ini.string("database", "dbms", "SQLite");
+  // An empty connect names no file: SQLite then opens the default one.
+  const std::string connect = ini.string("database", "connect", "");
   if (rt::Lower(dbms).starts_with("postgres")) {
     sqlca.DBMS = "PostgreSQL";
     sqlca.Database = connect;

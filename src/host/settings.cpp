@@ -12,32 +12,23 @@ namespace host {
 
 namespace {
 
-// No real value holds this control character, so it tells a missing key
-// from an empty one.
-constexpr std::string_view kMissing = "\x01missing\x01";
-
-std::optional<std::string> read(const std::string& ini, std::string_view section, std::string_view key) {
-  std::string v = rt::ProfileString(ini, section, key, kMissing);
-  if (v == kMissing) return std::nullopt;
-  return v;
-}
-
-void read_text(const std::string& ini, std::string_view section, std::string_view key, NullableText& into) {
-  if (auto v = read(ini, section, key)) into = *v;
+void read_text(const rt::ProfileFile& ini, std::string_view section, std::string_view key, NullableText& into) {
+  if (auto v = ini.get(section, key)) into = *v;
 }
 
 // A folder setting ends in "/", written with "\" or "/" alike.
-void read_folder(const std::string& ini, std::string_view section, std::string_view key, NullableText& into) {
-  auto v = read(ini, section, key);
+void read_folder(const rt::ProfileFile& ini, std::string_view section, std::string_view key,
+                 NullableText& into) {
+  auto v = ini.get(section, key);
   if (!v) return;
   std::string folder = rt::native_path(*v);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   into = folder;
 }
 
-void read_long(const std::string& ini, std::string_view section, std::string_view key, long& into, long min,
-               long max) {
-  auto v = read(ini, section, key);
+void read_long(const rt::ProfileFile& ini, std::string_view section, std::string_view key, long& into,
+               long min, long max) {
+  auto v = ini.get(section, key);
   if (!v || !rt::IsNumber(*v)) return;
   const long n = static_cast<long>(rt::Long(*v));
   if (n >= min && n <= max) into = n;
@@ -84,12 +75,13 @@ void apply_default_settings() {
 int load_settings(const std::string& program_folder) {
   apply_default_settings();
   gs_path = folder_with_slash(program_folder);
-  const std::string ini = config_file(program_folder);
+  const std::string file = config_file(program_folder);
   NullableText user(kAdministrator);
-  if (!rt::FileExists(ini)) {
+  if (!rt::FileExists(file)) {
     set_current_user(user);
     return 0;
   }
+  const rt::ProfileFile ini = rt::ProfileFile::read(file);
 
   read_text(ini, "login", "user", user);
 

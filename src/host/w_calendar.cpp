@@ -5,6 +5,7 @@
 
 #include "host/functions.h"
 #include "runtime/application.h"
+#include "runtime/builtins.h"
 
 namespace host {
 
@@ -110,14 +111,7 @@ w_calendar::w_calendar() {
   cb_cancel->on("clicked", [this] { rt::CloseWithReturn(*this, std::string()); });
 }
 
-int w_calendar::days_in_month(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2) {
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return leap ? 29 : 28;
-  }
-  return kDays[month - 1];
-}
+int w_calendar::days_in_month(int year, int month) { return rt::days_in_month(year, month); }
 
 int w_calendar::weekday(int year, int month, int day) {
   // Sakamoto's method on the proleptic Gregorian calendar.

@@ -26,7 +26,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "host/atomic_file.h"
+#include "runtime/atomic_file.h"
+#include "runtime/gbk.h"
 
 namespace host {
 namespace {
@@ -64,37 +65,13 @@ bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 // UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD, so a
 // damaged text still exports.
 std::u16string to_utf16(std::string_view s) {
-  static constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
   std::u16string out;
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
     char32_t cp = 0;
-    size_t len = 0;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    }
-    bool ok = len > 0 && i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
-      ok = false;
-    }
-    if (!ok) {
+    const size_t len = rt::decode_utf8(s, i, cp);
+    if (len == 0) {
       out.push_back(u'\uFFFD');
       ++i;
       continue;
@@ -683,7 +660,7 @@ bool write_xls(const std::string& path, const std::string& sheet_name, const She
     return fail(error, "列数超过Excel文件的上限（256列）");
   }
   const std::string stream = WorkbookBuilder(table).build(sheet_name_of(sheet_name));
-  if (!write_whole_file(path, compound_file(stream))) {
+  if (!rt::write_whole_file(path, compound_file(stream))) {
     return fail(error, "文件无法写入，请检查路径和权限");
   }
   if (error) error->clear();

@@ -21,8 +21,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/decimal.h"
@@ -105,6 +107,8 @@ struct Date {
 // around are ignored) naming a real calendar day of the years 1000 to 9999.
 // The empty text is no date.
 bool IsDate(std::string_view text);
+// Days of the month (1 to 12) in the Gregorian calendar.
+int days_in_month(int year, int month);
 Value Year(const Date& d);   // null for the null date
 Value Month(const Date& d);
 Value Day(const Date& d);
@@ -118,6 +122,25 @@ std::string String(const Date& d, std::string_view format = "yyyy-mm-dd");
 // Section and key names match without regard to ASCII letter case.
 std::string ProfileString(std::string_view file, std::string_view section, std::string_view key,
                           std::string_view default_value);
+// An INI file read once, for a caller that looks up many keys: the same
+// lookups as ProfileString (which reads through it) without reading and
+// splitting the file again for every key.
+class ProfileFile {
+ public:
+  // Reads `file` (through native_path); a missing or unreadable file reads as
+  // one without entries.
+  static ProfileFile read(std::string_view file);
+
+  // The value of `key` in `section`, spaces around it removed; nullopt when
+  // the section or the key is missing. An empty value is "", not nullopt.
+  std::optional<std::string> get(std::string_view section, std::string_view key) const;
+  // As ProfileString: `default_value` when the entry is missing.
+  std::string string(std::string_view section, std::string_view key, std::string_view default_value) const;
+
+ private:
+  explicit ProfileFile(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::vector<std::string> lines_;  // without their line ends
+};
 int ProfileInt(std::string_view file, std::string_view section, std::string_view key, int default_value);
 // Writes `key`=`value` into `section`, keeping every other line (comments and
 // blank lines included) and the file's line ends; adds the key at the end of

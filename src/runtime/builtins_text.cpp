@@ -123,13 +123,6 @@ std::string format_number(const Decimal& value, const NumberFormat& nf, bool wit
   return out;
 }
 
-bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
-}
-
 // Reads 1..max_digits digits at `i`; -1 when there are none.
 int read_number(std::string_view s, size_t& i, size_t min_digits, size_t max_digits) {
   size_t start = i;
@@ -158,6 +151,12 @@ std::string two_digits(int v) {
 }
 
 }  // namespace
+
+int days_in_month(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
 
 // ---------------------------------------------------------------- numbers
 

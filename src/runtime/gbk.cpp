@@ -107,6 +107,34 @@ size_t utf8_char_size(std::string_view utf8, size_t pos) {
   return n;
 }
 
+size_t decode_utf8(std::string_view utf8, size_t pos, char32_t& cp) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
+  const unsigned char b0 = byte(pos);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  size_t len = 0;
+  char32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (pos + len > utf8.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const unsigned char b = byte(pos + k);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
 long gbk_length(std::string_view utf8) {
   long total = 0;
   size_t i = 0;

@@ -23,5 +23,10 @@ long gbk_char_length(std::string_view utf8_char);
 // Bytes of the UTF-8 character starting at `pos`; 1 for a byte that starts no
 // valid sequence, so a walk over a broken text still advances one byte at a time.
 size_t utf8_char_size(std::string_view utf8, size_t pos);
+// Bytes of the well-formed UTF-8 character starting at `pos`, with its code
+// point in `cp`; 0 when the bytes there are not one. Overlong forms,
+// surrogates and values above U+10FFFF are not well formed, so an overlong
+// "/" cannot pass for a harmless pair of bytes.
+size_t decode_utf8(std::string_view utf8, size_t pos, char32_t& cp);
 
 }  // namespace rt

@@ -1,18 +1,19 @@
-// INI entries: ProfileString, ProfileInt and SetProfileString.
+// INI entries: ProfileFile, ProfileString, ProfileInt and SetProfileString.
 //
-// The file is read and written whole; it is a handful of lines. Writing keeps
-// every line it does not change byte for byte (comments, blank lines, the
-// order, the line ends and a leading byte-order mark), and replaces the file
-// through a temporary so that a failed write never leaves half a config.
+// The file is read and written whole; it is a handful of lines. Every lookup
+// goes through ProfileFile, so a caller that reads many keys at once and
+// ProfileString find the same entry. Writing keeps every line it does not
+// change byte for byte (comments, blank lines, the order, the line ends and a
+// leading byte-order mark), and replaces the file through a temporary so that
+// a failed write never leaves half a config; the file keeps its mode.
 // Names that could not be read back as written (a section holding "]", a key
 // holding "=", any line break) are refused rather than written.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "runtime/atomic_file.h"
 #include "runtime/builtins.h"
 #include "runtime/dataview/text_util.h"
 
@@ -29,6 +30,8 @@ struct IniFile {
   std::vector<std::string> lines;  // without their line ends
 };
 
+// Spaces and tabs only (dw::trim also takes "\r" and "\n"): whatever else a
+// line holds is part of its name or value.
 std::string trim_blanks(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
@@ -82,20 +85,22 @@ std::optional<std::string> key_of(const std::string& line) {
 
 // [begin, end) of the first section named `section`; begin is the header's
 // line. nullopt when the file has no such section.
-std::optional<std::pair<size_t, size_t>> find_section(const IniFile& ini, std::string_view section) {
-  for (size_t i = 0; i < ini.lines.size(); ++i) {
-    const auto name = section_of(ini.lines[i]);
+std::optional<std::pair<size_t, size_t>> find_section(const std::vector<std::string>& lines,
+                                                      std::string_view section) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto name = section_of(lines[i]);
     if (!name || !dw::iequals(*name, section)) continue;
     size_t end = i + 1;
-    while (end < ini.lines.size() && !section_of(ini.lines[end])) ++end;
+    while (end < lines.size() && !section_of(lines[end])) ++end;
     return std::make_pair(i, end);
   }
   return std::nullopt;
 }
 
-std::optional<size_t> find_key(const IniFile& ini, std::pair<size_t, size_t> range, std::string_view key) {
+std::optional<size_t> find_key(const std::vector<std::string>& lines, std::pair<size_t, size_t> range,
+                               std::string_view key) {
   for (size_t i = range.first + 1; i < range.second; ++i) {
-    const auto k = key_of(ini.lines[i]);
+    const auto k = key_of(lines[i]);
     if (k && dw::iequals(*k, key)) return i;
   }
   return std::nullopt;
@@ -109,39 +114,34 @@ bool write_ini(const std::string& path, const IniFile& ini) {
     out += ini.lines[i];
     if (i + 1 < ini.lines.size() || ini.final_eol) out += ini.eol;
   }
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(out.data(), static_cast<std::streamsize>(out.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return write_whole_file(path, out, FilePermissions::KeepExisting);
 }
 
 }  // namespace
 
+ProfileFile ProfileFile::read(std::string_view file) {
+  auto ini = read_ini(native_path(file));
+  return ProfileFile(ini ? std::move(ini->lines) : std::vector<std::string>{});
+}
+
+std::optional<std::string> ProfileFile::get(std::string_view section, std::string_view key) const {
+  const auto range = find_section(lines_, trim_blanks(section));
+  if (!range) return std::nullopt;
+  const auto line = find_key(lines_, *range, trim_blanks(key));
+  if (!line) return std::nullopt;
+  const std::string& l = lines_[*line];
+  return trim_blanks(std::string_view(l).substr(l.find('=') + 1));
+}
+
+std::string ProfileFile::string(std::string_view section, std::string_view key,
+                                std::string_view default_value) const {
+  auto value = get(section, key);
+  return value ? std::move(*value) : std::string(default_value);
+}
+
 std::string ProfileString(std::string_view file, std::string_view section, std::string_view key,
                           std::string_view default_value) {
-  const auto ini = read_ini(native_path(file));
-  if (!ini) return std::string(default_value);
-  const auto range = find_section(*ini, trim_blanks(section));
-  if (!range) return std::string(default_value);
-  const auto line = find_key(*ini, *range, trim_blanks(key));
-  if (!line) return std::string(default_value);
-  const std::string& l = ini->lines[*line];
-  return trim_blanks(std::string_view(l).substr(l.find('=') + 1));
+  return ProfileFile::read(file).string(section, key, default_value);
 }
 
 int ProfileInt(std::string_view file, std::string_view section, std::string_view key, int default_value) {
@@ -166,8 +166,8 @@ int SetProfileString(std::string_view file, std::string_view section, std::strin
     return -1;  // there, but not readable: never overwrite it blindly
   }
   const std::string entry = k + "=" + std::string(value);
-  if (const auto range = find_section(ini, sec)) {
-    if (const auto line = find_key(ini, *range, k)) {
+  if (const auto range = find_section(ini.lines, sec)) {
+    if (const auto line = find_key(ini.lines, *range, k)) {
       ini.lines[*line] = *key_of(ini.lines[*line]) + "=" + std::string(value);  // keeps the file's spelling
     } else {
       // After the section's last non-blank line, so a blank line that

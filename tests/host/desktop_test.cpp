@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,9 +27,8 @@ TEST(OpenWithDesktop, ReportsWhetherTheProgramStarted) {
 }
 
 TEST(OpenWithDesktop, PassesThePathAsOneArgument) {
-  std::string tmpl = (fs::path(::testing::TempDir()) / "desktop_XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const fs::path dir = tmpl;
+  const fs::path dir = fa_test::make_temp_folder("desktop_");
+  ASSERT_FALSE(dir.empty());
   const fs::path opener = dir / "opener";
   {
     // Records its argument count and first argument, then publishes them whole.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/file_names.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -150,9 +151,8 @@ class PhotoClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-    std::string tmpl = (fs::path(::testing::TempDir()) / "photofixed_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = fa_test::make_temp_folder("photofixed_");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "runtime/builtins.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ namespace fs = std::filesystem;
 class FileBuiltins : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fa_files_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = fa_test::make_temp_folder("fa_files_");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     rt::set_run_hook(nullptr);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "runtime/builtins.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -15,9 +16,8 @@ namespace fs = std::filesystem;
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fa_ini_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = fa_test::make_temp_folder("fa_ini_");
+    ASSERT_FALSE(dir_.empty());
     ini_ = dir_ + "/config.ini";
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -116,6 +116,15 @@ TEST_F(Profile, CreatesAMissingFile) {
   EXPECT_EQ(rt::SetProfileString(dir_ + "/no_dir/config.ini", "temp", "k", "v"), -1);
   // No temporary is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(Profile, RewriteKeepsTheFileMode) {
+  // A config holding a password is often readable by its owner alone.
+  write("[database]\nconnect=x\n");
+  const fs::perms owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(ini_, owner_only);
+  EXPECT_EQ(rt::SetProfileString(ini_, "database", "connect", "y"), 1);
+  EXPECT_EQ(fs::status(ini_).permissions() & fs::perms::mask, owner_only);
 }
 
 TEST_F(Profile, KeepsAFileWithoutFinalLineEnd) {

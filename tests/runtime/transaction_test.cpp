@@ -316,7 +316,9 @@ TEST_P(TransactionTest, LentTextIsTheSameAsTheCopiedText) {
       SCOPED_TRACE("row " + std::to_string(rows) + " column " + cursor->column_name(c));
       const std::string copied = cursor->get_text(c);
       EXPECT_EQ(std::string(cursor->text_view(c)), copied);
-      if (cursor->is_null(c)) EXPECT_TRUE(cursor->text_view(c).empty());
+      if (cursor->is_null(c)) {
+        EXPECT_TRUE(cursor->text_view(c).empty());
+      }
     }
   }
   EXPECT_EQ(rows, 2);

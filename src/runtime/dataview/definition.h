@@ -10,7 +10,9 @@
 // A definition is never changed after it is built: `Modify` works on the copy
 // of the attributes that each store or control keeps for itself.
 //
-// Example (the shape every definition follows):
+// Example, written with the builders of this header alone (the module's own
+// definitions also share their repeated parts, such as header texts and row
+// colours, through src/dataviews/view_parts.h):
 //
 //   const rt::DwDefinition& d_product_sort_fixed() {
 //     static const rt::DwDefinition def = [] {
