@@ -29,13 +29,13 @@
 
 #include "categories/w_product_sort_fixed.h"
 #include "dataviews/dataviews.h"
-#include "host/globals.h"
-#include "host/schema.h"
-#include "host/uo_treeview.h"
-#include "runtime/application.h"
+#include "host/frame/globals.h"
+#include "host/frame/schema.h"
+#include "host/controls/uo_treeview.h"
+#include "runtime/core/application.h"
 #include "runtime/dataview/datastore.h"
-#include "runtime/scripted_ui.h"
-#include "runtime/window.h"
+#include "runtime/core/scripted_ui.h"
+#include "runtime/core/window.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "runtime/dataview/datastore.h"
-#include "runtime/table_def.h"
-#include "runtime/transaction.h"
+#include "runtime/db/table_def.h"
+#include "runtime/db/transaction.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/schema.h"
-#include "runtime/sqlite_driver.h"
-#include "runtime/transaction.h"
+#include "host/frame/schema.h"
+#include "runtime/db/sqlite_driver.h"
+#include "runtime/db/transaction.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "app/modules.h"
 
 #include "categories/categories.h"
-#include "host/w_main.h"
+#include "host/frame/w_main.h"
 
 namespace app {
 

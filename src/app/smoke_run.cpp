@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/window.h"
+#include "runtime/core/window.h"
 #include "ui/adapter.h"
 #include "ui/qt_ui.h"
 

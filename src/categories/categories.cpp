@@ -4,7 +4,7 @@
 #include "categories/w_product_sort_fixed.h"
 #include "categories/w_product_sortlist_fixed.h"
 #include "dataviews/dataviews.h"
-#include "host/w_main.h"
+#include "host/frame/class_registry.h"
 
 namespace categories {
 

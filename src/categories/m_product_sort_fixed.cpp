@@ -2,7 +2,7 @@
 #include "categories/m_product_sort_fixed.h"
 
 #include "categories/w_product_sort_fixed.h"
-#include "runtime/application.h"
+#include "runtime/core/application.h"
 
 namespace categories {
 

@@ -7,7 +7,7 @@
 // enabled before it shows the menu.
 #pragma once
 
-#include "runtime/menu.h"
+#include "runtime/core/menu.h"
 
 namespace categories {
 

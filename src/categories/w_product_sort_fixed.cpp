@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "categories/m_product_sort_fixed.h"
-#include "host/functions.h"
-#include "host/globals.h"
-#include "host/menus.h"
-#include "host/n_cst_dw2excel.h"
-#include "runtime/builtins_ui.h"
+#include "host/frame/functions.h"
+#include "host/frame/globals.h"
+#include "host/services/menus.h"
+#include "host/spreadsheet/n_cst_dw2excel.h"
+#include "runtime/builtins/builtins_ui.h"
 #include "runtime/dataview/datastore.h"
-#include "runtime/builtins.h"
+#include "runtime/builtins/builtins.h"
 #include "runtime/dataview/expression.h"
-#include "runtime/window.h"
+#include "runtime/core/window.h"
 
 namespace categories {
 
@@ -29,7 +29,6 @@ namespace {
 using host::sqlca;
 
 constexpr const char* kTitle = "资产类别设置";
-constexpr const char* kTopParent = "TOP";
 
 // Messages of the window, byte for byte.
 constexpr const char* kMsgTitle = "提示";

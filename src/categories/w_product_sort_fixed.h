@@ -20,19 +20,21 @@
 #include <memory>
 #include <string>
 
-#include "host/host_controls.h"
-#include "host/n_cst_import_xls.h"
-#include "host/uo_treeview.h"
-#include "host/w_windows_ancestor.h"
-#include "runtime/controls.h"
-#include "runtime/menu.h"
-#include "runtime/value.h"
+#include "host/controls/host_controls.h"
+#include "host/spreadsheet/n_cst_import_xls.h"
+#include "host/controls/uo_treeview.h"
+#include "host/frame/w_windows_ancestor.h"
+#include "runtime/core/controls.h"
+#include "runtime/core/menu.h"
+#include "runtime/values/value.h"
+#include "shared/asset_rules.h"
 
 namespace categories {
 
-// The root category and the name of a category that was added but not yet
-// named.
-inline constexpr const char* kRootCategory = "所有类别";
+using fa::kRootCategory;
+using fa::kTopParent;
+
+// The name of a category that was added but not yet named.
 inline constexpr const char* kPlaceholderCategory = "请输入新类别名称";
 
 class w_product_sort_fixed : public host::w_windows_ancestor {

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "host/globals.h"
-#include "runtime/application.h"
+#include "host/frame/globals.h"
+#include "runtime/core/application.h"
 #include "runtime/dataview/datastore.h"
-#include "runtime/window.h"
+#include "runtime/core/window.h"
 
 namespace categories {
 

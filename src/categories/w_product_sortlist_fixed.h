@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "host/host_controls.h"
-#include "host/uo_treeview.h"
-#include "host/w_windows_ancestor.h"
-#include "runtime/controls.h"
+#include "host/controls/host_controls.h"
+#include "host/controls/uo_treeview.h"
+#include "host/frame/w_windows_ancestor.h"
+#include "runtime/core/controls.h"
 
 namespace categories {
 

@@ -26,8 +26,8 @@ class QMouseEvent;
 #include <map>
 #include <string>
 
-#include "runtime/application.h"
-#include "runtime/controls.h"
+#include "runtime/core/application.h"
+#include "runtime/core/controls.h"
 
 namespace ui {
 

@@ -20,8 +20,8 @@
 
 #include <algorithm>
 
-#include "runtime/gbk.h"
-#include "runtime/window.h"
+#include "runtime/values/gbk.h"
+#include "runtime/core/window.h"
 #include "ui/adapter.h"
 #include "ui/dw_painter.h"
 #include "ui/renderer.h"

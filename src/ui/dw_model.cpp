@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "runtime/dataview/expression.h"
-#include "runtime/dataview/text_util.h"
+#include "runtime/values/text_util.h"
 #include "ui/adapter.h"
 #include "ui/units.h"
 

@@ -41,7 +41,7 @@
 #include <functional>
 
 #include "runtime/dataview/datawindow.h"
-#include "runtime/gbk.h"
+#include "runtime/values/gbk.h"
 #include "ui/adapter.h"
 #include "ui/dw_model.h"
 #include "ui/dw_painter.h"

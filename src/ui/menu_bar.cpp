@@ -7,9 +7,9 @@
 #include <QMenuBar>
 #include <QTimer>
 
-#include "host/menus.h"
-#include "runtime/menu.h"
-#include "runtime/window.h"
+#include "host/services/menus.h"
+#include "runtime/core/menu.h"
+#include "runtime/core/window.h"
 #include "ui/adapter.h"
 #include "ui/dw_painter.h"
 #include "ui/units.h"

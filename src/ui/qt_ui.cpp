@@ -14,13 +14,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "host/desktop.h"
-#include "runtime/application.h"
-#include "runtime/builtins.h"
-#include "runtime/controls.h"
+#include "host/services/desktop.h"
+#include "runtime/core/application.h"
+#include "runtime/builtins/builtins.h"
+#include "runtime/core/controls.h"
 #include "runtime/dataview/dataview.h"
-#include "runtime/menu.h"
-#include "runtime/window.h"
+#include "runtime/core/menu.h"
+#include "runtime/core/window.h"
 #include "ui/dw_painter.h"
 #include "ui/menu_bar.h"
 #include "ui/units.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ui.h"
+#include "runtime/core/ui.h"
 #include "ui/renderer.h"
 
 class QApplication;

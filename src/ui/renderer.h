@@ -20,7 +20,7 @@
 #include <map>
 #include <memory>
 
-#include "runtime/window.h"
+#include "runtime/core/window.h"
 
 class QMainWindow;
 class QTabWidget;

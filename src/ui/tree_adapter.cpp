@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "runtime/tree_view.h"
+#include "runtime/core/tree_view.h"
 #include "ui/adapter.h"
 #include "ui/dw_painter.h"
 #include "ui/renderer.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/builtins.h"
+#include "runtime/builtins/builtins.h"
 #include "runtime/dataview/definition.h"
 
 namespace ui {

@@ -19,11 +19,11 @@
 #include "categories/w_product_sort_fixed.h"
 #include "categories/w_product_sortlist_fixed.h"
 #include "dataviews/dataviews.h"
-#include "host/globals.h"
-#include "host/schema.h"
-#include "runtime/application.h"
-#include "runtime/scripted_ui.h"
-#include "runtime/window.h"
+#include "host/frame/globals.h"
+#include "host/frame/schema.h"
+#include "runtime/core/application.h"
+#include "runtime/core/scripted_ui.h"
+#include "runtime/core/window.h"
 #include "support/databases.h"
 
 namespace categories_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "category_fixture.h"
-#include "host/xls_writer.h"
+#include "host/spreadsheet/xls_writer.h"
 
 namespace categories_test {
 namespace {

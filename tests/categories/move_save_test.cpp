@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "category_fixture.h"
-#include "runtime/tree_view.h"
+#include "runtime/core/tree_view.h"
 
 namespace categories_test {
 namespace {

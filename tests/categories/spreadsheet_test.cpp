@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "category_fixture.h"
-#include "host/xls_reader.h"
-#include "host/xls_writer.h"
+#include "host/spreadsheet/xls_reader.h"
+#include "host/spreadsheet/xls_writer.h"
 
 namespace categories_test {
 namespace {

@@ -7,8 +7,8 @@
 #include "categories/categories.h"
 #include "categories/m_product_sort_fixed.h"
 #include "category_fixture.h"
-#include "host/rights.h"
-#include "host/w_main.h"
+#include "host/frame/rights.h"
+#include "host/frame/w_main.h"
 
 namespace categories_test {
 namespace {

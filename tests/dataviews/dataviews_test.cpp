@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dataviews/dataviews.h"
-#include "host/schema.h"
+#include "host/frame/schema.h"
 #include "runtime/dataview/dataview.h"
-#include "runtime/dataview/text_util.h"
+#include "runtime/values/text_util.h"
 #include "support/databases.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The desktop opener starts its program without a shell: a path full of
 // shell syntax arrives as one argument, and a missing program is a failure.
-#include "host/desktop.h"
+#include "host/services/desktop.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Safe file names: replacement is per UTF-8 character, so Chinese text (also
 // characters whose GBK form holds a "\" byte) passes untouched while every
 // forbidden or control character, and every broken byte, becomes "_".
-#include "host/file_names.h"
+#include "host/services/file_names.h"
 
 #include <gtest/gtest.h>
 

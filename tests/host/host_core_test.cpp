@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "host/functions.h"
-#include "host/gnv_vrkri_manager.h"
-#include "host/globals.h"
-#include "host/host_controls.h"
-#include "host/menus.h"
-#include "host/settings.h"
-#include "host/w_main.h"
-#include "host/xls_reader.h"
+#include "host/frame/functions.h"
+#include "host/services/gnv_vrkri_manager.h"
+#include "host/frame/globals.h"
+#include "host/controls/host_controls.h"
+#include "host/services/menus.h"
+#include "host/frame/settings.h"
+#include "host/frame/w_main.h"
+#include "host/spreadsheet/xls_reader.h"
 #include "host_test_support.h"
-#include "runtime/application.h"
-#include "runtime/builtins.h"
-#include "runtime/scripted_ui.h"
+#include "runtime/core/application.h"
+#include "runtime/builtins/builtins.h"
+#include "runtime/core/scripted_ui.h"
 
 namespace {
 

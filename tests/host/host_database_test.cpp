@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "host/functions.h"
-#include "host/globals.h"
-#include "host/rights.h"
-#include "host/schema.h"
-#include "host/w_main.h"
+#include "host/frame/functions.h"
+#include "host/frame/globals.h"
+#include "host/frame/rights.h"
+#include "host/frame/schema.h"
+#include "host/frame/w_main.h"
 #include "host_test_support.h"
-#include "runtime/application.h"
-#include "runtime/scripted_ui.h"
+#include "runtime/core/application.h"
+#include "runtime/core/scripted_ui.h"
 #include "support/databases.h"
 
 namespace {

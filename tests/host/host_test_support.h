@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "host/globals.h"
-#include "host/w_main.h"
-#include "host/u_sheet_ancestor_toolbar_onedw.h"
-#include "host/w_windows_ancestor.h"
+#include "host/frame/globals.h"
+#include "host/frame/w_main.h"
+#include "host/frame/u_sheet_ancestor_toolbar_onedw.h"
+#include "host/frame/w_windows_ancestor.h"
 #include "runtime/dataview/definition.h"
 
 namespace host_test {

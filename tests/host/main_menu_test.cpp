@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "host/globals.h"
-#include "host/w_main.h"
+#include "host/frame/globals.h"
+#include "host/frame/w_main.h"
 #include "host_test_support.h"
-#include "runtime/application.h"
-#include "runtime/menu.h"
-#include "runtime/window.h"
+#include "runtime/core/application.h"
+#include "runtime/core/menu.h"
+#include "runtime/core/window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The photo client against a loopback photo server: what an upload sends,
 // where a download lands, and that every failure ends in -1 or an error
 // answer with the cache folder as it was.
-#include "host/photo_client.h"
+#include "host/services/photo_client.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/file_names.h"
+#include "host/services/file_names.h"
 #include "support/temp_folder.h"
 
 namespace {

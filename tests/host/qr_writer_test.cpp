@@ -1,7 +1,7 @@
 // The QR writer, read back by an independent decoder: zxing-cpp must find
 // exactly the bytes we handed over (GBK label texts, long texts, binary
 // bytes) in the bitmap file, read with a BMP reader of the test's own.
-#include "host/qr_writer.h"
+#include "host/services/qr_writer.h"
 
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>

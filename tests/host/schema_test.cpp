@@ -1,7 +1,7 @@
 // The schema on both engines: every table is there and created once, lengths
 // count GBK bytes and are refused by the database, keys and generated ids
 // behave, and the stored decimals keep every place.
-#include "host/schema.h"
+#include "host/frame/schema.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dataviews/dataviews.h"
-#include "host/uo_treeview.h"
-#include "runtime/application.h"
-#include "runtime/window.h"
+#include "host/controls/uo_treeview.h"
+#include "runtime/core/application.h"
+#include "runtime/core/window.h"
 
 namespace {
 

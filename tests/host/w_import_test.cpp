@@ -2,7 +2,7 @@
 // imports with the card's defaults and figures, a file with any refused row
 // imports nothing and lists every refused row, and a failing statement or
 // commit leaves the table as it was.
-#include "host/w_import.h"
+#include "host/spreadsheet/w_import.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "dataviews/dataviews.h"
-#include "host/functions.h"
-#include "host/globals.h"
-#include "host/n_cst_dw2excel.h"
-#include "host/schema.h"
-#include "host/xls_writer.h"
-#include "runtime/application.h"
+#include "host/frame/functions.h"
+#include "host/frame/globals.h"
+#include "host/spreadsheet/n_cst_dw2excel.h"
+#include "host/frame/schema.h"
+#include "host/spreadsheet/xls_writer.h"
+#include "runtime/core/application.h"
 #include "runtime/dataview/datawindow.h"
-#include "runtime/scripted_ui.h"
+#include "runtime/core/scripted_ui.h"
 #include "support/databases.h"
 
 namespace {

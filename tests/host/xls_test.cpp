@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/xls_reader.h"
-#include "host/xls_writer.h"
+#include "host/spreadsheet/xls_reader.h"
+#include "host/spreadsheet/xls_writer.h"
 
 namespace host {
 namespace {

@@ -1,7 +1,7 @@
 // Whole-file writes: the target ends up with exactly the new bytes and the
 // mode asked for, and a write that cannot finish leaves no temporary file
 // behind in the user's folder.
-#include "runtime/atomic_file.h"
+#include "runtime/builtins/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

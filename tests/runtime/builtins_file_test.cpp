@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "runtime/builtins.h"
+#include "runtime/builtins/builtins.h"
 #include "support/temp_folder.h"
 
 namespace {

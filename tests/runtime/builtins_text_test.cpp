@@ -2,7 +2,7 @@
 // character, display formats, the date test and the date parts.
 #include <gtest/gtest.h>
 
-#include "runtime/builtins.h"
+#include "runtime/builtins/builtins.h"
 
 namespace {
 

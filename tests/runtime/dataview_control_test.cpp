@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application.h"
+#include "runtime/core/application.h"
 #include "runtime/dataview/datawindow.h"
 #include "runtime/dataview/modify_syntax.h"
 #include "dataview_test_definitions.h"

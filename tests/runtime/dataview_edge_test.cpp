@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application.h"
+#include "runtime/core/application.h"
 #include "runtime/dataview/datastore.h"
 #include "runtime/dataview/datawindow.h"
 #include "runtime/dataview/expression.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/application.h"
+#include "runtime/core/application.h"
 #include "runtime/dataview/datastore.h"
 #include "runtime/dataview/expression.h"
 #include "support/databases.h"

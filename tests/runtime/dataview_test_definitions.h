@@ -3,8 +3,8 @@
 #pragma once
 
 #include "runtime/dataview/definition.h"
-#include "runtime/table_def.h"
-#include "runtime/transaction.h"
+#include "runtime/db/table_def.h"
+#include "runtime/db/transaction.h"
 
 namespace dataview_test {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "runtime/decimal.h"
+#include "runtime/values/decimal.h"
 
 namespace {
 

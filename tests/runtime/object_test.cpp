@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application.h"
-#include "runtime/controls.h"
-#include "runtime/object.h"
-#include "runtime/window.h"
+#include "runtime/core/application.h"
+#include "runtime/core/controls.h"
+#include "runtime/core/object.h"
+#include "runtime/core/window.h"
 
 namespace {
 

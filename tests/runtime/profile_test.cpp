@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/builtins.h"
+#include "runtime/builtins/builtins.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/driver.h"
-#include "runtime/postgres_driver.h"
-#include "runtime/table_def.h"
-#include "runtime/transaction.h"
+#include "runtime/db/driver.h"
+#include "runtime/db/postgres_driver.h"
+#include "runtime/db/table_def.h"
+#include "runtime/db/transaction.h"
 #include "support/databases.h"
 
 namespace {

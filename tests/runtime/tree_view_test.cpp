@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application.h"
-#include "runtime/tree_view.h"
+#include "runtime/core/application.h"
+#include "runtime/core/tree_view.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application.h"
-#include "runtime/builtins_ui.h"
-#include "runtime/controls.h"
-#include "runtime/external_functions.h"
-#include "runtime/menu.h"
-#include "runtime/scripted_ui.h"
-#include "runtime/window.h"
+#include "runtime/core/application.h"
+#include "runtime/builtins/builtins_ui.h"
+#include "runtime/core/controls.h"
+#include "runtime/core/external_functions.h"
+#include "runtime/core/menu.h"
+#include "runtime/core/scripted_ui.h"
+#include "runtime/core/window.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/gbk.h"
-#include "runtime/value.h"
+#include "runtime/values/gbk.h"
+#include "runtime/values/value.h"
 
 namespace {
 

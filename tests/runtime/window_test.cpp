@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/application.h"
-#include "runtime/controls.h"
-#include "runtime/scripted_ui.h"
-#include "runtime/window.h"
+#include "runtime/core/application.h"
+#include "runtime/core/controls.h"
+#include "runtime/core/scripted_ui.h"
+#include "runtime/core/window.h"
 
 namespace {
 

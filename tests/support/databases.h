@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/transaction.h"
+#include "runtime/db/transaction.h"
 
 namespace fa_test {
 

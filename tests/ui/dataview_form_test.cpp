@@ -8,7 +8,7 @@
 #include <QRadioButton>
 
 #include "runtime/dataview/datawindow.h"
-#include "runtime/gbk.h"
+#include "runtime/values/gbk.h"
 #include "ui/units.h"
 #include "ui_fixture.h"
 

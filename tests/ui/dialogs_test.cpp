@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "runtime/builtins_ui.h"
-#include "runtime/menu.h"
+#include "runtime/builtins/builtins_ui.h"
+#include "runtime/core/menu.h"
 #include "ui_fixture.h"
 
 namespace {

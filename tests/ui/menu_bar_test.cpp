@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include "runtime/menu.h"
+#include "runtime/core/menu.h"
 #include "ui_fixture.h"
 
 namespace {

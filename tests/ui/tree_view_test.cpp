@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "runtime/tree_view.h"
+#include "runtime/core/tree_view.h"
 #include "ui_fixture.h"
 
 namespace {

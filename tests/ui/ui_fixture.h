@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "dataviews/dataviews.h"
-#include "host/schema.h"
-#include "runtime/application.h"
-#include "runtime/transaction.h"
-#include "runtime/window.h"
+#include "host/frame/schema.h"
+#include "runtime/core/application.h"
+#include "runtime/db/transaction.h"
+#include "runtime/core/window.h"
 #include "support/databases.h"
 #include "ui/qt_ui.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "runtime/dataview/dataview.h"
-#include "runtime/object.h"
+#include "runtime/core/object.h"
 
 namespace rt {
 

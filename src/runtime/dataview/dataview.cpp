@@ -10,8 +10,8 @@
 
 #include "runtime/dataview/dataview_internal.h"
 #include "runtime/dataview/format.h"
-#include "runtime/gbk.h"
-#include "runtime/object.h"
+#include "runtime/values/gbk.h"
+#include "runtime/core/object.h"
 
 namespace rt {
 

@@ -31,8 +31,8 @@
 #include "runtime/dataview/definition.h"
 #include "runtime/dataview/expression.h"
 #include "runtime/dataview/row_store.h"
-#include "runtime/transaction.h"
-#include "runtime/value.h"
+#include "runtime/db/transaction.h"
+#include "runtime/values/value.h"
 
 namespace rt {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/dataview/dataview.h"
-#include "runtime/dataview/text_util.h"
+#include "runtime/values/text_util.h"
 
 namespace rt {
 

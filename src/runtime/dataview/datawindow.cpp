@@ -2,7 +2,7 @@
 #include "runtime/dataview/datawindow.h"
 
 #include "runtime/dataview/expression.h"
-#include "runtime/gbk.h"
+#include "runtime/values/gbk.h"
 
 namespace rt {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/controls.h"
+#include "runtime/core/controls.h"
 #include "runtime/dataview/dataview.h"
 
 namespace rt {

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "runtime/dataview/text_util.h"
+#include "runtime/values/text_util.h"
 
 namespace rt::dw {
 

@@ -57,7 +57,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/value.h"
+#include "runtime/values/value.h"
 
 namespace rt::dw {
 

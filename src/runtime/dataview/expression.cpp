@@ -12,10 +12,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "runtime/builtins.h"
+#include "runtime/builtins/builtins.h"
 #include "runtime/dataview/format.h"
-#include "runtime/dataview/text_util.h"
-#include "runtime/gbk.h"
+#include "runtime/values/text_util.h"
+#include "runtime/values/gbk.h"
 
 namespace rt::dw {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/value.h"
+#include "runtime/values/value.h"
 
 namespace rt::dw {
 

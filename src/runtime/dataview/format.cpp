@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "runtime/dataview/text_util.h"
-#include "runtime/gbk.h"
+#include "runtime/values/text_util.h"
+#include "runtime/values/gbk.h"
 
 namespace rt::dw {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/dataview/expression.h"
-#include "runtime/dataview/text_util.h"
+#include "runtime/values/text_util.h"
 
 namespace rt::dw {
 

@@ -1,9 +1,0 @@
-// Dialog library entry points: no-ops, for the reason in the header.
-#include "host/chg_comm_dlg.h"
-
-namespace host {
-
-long StartChgCommDlg() { return 1; }
-long StopChgCommDlg() { return 1; }
-
-}  // namespace host

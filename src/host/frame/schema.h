@@ -1,0 +1,46 @@
+// The database schema: every table of the module and of the host, described
+// once and created on either engine.
+//
+// Lengths of char(n) columns count GBK bytes and are checked by the database
+// itself, so a value longer than its column is refused on every engine. Names
+// are unquoted (the module writes `Product_fixed` and `product_fixed` alike).
+// There are no foreign keys: the module does its own cascades.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/db/table_def.h"
+#include "runtime/db/transaction.h"
+
+namespace host {
+
+// All tables, module tables first.
+const std::vector<rt::TableDef>& schema();
+// One table by name (case ignored); nullptr when there is none.
+const rt::TableDef* find_table(std::string_view name);
+
+// Creates the tables and indexes that are missing and the one row of
+// `config` (so that the connection probe finds its table), then commits.
+// Seeds nothing else. Returns 0, or -1 after rolling back (SQLErrText of
+// `sqlca` says why).
+int create_schema(rt::Transaction& sqlca);
+
+// Whether the schema is there: the connection probe succeeds. Leaves no
+// transaction open.
+bool schema_exists(rt::Transaction& sqlca);
+
+// Where the database is, from "config.ini" in the data folder: section
+// "database", key "dbms" ("SQLite", the default, or "PostgreSQL") and key
+// "connect" (PostgreSQL: a libpq connection string; SQLite: the file name,
+// relative to the data folder, default "fixed_assets.db"). A non-empty
+// environment variable FA_DATABASE overrides both with a PostgreSQL
+// connection string. Sets DBMS and Database of `sqlca`.
+void configure_database(rt::Transaction& sqlca, const std::string& data_folder);
+
+// Connects and creates the schema when it is missing. `created` tells
+// whether it was created now. Returns 0, or -1 (SQLErrText says why).
+int open_database(rt::Transaction& sqlca, bool& created);
+
+}  // namespace host

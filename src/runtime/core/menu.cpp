@@ -1,0 +1,38 @@
+// Menus: items, popup through the Ui, the chosen item's clicked.
+#include "runtime/core/menu.h"
+
+#include "runtime/core/application.h"
+#include "runtime/core/ui.h"
+
+namespace rt {
+
+Menu::Menu() { set_class_name("menu"); }
+
+std::vector<Menu*> Menu::items() const {
+  std::vector<Menu*> out;
+  for (const auto& c : children())
+    if (auto* m = dynamic_cast<Menu*>(c.get())) out.push_back(m);
+  return out;
+}
+
+Menu* Menu::Item(std::size_t index) const {
+  auto all = items();
+  return index >= 1 && index <= all.size() ? all[index - 1] : nullptr;
+}
+
+int Menu::PopMenu(long x, long y) {
+  Application& app = Application::current();
+  Application::DispatchScope scope;
+  ObjectRef<Menu> chosen = app.ui().popup_menu(*this, x, y);
+  if (Menu* item = chosen.get()) item->click();
+  return 1;
+}
+
+long Menu::click() {
+  if (is_closed() || !Visible || !Enabled) return -1;
+  for (Object* p = GetParent(); p != nullptr; p = p->GetParent())
+    if (auto* m = dynamic_cast<Menu*>(p); m != nullptr && (!m->Visible || !m->Enabled)) return -1;
+  return TriggerEvent("clicked");
+}
+
+}  // namespace rt

@@ -1,0 +1,400 @@
+// The transaction object: connection life, the open transaction, the result
+// codes, the statement savepoints and fault injection. Everything that
+// differs between SQL engines is asked of the driver; this file never tests
+// which engine it talks to.
+#include "runtime/db/transaction.h"
+
+#include <cctype>
+
+#include "runtime/db/driver.h"
+#include "runtime/db/table_def.h"
+
+namespace rt {
+
+namespace {
+
+// The probe is recognised by its words, whatever the spacing or case.
+std::string squeezed(std::string_view s) {
+  std::string out;
+  bool space = false;
+  for (char ch : s) {
+    if (std::isspace(static_cast<unsigned char>(ch))) {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  }
+  return out;
+}
+
+bool is_probe(std::string_view sql) { return squeezed(sql) == squeezed(Transaction::kProbeSql); }
+
+// The engines do not keep a NUL inside text alike (PostgreSQL refuses it, a
+// C string stops at it), so a text value holding one ends the statement
+// rather than being stored cut short on one engine and whole on the other.
+bool holds_nul_text(const std::vector<Value>& params) {
+  for (const Value& v : params) {
+    if (v.is_text() && v.text().find('\0') != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every call that talks to the database starts from a clean status, so a code
+// left by an earlier call is never mistaken for this one's.
+void clear_status(Transaction& t) {
+  t.SQLCode = 0;
+  t.SQLNRows = 0;
+  t.SQLErrText.clear();
+  t.SQLDBCode = 0;
+}
+
+}  // namespace
+
+Value Cursor::get(int col, ValueType type) const {
+  if (is_null(col)) return Value();
+  if (type == ValueType::Null) type = column_type(col);
+  switch (type) {
+    case ValueType::Long:
+      return Value(static_cast<long long>(get_long(col)));
+    case ValueType::Decimal:
+      return Value(get_decimal(col));
+    case ValueType::Blob:
+      return Value(get_blob(col));
+    case ValueType::Text:
+    case ValueType::Null:
+      break;
+  }
+  return Value(get_text(col));
+}
+
+Transaction::Transaction() = default;
+
+Transaction::~Transaction() {
+  notify_destroyed();
+  // Work still open is not committed by going away.
+  if (driver_) driver_->close();
+}
+
+// ------------------------------------------------------------------ bookkeeping
+
+void Transaction::fail(std::string message) {
+  SQLCode = -1;
+  SQLErrText = std::move(message);
+  SQLDBCode = -1;
+}
+
+void Transaction::fail_from_driver() {
+  SQLCode = -1;
+  SQLErrText = driver_ ? driver_->error_text() : std::string("not connected");
+  SQLDBCode = driver_ ? driver_->error_code() : -1;
+}
+
+void Transaction::sync_transaction_state() {
+  const bool open = driver_ && driver_->is_open() && driver_->in_transaction();
+  if (in_transaction_ && !open) {
+    // The engine ended it: a lost connection, or an error it rolled back for.
+    in_transaction_ = false;
+    notify_rolled_back();
+  }
+  in_transaction_ = open;
+}
+
+bool Transaction::before_statement(std::string_view sql, const std::vector<Value>& params,
+                                   bool& guarded) {
+  guarded = false;
+  clear_status(*this);
+  if (!driver_) {
+    fail("not connected");
+    return false;
+  }
+  if (faults_.drop_connection) {
+    faults_.drop_connection = false;
+    driver_->drop_connection();
+  }
+  if (!driver_->is_open()) {
+    sync_transaction_state();
+    fail("the connection to the database was lost");
+    return false;
+  }
+  if (faults_.fail_probe && is_probe(sql)) {
+    faults_.fail_probe = false;
+    fail("the connection probe failed (fault plan)");
+    return false;
+  }
+  if (faults_.fail_statement > 0 && --faults_.fail_statement == 0) {
+    fail("the statement failed (fault plan)");
+    return false;
+  }
+  if (holds_nul_text(params)) {
+    fail("a text value holds a NUL character");
+    return false;
+  }
+  sync_transaction_state();
+  if (!autocommit_ && !in_transaction_) {
+    if (!driver_->begin()) {
+      fail_from_driver();
+      sync_transaction_state();
+      return false;
+    }
+    in_transaction_ = true;
+  }
+  if (in_transaction_ && driver_->failed_statement_aborts_transaction()) {
+    if (!driver_->control(Driver::kSavepoint)) {
+      fail_from_driver();
+      sync_transaction_state();
+      return false;
+    }
+    guarded = true;
+  }
+  return true;
+}
+
+int Transaction::end_statement(bool ok, bool guarded) {
+  if (!ok) fail_from_driver();  // before the savepoint calls overwrite the driver's message
+  if (guarded && driver_->is_open()) {
+    if (ok) {
+      if (!driver_->control(Driver::kReleaseSavepoint)) fail_from_driver();
+    } else {
+      driver_->control(Driver::kRollbackToSavepoint);
+      driver_->control(Driver::kReleaseSavepoint);
+    }
+  }
+  sync_transaction_state();
+  return static_cast<int>(SQLCode);
+}
+
+void Transaction::cursor_finished(long rows_read) {
+  SQLCode = 100;
+  SQLNRows = rows_read;
+}
+
+void Transaction::cursor_failed(const std::string& message, long db_code) {
+  SQLCode = -1;
+  SQLErrText = message;
+  SQLDBCode = db_code;
+}
+
+// ------------------------------------------------------------------ connection
+
+int Transaction::Connect() {
+  clear_status(*this);
+  if (faults_.fail_connect) {
+    faults_.fail_connect = false;
+    fail("the connection was refused (fault plan)");
+    return -1;
+  }
+  if (driver_ && driver_->is_open()) return 0;
+  auto driver = make_driver(DBMS);
+  if (!driver) {
+    fail("no driver for the DBMS \"" + DBMS + "\"");
+    return -1;
+  }
+  if (!driver->open(Database)) {
+    fail(driver->error_text());
+    SQLDBCode = driver->error_code();
+    return -1;
+  }
+  sync_transaction_state();  // a lost connection's transaction is gone
+  driver_ = std::move(driver);
+  in_transaction_ = false;
+  return 0;
+}
+
+int Transaction::Disconnect() {
+  clear_status(*this);
+  if (!driver_) return 0;
+  sync_transaction_state();
+  if (in_transaction_) {
+    // Like the runtime's own DISCONNECT: what is open is committed first.
+    if (driver_->commit()) {
+      notify_committed();
+    } else {
+      fail_from_driver();
+      notify_rolled_back();
+    }
+  }
+  in_transaction_ = false;
+  driver_->close();
+  driver_.reset();
+  return static_cast<int>(SQLCode);
+}
+
+bool Transaction::IsConnected() const { return driver_ && driver_->is_open(); }
+
+int Transaction::Commit() {
+  clear_status(*this);
+  if (!driver_ || !driver_->is_open()) {
+    sync_transaction_state();
+    fail("not connected");
+    return -1;
+  }
+  sync_transaction_state();
+  if (faults_.fail_commit) {
+    faults_.fail_commit = false;
+    if (in_transaction_) driver_->rollback();
+    in_transaction_ = false;
+    fail("the commit failed (fault plan)");
+    notify_rolled_back();
+    return -1;
+  }
+  if (in_transaction_ && !driver_->commit()) {
+    fail_from_driver();
+    if (driver_->is_open() && driver_->in_transaction()) driver_->rollback();
+    in_transaction_ = false;
+    notify_rolled_back();
+    return -1;
+  }
+  in_transaction_ = false;
+  notify_committed();
+  return 0;
+}
+
+int Transaction::Rollback() {
+  clear_status(*this);
+  if (!driver_ || !driver_->is_open()) {
+    sync_transaction_state();
+    fail("not connected");
+    notify_rolled_back();
+    return -1;
+  }
+  sync_transaction_state();
+  if (in_transaction_ && !driver_->rollback()) fail_from_driver();
+  in_transaction_ = false;
+  sync_transaction_state();
+  notify_rolled_back();
+  return static_cast<int>(SQLCode);
+}
+
+void Transaction::SetAutoCommit(bool on) {
+  if (on && !autocommit_ && driver_ && driver_->is_open()) {
+    sync_transaction_state();
+    if (in_transaction_) Commit();
+  }
+  autocommit_ = on;
+}
+
+// ------------------------------------------------------------------ statements
+
+int Transaction::Execute(std::string_view sql, const std::vector<Value>& params) {
+  bool guarded = false;
+  if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
+  long rows = 0;
+  const bool ok = driver_->execute(sql, params, rows);
+  if (ok) SQLNRows = rows;
+  return end_statement(ok, guarded);
+}
+
+int Transaction::ExecuteInsert(std::string_view sql, const std::vector<Value>& params,
+                               std::string_view id_column, int64_t& generated_id) {
+  bool guarded = false;
+  if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
+  auto cursor = driver_->query(driver_->insert_returning(sql, id_column), params);
+  bool ok = cursor != nullptr;
+  long rows = 0;
+  if (ok) {
+    if (cursor->next()) {
+      const int64_t id = cursor->get_long(0);
+      while (cursor->next()) {
+      }
+      if (!cursor->failed()) generated_id = id;
+    }
+    ok = !cursor->failed();
+    rows = cursor->rows_read();
+  }
+  cursor.reset();  // the statement is done before its savepoint goes
+  if (ok) SQLNRows = rows;
+  return end_statement(ok, guarded);
+}
+
+int Transaction::SelectInto(std::string_view sql, const std::vector<Value>& params,
+                            std::initializer_list<Value*> into) {
+  bool guarded = false;
+  if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
+  auto cursor = driver_->query(sql, params);
+  bool ok = cursor != nullptr;
+  bool found = false;
+  std::vector<Value> values;
+  if (ok && cursor->next()) {
+    found = true;
+    if (cursor->column_count() < static_cast<int>(into.size())) {
+      driver_->set_error("the statement has fewer columns than there are targets", -1);
+      ok = false;
+    } else {
+      int col = 0;
+      for (Value* target : into) {
+        values.push_back(cursor->get(col, target ? target->type() : ValueType::Null));
+        ++col;
+      }
+      if (cursor->next()) {
+        driver_->set_error("the statement found more than one row", -1);
+        ok = false;
+      }
+    }
+  }
+  if (ok && cursor->failed()) ok = false;
+  cursor.reset();
+  const int code = end_statement(ok, guarded);
+  if (code != 0) return code;
+  if (!found) {
+    SQLCode = 100;
+    return 100;
+  }
+  size_t i = 0;
+  for (Value* target : into) {
+    if (target) *target = std::move(values[i]);
+    ++i;
+  }
+  SQLNRows = 1;
+  return 0;
+}
+
+int Transaction::SelectBlob(std::string_view sql, const std::vector<Value>& params, Value& into) {
+  // A blob target: the column comes back as bytes whatever its type.
+  Value typed(Blob{});
+  const int code = SelectInto(sql, params, {&typed});
+  if (code == 0) into = std::move(typed);
+  return code;
+}
+
+int Transaction::SelectBlob(std::string_view sql, const std::vector<Value>& params, Blob& into) {
+  Value v;
+  const int code = SelectBlob(sql, params, v);
+  if (code == 0) into = v.is_blob() ? v.blob() : Blob{};
+  return code;
+}
+
+int Transaction::UpdateBlob(std::string_view sql, const Blob& blob,
+                            const std::vector<Value>& params) {
+  std::vector<Value> all;
+  all.reserve(params.size() + 1);
+  all.emplace_back(blob);
+  all.insert(all.end(), params.begin(), params.end());
+  return Execute(sql, all);
+}
+
+std::unique_ptr<Cursor> Transaction::Query(std::string_view sql,
+                                           const std::vector<Value>& params) {
+  bool guarded = false;
+  if (!before_statement(sql, params, guarded)) return nullptr;
+  auto cursor = driver_->query(sql, params);
+  const bool ok = cursor != nullptr;
+  end_statement(ok, guarded);
+  if (!ok) return nullptr;
+  cursor->report_to(this);
+  return cursor;
+}
+
+int Transaction::CreateTable(const TableDef& table) {
+  if (!driver_) {
+    fail("not connected");
+    return -1;
+  }
+  for (const std::string& statement : driver_->create_table_sql(table)) {
+    if (Execute(statement) != 0) return static_cast<int>(SQLCode);
+  }
+  return 0;
+}
+
+}  // namespace rt

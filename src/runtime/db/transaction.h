@@ -1,0 +1,214 @@
+// The transaction object (`sqlca`): the one door to the database.
+//
+// Scripts and the data-view engine run every statement through here, always
+// with bound values: no function of this layer takes user text as part of the
+// SQL. Statements use `?` placeholders on every engine. After each call
+// SQLCode is 0 (success), 100 (no row) or -1 (error), SQLNRows counts the rows
+// touched and SQLErrText keeps the database's message for tests and logs;
+// the user never sees it. A text value holding a NUL character is refused
+// (-1) on every engine rather than stored cut short.
+//
+// Automatic commit is off by default: a transaction begins with the first
+// statement and lasts until Commit or Rollback. A failed statement leaves the
+// transaction usable for the next statement on every engine. Disconnect
+// commits what is open, as the runtime's DISCONNECT does; a lost connection
+// takes the open work with it, and every statement fails with -1 until
+// Disconnect and Connect.
+//
+// A cursor from Query sets SQLCode to 100 and SQLNRows to the rows read when
+// its rows end, or -1 when reading fails. The engines differ in nothing the
+// caller sees: the drivers (driver.h) answer every difference.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/values/value.h"
+
+namespace rt {
+
+class Driver;
+struct TableDef;
+
+// A SELECT being read row by row. Column accessors read the current row.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  virtual bool next() = 0;  // false at the end, or on an error (SQLCode says which)
+  virtual int column_count() const = 0;
+  virtual std::string column_name(int col) const = 0;
+  virtual bool is_null(int col) const = 0;
+  virtual int64_t get_long(int col) const = 0;
+  virtual std::string get_text(int col) const = 0;
+  // The same text as get_text without a copy where the engine can lend it:
+  // valid until the next call on this cursor (next, or another column read).
+  // Readers of many rows take this one; the default keeps a copy of its own.
+  virtual std::string_view text_view(int col) const {
+    text_scratch_ = get_text(col);
+    return text_scratch_;
+  }
+  // A cell in one call, for readers of many rows: false for a null, else
+  // true with the value (text as text_view lends it). A driver that learns
+  // both from one engine call overrides these.
+  virtual bool read_text(int col, std::string_view& out) const {
+    if (is_null(col)) return false;
+    out = text_view(col);
+    return true;
+  }
+  virtual bool read_long(int col, int64_t& out) const {
+    if (is_null(col)) return false;
+    out = get_long(col);
+    return true;
+  }
+  virtual Decimal get_decimal(int col) const = 0;
+  virtual Blob get_blob(int col) const = 0;
+  // The column's own type: from its declaration where the engine knows it,
+  // else from the current row's value.
+  virtual ValueType column_type(int col) const { return ValueType::Text; }
+  // The column as a value of the given type; null stays null.
+  Value get(int col, ValueType type) const;
+
+ private:
+  mutable std::string text_scratch_;
+};
+
+// Makes chosen operations fail, for tests of the failure paths.
+struct FaultPlan {
+  long fail_statement = 0;   // the Nth statement from now fails (1 = the next one)
+  bool fail_commit = false;  // the next Commit fails (and rolls back)
+  bool fail_probe = false;   // the next connection probe fails
+  bool fail_connect = false; // the next Connect fails
+  bool drop_connection = false;  // the connection is lost before the next statement
+};
+
+// Told when the open transaction ends, so that a data view can give its rows
+// back the statuses they had before an Update whose work was rolled back.
+class TransactionListener {
+ public:
+  virtual ~TransactionListener() = default;
+  virtual void transaction_committed() {}
+  virtual void transaction_rolled_back() {}
+  // The transaction object is going away; forget it.
+  virtual void transaction_destroyed() {}
+};
+
+class Transaction {
+ public:
+  Transaction();
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // Connection settings, set before Connect.
+  std::string DBMS = "SQLite";  // "SQLite" or "PostgreSQL"
+  std::string Database;          // SQLite: the file; PostgreSQL: a libpq connection string
+
+  int Connect();
+  int Disconnect();
+  bool IsConnected() const;
+  int Commit();
+  int Rollback();
+  bool AutoCommit() const { return autocommit_; }
+  void SetAutoCommit(bool on);  // switching it on commits what is open
+
+  long SQLCode = 0;
+  long SQLNRows = 0;
+  std::string SQLErrText;
+  long SQLDBCode = 0;
+
+  // INSERT, UPDATE, DELETE or DDL. Returns SQLCode.
+  int Execute(std::string_view sql, const std::vector<Value>& params = {});
+  // INSERT that reads back the generated key column (e.g. "id").
+  int ExecuteInsert(std::string_view sql, const std::vector<Value>& params,
+                    std::string_view id_column, int64_t& generated_id);
+  // Single-row SELECT INTO: 0 and the variables filled; 100 when no row, the
+  // variables unchanged; -1 when several rows or an error. Each target keeps
+  // its type when it has one (a null target takes the column's own type).
+  int SelectInto(std::string_view sql, const std::vector<Value>& params,
+                 std::initializer_list<Value*> into);
+  // SELECTBLOB: one blob column of one row.
+  int SelectBlob(std::string_view sql, const std::vector<Value>& params, Blob& into);
+  // UPDATEBLOB: `sql` is "update t set col = ? where ..."; the blob binds first.
+  int UpdateBlob(std::string_view sql, const Blob& blob, const std::vector<Value>& params);
+  // A SELECT read row by row; nullptr (and SQLCode -1) when it cannot run.
+  std::unique_ptr<Cursor> Query(std::string_view sql, const std::vector<Value>& params = {});
+
+  // The connection probe the module runs before its saves.
+  static constexpr std::string_view kProbeSql = "select count ( 1 ) from config";
+
+  FaultPlan& faults() { return faults_; }
+  Driver* driver() { return driver_.get(); }
+
+  // CREATE TABLE IF NOT EXISTS and the table's indexes, in this engine's DDL.
+  // Returns SQLCode.
+  int CreateTable(const TableDef& table);
+  // SELECTBLOB into a value: the blob, or null when the column is null.
+  int SelectBlob(std::string_view sql, const std::vector<Value>& params, Value& into);
+
+  // Cursors report here when their rows end (SQLCode 100, SQLNRows = rows
+  // read) or when reading fails (SQLCode -1).
+  void cursor_finished(long rows_read);
+  void cursor_failed(const std::string& message, long db_code);
+
+  // Listeners of the end of the open transaction (data views). Rollback and a
+  // failed Commit tell them rolled_back, a successful Commit committed.
+  void add_rollback_listener(TransactionListener* l) {
+    for (auto* x : listeners_) if (x == l) return;
+    listeners_.push_back(l);
+  }
+  void remove_rollback_listener(TransactionListener* l) {
+    std::erase(listeners_, l);
+  }
+
+ private:
+  // Shared bookkeeping of every statement: fault injection, values no engine
+  // stores whole, lazy BEGIN, SQLCode/SQLNRows/SQLErrText, and the statement
+  // savepoint of engines where a failed statement would spoil the open
+  // transaction (`guarded` when one was set). False when the statement must
+  // not run; SQLCode then says why.
+  bool before_statement(std::string_view sql, const std::vector<Value>& params, bool& guarded);
+  void fail(std::string message);
+  // Releases the statement savepoint, or rolls back to it after a failure.
+  // Returns SQLCode.
+  int end_statement(bool ok, bool guarded);
+  void fail_from_driver();
+  // After a lost connection or an engine that ended the transaction itself.
+  void sync_transaction_state();
+
+  std::unique_ptr<Driver> driver_;
+  FaultPlan faults_;
+  bool autocommit_ = false;
+  bool in_transaction_ = false;
+  // A listener may remove itself, or another listener (a view destroying its
+  // drop-down children), while it is told: each call walks a copy and tells
+  // only those still registered.
+  bool is_listening(TransactionListener* l) const {
+    return std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end();
+  }
+  void notify_committed() {
+    auto copy = listeners_;
+    for (auto* l : copy) if (is_listening(l)) l->transaction_committed();
+  }
+  void notify_rolled_back() {
+    auto copy = listeners_;
+    for (auto* l : copy) if (is_listening(l)) l->transaction_rolled_back();
+  }
+  void notify_destroyed() {
+    auto copy = listeners_;
+    for (auto* l : copy) {
+      if (!is_listening(l)) continue;
+      std::erase(listeners_, l);
+      l->transaction_destroyed();
+    }
+    listeners_.clear();
+  }
+  std::vector<TransactionListener*> listeners_;
+};
+
+}  // namespace rt

@@ -1,0 +1,22 @@
+// The fixed texts that several screens of the module store, compare or show:
+// the root of the category tree and its parent marker, the scrapped flag and
+// the two depreciation methods. Each is written here once; a screen that
+// needs one includes this header instead of spelling it again.
+#pragma once
+
+namespace fa {
+
+// The root category, parent of every top-level category, and the parent
+// marker that the root itself carries in product_sort_fixed.lvprt.
+inline constexpr const char* kRootCategory = "所有类别";
+inline constexpr const char* kTopParent = "TOP";
+
+// Product_fixed.p_stop.
+inline constexpr const char* kScrappedYes = "是";
+inline constexpr const char* kScrappedNo = "否";
+
+// Product_fixed.p_oldtype.
+inline constexpr const char* kStraightLine = "平均年限法";
+inline constexpr const char* kSumOfYearsDigits = "年数总和法";
+
+}  // namespace fa
