@@ -3,6 +3,7 @@
 
 #include "categories/categories.h"
 #include "host/frame/w_main.h"
+#include "subrecords/subrecords.h"
 
 namespace app {
 
@@ -24,6 +25,7 @@ constexpr StartSheet kStartSheets[] = {
 void register_modules() {
   // One line per subsystem, each registering its window classes.
   categories::register_windows();
+  subrecords::register_windows();
   // register::register_windows();       (the asset register, once built)
   // depreciation::register_windows();   (the depreciation statistics, once built)
 
