@@ -83,28 +83,28 @@ void w_record_window::open_event() {
   }
   dw_info->Retrieve(is_str_product.p_id);
   dw_1->InsertRow(0);
-  wf_new_record();
+  fill_new_record();
 }
 
 // Saving -------------------------------------------------------------------------------------
 
 void w_record_window::cb_save_clicked() {
-  if (!wf_accept_input()) return;
+  if (!accept_input()) return;
   if (dw_1->Update() != 1 || sqlca.Commit() != 0) {
-    wf_save_failed(kSaveFailed);
+    save_failed(kSaveFailed);
     return;
   }
-  wf_refresh_list();
+  refresh_page_list();
   rt::Close(*this);
 }
 
-bool w_record_window::wf_accept_input() {
+bool w_record_window::accept_input() {
   if (dw_1->AcceptText() == 1) return true;
   host::f_showerror(kSaveFailed);
   return false;
 }
 
-void w_record_window::wf_save_failed(std::string_view message, bool warning) {
+void w_record_window::save_failed(std::string_view message, bool warning) {
   sqlca.Rollback();
   if (warning) {
     host::f_showwarn(message);
@@ -113,7 +113,7 @@ void w_record_window::wf_save_failed(std::string_view message, bool warning) {
   }
 }
 
-void w_record_window::wf_refresh_list() {
+void w_record_window::refresh_page_list() {
   uo_fixedinfo* pane = registered_pane();
   if (pane == nullptr) return;
   if (auto* list = dynamic_cast<rt::DataView*>(pane->find(std::string(shape_.page) + "." + shape_.list)))
@@ -130,7 +130,7 @@ void w_record_window::ue_dwset1() { dw_1->TriggerEvent("ue_dwset"); }
 
 // Date columns -------------------------------------------------------------------------------
 
-void w_record_window::wf_pick_date(const std::string& column) {
+void w_record_window::pick_date(const std::string& column) {
   const rt::Value text = dw_1->GetItemString(1, column);
   if (!text.is_null() && !rt::IsDate(text.text())) {
     host::f_showwarn("【" + text.text() + "】不是合法的日期");

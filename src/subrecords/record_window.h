@@ -70,20 +70,20 @@ class w_record_window : public host::w_windows_ancestor {
   void create_frame();
 
   // Row 1 of a new record has just been inserted: the member's defaults.
-  virtual void wf_new_record() = 0;
+  virtual void fill_new_record() = 0;
 
   // Save steps the members share.
   // Takes the value being typed into the row; false (the user has been told,
   // the value stays on screen to be corrected) when the form refuses it.
-  bool wf_accept_input();
+  bool accept_input();
   // Rolls the transaction back and tells the user; the window stays open.
-  void wf_save_failed(std::string_view message, bool warning = false);
+  void save_failed(std::string_view message, bool warning = false);
   // Re-retrieves the frame's page list on the register sheet, when one is open.
-  void wf_refresh_list();
+  void refresh_page_list();
 
   // The date columns: a click reads the column's text in row 1, refuses a
   // text that is not a date, and otherwise lets the date picker change it.
-  void wf_pick_date(const std::string& column);
+  void pick_date(const std::string& column);
 
  private:
   RecordShape shape_;

@@ -125,51 +125,51 @@ uo_fixedinfo::uo_fixedinfo() {
   dw_4->on("constructor", [this] { mask(*dw_4, "p_price", host::gs_totalnum); });
 
   for (host::u_dw1* dw : {dw_1, dw_3, dw_4, dw_5})
-    dw->on("rbuttondown", [this, dw](const rt::EventArgs& a) { wf_select_row(*dw, a.long_at(2)); });
+    dw->on("rbuttondown", [this, dw](const rt::EventArgs& a) { select_row(*dw, a.long_at(2)); });
 
   const std::pair<host::u_dw1*, host::uo_xpbutton*> edits[] = {
       {dw_1, cb_edit}, {dw_2, cb_2}, {dw_3, cb_5}, {dw_4, cb_8}, {dw_5, cb_11}};
   for (auto [dw, edit] : edits)
-    dw->on("doubleclicked", [this, edit](const rt::EventArgs& a) { wf_open_by_doubleclick(a.long_at(2), *edit); });
+    dw->on("doubleclicked", [this, edit](const rt::EventArgs& a) { edit_by_doubleclick(a.long_at(2), *edit); });
 
   // Commands.
-  cb_add->on("clicked", [this] { wf_add(kAppendPage); });
-  cb_edit->on("clicked", [this] { wf_edit(*dw_1, kAppendPage.window); });
-  cb_delete->on("clicked", [this] { wf_delete(*dw_1, kAppendPage); });
+  cb_add->on("clicked", [this] { add_record(kAppendPage); });
+  cb_edit->on("clicked", [this] { edit_record(*dw_1, kAppendPage.window); });
+  cb_delete->on("clicked", [this] { delete_record(*dw_1, kAppendPage); });
 
-  cb_1->on("clicked", [this] { wf_add(kDocPage); });
-  cb_2->on("clicked", [this] { wf_edit(*dw_2, kDocPage.window); });
-  cb_3->on("clicked", [this] { wf_delete(*dw_2, kDocPage); });
+  cb_1->on("clicked", [this] { add_record(kDocPage); });
+  cb_2->on("clicked", [this] { edit_record(*dw_2, kDocPage.window); });
+  cb_3->on("clicked", [this] { delete_record(*dw_2, kDocPage); });
 
-  cb_4->on("clicked", [this] { wf_add(kChangePage); });
-  cb_5->on("clicked", [this] { wf_edit(*dw_3, kChangePage.window); });
-  cb_6->on("clicked", [this] { wf_delete(*dw_3, kChangePage); });
+  cb_4->on("clicked", [this] { add_record(kChangePage); });
+  cb_5->on("clicked", [this] { edit_record(*dw_3, kChangePage.window); });
+  cb_6->on("clicked", [this] { delete_record(*dw_3, kChangePage); });
 
-  cb_7->on("clicked", [this] { wf_add(kRepairPage); });
-  cb_8->on("clicked", [this] { wf_edit(*dw_4, kRepairPage.window); });
-  cb_9->on("clicked", [this] { wf_delete(*dw_4, kRepairPage); });
+  cb_7->on("clicked", [this] { add_record(kRepairPage); });
+  cb_8->on("clicked", [this] { edit_record(*dw_4, kRepairPage.window); });
+  cb_9->on("clicked", [this] { delete_record(*dw_4, kRepairPage); });
 
-  cb_10->on("clicked", [this] { wf_add(kBorrowPage); });
-  cb_11->on("clicked", [this] { wf_edit(*dw_5, kBorrowPage.window); });
-  cb_12->on("clicked", [this] { wf_delete(*dw_5, kBorrowPage); });
-  cb_13->on("clicked", [this] { wf_edit(*dw_5, kReturnWindow); });
+  cb_10->on("clicked", [this] { add_record(kBorrowPage); });
+  cb_11->on("clicked", [this] { edit_record(*dw_5, kBorrowPage.window); });
+  cb_12->on("clicked", [this] { delete_record(*dw_5, kBorrowPage); });
+  cb_13->on("clicked", [this] { edit_record(*dw_5, kReturnWindow); });
 }
 
 // List events ------------------------------------------------------------------------------
 
-void uo_fixedinfo::wf_select_row(host::u_dw1& list, long row) {
+void uo_fixedinfo::select_row(host::u_dw1& list, long row) {
   list.SelectRow(0, false);
   list.SelectRow(row, true);
   list.ScrollToRow(row);
 }
 
-void uo_fixedinfo::wf_open_by_doubleclick(long row, host::uo_xpbutton& edit_button) {
+void uo_fixedinfo::edit_by_doubleclick(long row, host::uo_xpbutton& edit_button) {
   if (row > 0 && edit_button.Enabled) edit_button.TriggerEvent("clicked");
 }
 
 // Commands ---------------------------------------------------------------------------------
 
-void uo_fixedinfo::wf_add(const RecordPage& page) {
+void uo_fixedinfo::add_record(const RecordPage& page) {
   if (host::f_isnull(is_str_product.p_id)) {
     host::f_showwarn(kNoAsset);
     return;
@@ -178,7 +178,7 @@ void uo_fixedinfo::wf_add(const RecordPage& page) {
   host::open_window_by_name(page.window, rt::Parm(is_str_product));
 }
 
-void uo_fixedinfo::wf_edit(host::u_dw1& list, const char* window) {
+void uo_fixedinfo::edit_record(host::u_dw1& list, const char* window) {
   const long row = list.GetRow();
   if (row < 1) {
     host::f_showwarn(kNoRow);
@@ -188,7 +188,7 @@ void uo_fixedinfo::wf_edit(host::u_dw1& list, const char* window) {
   host::open_window_by_name(window, rt::Parm(is_str_product));
 }
 
-void uo_fixedinfo::wf_delete(host::u_dw1& list, const RecordPage& page) {
+void uo_fixedinfo::delete_record(host::u_dw1& list, const RecordPage& page) {
   const long row = list.GetRow();
   if (row < 1) return;
   const rt::Value id = list.GetItemNumber(row, "id");

@@ -69,13 +69,13 @@ class uo_fixedinfo : public host::u_tab {
   };
 
   // The commands, one template on five pages.
-  void wf_add(const RecordPage& page);
-  void wf_edit(host::u_dw1& list, const char* window);
-  void wf_delete(host::u_dw1& list, const RecordPage& page);
+  void add_record(const RecordPage& page);
+  void edit_record(host::u_dw1& list, const char* window);
+  void delete_record(host::u_dw1& list, const RecordPage& page);
 
   // The lists' own events.
-  void wf_select_row(host::u_dw1& list, long row);
-  void wf_open_by_doubleclick(long row, host::uo_xpbutton& edit_button);
+  void select_row(host::u_dw1& list, long row);
+  void edit_by_doubleclick(long row, host::uo_xpbutton& edit_button);
 };
 
 // The pane of the open register sheet, or null when no register sheet is

@@ -30,7 +30,7 @@ w_product_fixed_append_add::w_product_fixed_append_add() : w_record_window(kShap
   dw_1->on("itemchanged", [this](const rt::EventArgs& a) { dw_1_itemchanged(a.long_at(0), a.text_at(1), a.text_at(2)); });
 }
 
-void w_product_fixed_append_add::wf_new_record() {
+void w_product_fixed_append_add::fill_new_record() {
   dw_1->SetItem(1, "p_qty", rt::Value(0L));
   dw_1->SetItem(1, "p_price", rt::Value(0L));
   dw_1->SetItem(1, "p_total", rt::Value(0L));

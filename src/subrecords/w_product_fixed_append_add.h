@@ -24,7 +24,7 @@ class w_product_fixed_append_add : public w_record_window {
   void dw_1_itemchanged(long row, const std::string& column, const std::string& data);
 
  protected:
-  void wf_new_record() override;
+  void fill_new_record() override;
 };
 
 }  // namespace subrecords

@@ -29,7 +29,7 @@ w_product_fixed_borrow_add::w_product_fixed_borrow_add() : w_record_window(kShap
   dw_1->on("itemchanged", [this](const rt::EventArgs& a) { dw_1_itemchanged(a.long_at(0), a.text_at(1), a.text_at(2)); });
 }
 
-void w_product_fixed_borrow_add::wf_new_record() {
+void w_product_fixed_borrow_add::fill_new_record() {
   const std::string today = host::f_getdate();
   dw_1->SetItem(1, "p_qty", rt::Value(0L));
   dw_1->SetItem(1, "borrowdate", today);
@@ -42,7 +42,7 @@ void w_product_fixed_borrow_add::wf_new_record() {
 }
 
 void w_product_fixed_borrow_add::dw_1_clicked(const std::string& dwo) {
-  if (dwo == "borrowdate" || dwo == "rebackdate") wf_pick_date(dwo);
+  if (dwo == "borrowdate" || dwo == "rebackdate") pick_date(dwo);
 }
 
 void w_product_fixed_borrow_add::dw_1_itemchanged(long row, const std::string& column, const std::string& data) {

@@ -25,7 +25,7 @@ class w_product_fixed_borrow_add : public w_record_window {
   void dw_1_itemchanged(long row, const std::string& column, const std::string& data);
 
  protected:
-  void wf_new_record() override;
+  void fill_new_record() override;
 };
 
 }  // namespace subrecords

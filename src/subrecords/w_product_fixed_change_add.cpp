@@ -38,7 +38,7 @@ w_product_fixed_change_add::w_product_fixed_change_add() : w_record_window(kShap
 
 // Opening ---------------------------------------------------------------------------------
 
-void w_product_fixed_change_add::wf_new_record() {
+void w_product_fixed_change_add::fill_new_record() {
   dw_1->SetItem(1, "p_qtyend", rt::Value(0L));
   dw_1->SetItem(1, "mdate", host::f_getdate());
   dw_1->SetItem(1, "p_totalend", rt::Value(0L));
@@ -69,7 +69,7 @@ void w_product_fixed_change_add::dw_1_constructor() {
 }
 
 void w_product_fixed_change_add::dw_1_clicked(const std::string& dwo) {
-  if (dwo == "mdate") wf_pick_date(dwo);
+  if (dwo == "mdate") pick_date(dwo);
 }
 
 void w_product_fixed_change_add::dw_1_itemchanged(long row, const std::string& column, const std::string& data) {
@@ -79,24 +79,24 @@ void w_product_fixed_change_add::dw_1_itemchanged(long row, const std::string& c
 // Saving --------------------------------------------------------------------------------------
 
 void w_product_fixed_change_add::cb_save_clicked() {
-  if (!wf_accept_input()) return;
+  if (!accept_input()) return;
   if (dw_1->Update() != 1) {
-    wf_save_failed(kSaveFailed);
+    save_failed(kSaveFailed);
     return;
   }
-  if (!wf_apply_to_asset()) {
-    wf_save_failed(kAssetUpdateFailed, true);
+  if (!apply_to_asset()) {
+    save_failed(kAssetUpdateFailed, true);
     return;
   }
   if (sqlca.Commit() != 0) {
-    wf_save_failed(kSaveFailed);
+    save_failed(kSaveFailed);
     return;
   }
-  wf_refresh_list();
+  refresh_page_list();
   rt::Close(*this);
 }
 
-bool w_product_fixed_change_add::wf_apply_to_asset() {
+bool w_product_fixed_change_add::apply_to_asset() {
   // A record that vanished before it was opened has no after-values to write.
   if (dw_1->RowCount() < 1) return false;
   sqlca.Execute(

@@ -35,12 +35,12 @@ class w_product_fixed_change_add : public w_record_window {
   void cb_save_clicked() override;
 
  protected:
-  void wf_new_record() override;
+  void fill_new_record() override;
 
  private:
   // Writes the after-values of the form's row into the asset: false when the
   // statement failed or did not change exactly one row.
-  bool wf_apply_to_asset();
+  bool apply_to_asset();
 };
 
 }  // namespace subrecords

@@ -89,7 +89,7 @@ w_product_fixed_files_add::w_product_fixed_files_add() : w_record_window(kShape)
   cb_1->TabOrder = 40;
   create_frame();
 
-  on("open", [this] { open_event_files(); });
+  on("open", [this] { open_file_dialogs(); });
   on("close", [this] { close_event(); });
   cb_1->on("clicked", [this] { cb_1_clicked(); });
   cb_3->on("clicked", [this] { cb_3_clicked(); });
@@ -98,12 +98,12 @@ w_product_fixed_files_add::w_product_fixed_files_add() : w_record_window(kShape)
 
 // Opening and closing ---------------------------------------------------------------------
 
-void w_product_fixed_files_add::open_event_files() {
+void w_product_fixed_files_add::open_file_dialogs() {
   n_dlg = std::make_unique<host::n_chgcommdlg>();
   n_dlg->uf_open();
 }
 
-void w_product_fixed_files_add::wf_new_record() {
+void w_product_fixed_files_add::fill_new_record() {
   dw_1->SetItem(1, "num", is_str_product.p_id);
   dw_1->SetItem(1, "filedate", host::f_getdate());
 }
@@ -113,7 +113,7 @@ void w_product_fixed_files_add::close_event() {
 }
 
 void w_product_fixed_files_add::dw_1_clicked(const std::string& dwo) {
-  if (dwo == "filedate") wf_pick_date(dwo);
+  if (dwo == "filedate") pick_date(dwo);
 }
 
 // Choosing the file ---------------------------------------------------------------------------
@@ -122,13 +122,13 @@ void w_product_fixed_files_add::cb_1_clicked() {
   dw_1->AcceptText();
   const rt::Value key = dw_1->GetItemNumber(1, "id");
   if (host::gs_photo == "0") {
-    wf_upload_to_database(key);
+    upload_to_database(key);
   } else if (host::gs_photo == "1") {
-    wf_choose_path();
+    choose_path();
   }
 }
 
-void w_product_fixed_files_add::wf_upload_to_database(const rt::Value& key) {
+void w_product_fixed_files_add::upload_to_database(const rt::Value& key) {
   rt::Value stored(0L);
   sqlca.SelectInto("select count(1) from Product_fixed_files where id = ?", {key}, {&stored});
   if (stored.to_long() < 1) {
@@ -151,7 +151,7 @@ void w_product_fixed_files_add::wf_upload_to_database(const rt::Value& key) {
   }
   if (host::gs_softtype == "1") return;
 
-  if (!wf_store_content(key, content)) {
+  if (!store_content(key, content)) {
     host::f_showerror(kUploadFailed);
     return;
   }
@@ -160,7 +160,7 @@ void w_product_fixed_files_add::wf_upload_to_database(const rt::Value& key) {
   dw_1->SetItem(1, "filepath", kStoredMarker);
 }
 
-bool w_product_fixed_files_add::wf_store_content(const rt::Value& key, const rt::Blob& content) {
+bool w_product_fixed_files_add::store_content(const rt::Value& key, const rt::Blob& content) {
   // Automatic commit stores the bytes at once; it is on for this statement
   // alone, whatever becomes of it.
   struct AutoCommitAround {
@@ -171,7 +171,7 @@ bool w_product_fixed_files_add::wf_store_content(const rt::Value& key, const rt:
   return sqlca.SQLCode == 0 && sqlca.SQLNRows == 1;
 }
 
-void w_product_fixed_files_add::wf_choose_path() {
+void w_product_fixed_files_add::choose_path() {
   std::string path, file;
   if (rt::GetFileOpenName(kDialogTitle, path, file, "", "所有文件,*.*") != 1) return;
   dw_1->SetItem(1, "filepath", path);

@@ -48,21 +48,21 @@ class w_product_fixed_files_add : public w_record_window {
   std::unique_ptr<host::n_chgcommdlg> n_dlg;
 
   // Event scripts.
-  void open_event_files();
+  void open_file_dialogs();
   void close_event();
   void cb_1_clicked();
   void cb_3_clicked();
   void dw_1_clicked(const std::string& dwo);
 
  protected:
-  void wf_new_record() override;
+  void fill_new_record() override;
 
  private:
   // The upload in each storage mode.
-  void wf_upload_to_database(const rt::Value& key);
-  void wf_choose_path();
+  void upload_to_database(const rt::Value& key);
+  void choose_path();
   // Stores the bytes as the record's document: false when nothing was stored.
-  bool wf_store_content(const rt::Value& key, const rt::Blob& content);
+  bool store_content(const rt::Value& key, const rt::Blob& content);
 };
 
 }  // namespace subrecords

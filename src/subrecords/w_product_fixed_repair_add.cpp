@@ -29,7 +29,7 @@ w_product_fixed_repair_add::w_product_fixed_repair_add() : w_record_window(kShap
   dw_1->on("clicked", [this](const rt::EventArgs& a) { dw_1_clicked(a.text_at(3)); });
 }
 
-void w_product_fixed_repair_add::wf_new_record() {
+void w_product_fixed_repair_add::fill_new_record() {
   const std::string ls_date = host::f_getdate();
   dw_1->SetItem(1, "p_qty", rt::Value(0L));
   dw_1->SetItem(1, "mdate", ls_date);
@@ -45,7 +45,7 @@ void w_product_fixed_repair_add::dw_1_constructor() {
 }
 
 void w_product_fixed_repair_add::dw_1_clicked(const std::string& dwo) {
-  if (dwo == "mdate" || dwo == "devdate") wf_pick_date(dwo);
+  if (dwo == "mdate" || dwo == "devdate") pick_date(dwo);
 }
 
 }  // namespace subrecords

@@ -22,7 +22,7 @@ class w_product_fixed_repair_add : public w_record_window {
   void dw_1_clicked(const std::string& dwo);
 
  protected:
-  void wf_new_record() override;
+  void fill_new_record() override;
 };
 
 }  // namespace subrecords
