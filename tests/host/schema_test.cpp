@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/databases.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -152,8 +153,8 @@ TEST_P(SchemaTest, KeysRefuseDuplicatesAndIdsAreGenerated) {
 }
 
 TEST(DatabaseSettings, ConfigIniChoosesTheEngineAndTheEnvironmentOverridesIt) {
-  const auto folder = std::filesystem::temp_directory_path() / fa_test::unique_name("fa_settings_");
-  std::filesystem::create_directories(folder);
+  const fa_test::TempFolder temp("fa_settings_");
+  const std::filesystem::path& folder = temp.path();
   struct Case {
     const char* ini;  // nullptr: no config.ini
     const char* env;  // FA_DATABASE, nullptr: unset
@@ -184,7 +185,6 @@ TEST(DatabaseSettings, ConfigIniChoosesTheEngineAndTheEnvironmentOverridesIt) {
     EXPECT_EQ(t.Database, c.database);
   }
   ::unsetenv("FA_DATABASE");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "host/spreadsheet/xls_reader.h"
 #include "host/spreadsheet/xls_writer.h"
+#include "support/temp_folder.h"
 
 namespace host {
 namespace {
@@ -159,16 +160,7 @@ std::string difference(const SheetTable& want, const SheetTable& got) {
 
 class XlsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("fa_xls_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return folder_.file(name); }
 
   // Writes, checks the container, reads back.
   SheetTable round_trip(const SheetTable& table, const std::string& name = "t.xls") {
@@ -189,7 +181,7 @@ class XlsTest : public ::testing::Test {
     return back ? *back : SheetTable{};
   }
 
-  fs::path dir_;
+  fa_test::TempFolder folder_{"fa_xls_"};
 };
 
 SheetTable category_table() {
@@ -369,10 +361,10 @@ TEST_F(XlsTest, FailedWriteKeepsTheOlderFile) {
 
   ASSERT_TRUE(write_xls(path("t.xls"), "s", t, nullptr));
   const std::string before = slurp(path("t.xls"));
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
   t.rows = {{"新内容"}};
   const bool written = write_xls(path("t.xls"), "s", t, &error);
-  fs::permissions(dir_, fs::perms::owner_all);
+  fs::permissions(folder_.path(), fs::perms::owner_all);
   if (::geteuid() != 0) {  // root writes into read-only folders regardless
     EXPECT_FALSE(written);
     EXPECT_EQ(slurp(path("t.xls")), before);
@@ -413,7 +405,7 @@ TEST_F(XlsTest, DamagedOrForeignFilesGiveNoTable) {
   std::string error;
   EXPECT_FALSE(read_xls(path("missing.xls"), &error).has_value());
   EXPECT_EQ(error, "无法读取Excel文件：文件不存在");
-  EXPECT_FALSE(read_xls(dir_.string(), &error).has_value());
+  EXPECT_FALSE(read_xls(folder_.str(), &error).has_value());
   EXPECT_EQ(error.rfind("无法读取Excel文件：", 0), 0u) << error;
 }
 
