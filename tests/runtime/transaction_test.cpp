@@ -3,6 +3,9 @@
 // fault injection, and the rules that make the engines answer alike.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +75,30 @@ TEST_P(TransactionTest, FailedSecondOfThreeWritesThenRollbackLeavesNothing) {
     EXPECT_EQ(items(), 0);
     EXPECT_EQ(committed_items(), 0);
   }
+}
+
+// Two users on one database: what one has read never stands in the way of
+// the other's commit, and a writer waits for the other writer's commit.
+TEST_P(TransactionTest, AReadHoldsNothingBetweenCommandsAndAWriterWaitsForTheOther) {
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  EXPECT_EQ(items(), 0);  // this user reads: a transaction is open from here on
+  ASSERT_EQ(other->Execute("insert into t_item (name, qty) values ('theirs', 1)", {}), 0);
+  ASSERT_EQ(other->Commit(), 0) << other->SQLErrText;
+  EXPECT_EQ(insert("mine"), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(committed_items(), 2);
+
+  ASSERT_EQ(other->Execute("update t_item set qty = 2 where name = 'theirs'", {}), 0);
+  std::thread committer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other->Commit();
+  });
+  const int waited = sqlca().Execute("update t_item set qty = 3 where name = 'mine'", {});
+  committer.join();
+  EXPECT_EQ(waited, 0) << sqlca().SQLErrText;
+  EXPECT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(committed_count("select count(1) from t_item where qty > 1"), 2);
 }
 
 TEST_P(TransactionTest, FailedStatementLeavesTransactionUsableAndEarlierWritesIntact) {
