@@ -3,6 +3,11 @@
 // fault injection, and the rules that make the engines answer alike.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -397,6 +402,35 @@ TEST_P(TransactionTest, LostConnectionFailsUntilReconnected) {
   EXPECT_EQ(insert("again"), 0);
   EXPECT_EQ(sqlca().Commit(), 0);
   EXPECT_EQ(committed_items(), 2);
+}
+
+// A server that takes the connection but never answers ends the attempt
+// within the connect bound, and a statement never runs without a limit.
+TEST(PostgresBounds, ASilentServerEndsTheConnectAndStatementsHaveALimit) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);  // accepted by the kernel, never answered
+
+  rt::Transaction silent;
+  silent.DBMS = "PostgreSQL";
+  silent.Database = "host=127.0.0.1 port=" + std::to_string(ntohs(addr.sin_port)) + " dbname=none";
+  EXPECT_EQ(silent.Connect(), -1);
+  ::close(listener);
+
+  const std::string base = fa_test::postgres_conninfo();
+  if (base.empty()) GTEST_SKIP() << "FA_TEST_PG is not set";
+  rt::Transaction t;
+  t.DBMS = "PostgreSQL";
+  t.Database = base;
+  ASSERT_EQ(t.Connect(), 0) << t.SQLErrText;
+  Value limit;
+  ASSERT_EQ(t.SelectInto("select current_setting('statement_timeout')", {}, {&limit}), 0);
+  EXPECT_NE(limit.to_text(), "0");
 }
 
 TEST_P(TransactionTest, ServerEndingTheSessionIsALostConnection) {
