@@ -609,6 +609,10 @@ TEST_P(TransactionTest, TextWithANulCharacterIsRefusedNotCut) {
   const std::string with_nul("ab\0cd", 5);
   EXPECT_EQ(insert(Value(with_nul)), -1);
   EXPECT_EQ(count("select count(1) from t_item where name = ?", {Value(with_nul)}), -1);
+  for (const char* broken : {"ab\xff", "\xe8\xb5", "\xc0\xaf", "资\xed\xa0\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(broken)));
+    EXPECT_EQ(insert(Value(broken)), -1);
+  }
   EXPECT_EQ(count("select count(1) from t_item where name like 'ab%'"), 0);
   EXPECT_EQ(insert("after"), 0) << sqlca().SQLErrText;
   EXPECT_EQ(items(), 2);
