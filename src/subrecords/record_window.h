@@ -65,8 +65,8 @@ class w_record_window : public host::w_windows_ancestor {
  protected:
   explicit w_record_window(const RecordShape& shape);
 
-  // Creates the frame's controls and wires their events; a member whose own
-  // controls come first creates them before calling this.
+  // Creates the frame's controls and wires their events; a member adds its
+  // own controls and events after it.
   void create_frame();
 
   // Row 1 of a new record has just been inserted: the member's defaults.

@@ -76,7 +76,9 @@ std::string copy_name(const rt::Value& filename) {
 
 w_product_fixed_files_add::w_product_fixed_files_add() : w_record_window(kShape) {
   set_class_name("w_product_fixed_files_add");
-  // The file buttons stand at the end of the form's path field.
+  create_frame();
+  // The file buttons stand at the end of the form's path field, over the
+  // form's area: made after the form, so that they are drawn above it.
   cb_3 = add_control<host::uo_xpbutton>("cb_3", "打开", "ico\\open.ico");
   cb_3->buttonstyle = 4;
   cb_3->Move(3342, 408);
@@ -87,7 +89,6 @@ w_product_fixed_files_add::w_product_fixed_files_add() : w_record_window(kShape)
   cb_1->Move(3246, 408);
   cb_1->Resize(87, 76);
   cb_1->TabOrder = 40;
-  create_frame();
 
   on("open", [this] { open_file_dialogs(); });
   on("close", [this] { close_event(); });
