@@ -707,6 +707,11 @@ class TabAdapter : public ControlAdapter {
         : UserObjectAdapter(page, w, r), tab_(tab) {
       set_geometry_managed(true);
     }
+    void sync_all() override {
+      UserObjectAdapter::sync_all();
+      // The tab widget shows its current page alone; a page's Visible is its tab's.
+      widget()->setVisible(tab_.tabs_->currentWidget() == widget());
+    }
 
    protected:
     void changed(std::string_view property) override {
@@ -741,7 +746,6 @@ class TabAdapter : public ControlAdapter {
       const int index = tabs_->addTab(frame, qs(page->Text.get()));
       pages_.push_back(adapter);
       adapter->sync_all();
-      frame->setVisible(true);
       tabs_->setTabVisible(index, page->Visible);
       tabs_->setTabEnabled(index, page->Enabled);
     }

@@ -66,7 +66,43 @@ class w_report : public rt::Window {
   bool keep_open = false;
 };
 
+// Two tab pages with a button each.
+class w_pages : public rt::Window {
+ public:
+  w_pages() {
+    set_class_name("w_pages");
+    Kind = rt::WindowType::Child;
+    Width = 2000;
+    Height = 1200;
+    tab_1 = add_control<rt::Tab>("tab_1");
+    tab_1->Resize(1800, 1000);
+    for (const char* name : {"first", "second"}) {
+      rt::UserObject* page = tab_1->add_page(name, name);
+      auto* b = page->add_control<rt::CommandButton>(std::string("cb_") + name);
+      b->Text = name;
+      b->Move(20, 20);
+    }
+  }
+  rt::Tab* tab_1;
+};
+
 class ControlsTest : public ui_test::UiTest {};
+
+TEST_F(ControlsTest, OnlyTheSelectedTabPageShowsItsControls) {
+  auto* w = rt::Open<w_pages>();
+  QWidget* top = qt_ui_.renderer().window_widget(*w);
+  ASSERT_NE(top, nullptr);
+  auto* first = find<QPushButton>(top, "cb_first");
+  auto* second = find<QPushButton>(top, "cb_second");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(first->isVisibleTo(top));
+  EXPECT_FALSE(second->isVisibleTo(top));
+
+  w->tab_1->SelectTab(2);
+  EXPECT_FALSE(first->isVisibleTo(top));
+  EXPECT_TRUE(second->isVisibleTo(top));
+}
 
 TEST_F(ControlsTest, UserInputReachesTheControlsAndScriptChangesShow) {
   auto* w = rt::Open<w_search>();
