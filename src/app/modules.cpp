@@ -3,6 +3,7 @@
 
 #include "categories/categories.h"
 #include "host/frame/w_main.h"
+#include "register/register.h"
 
 namespace app {
 
@@ -24,7 +25,7 @@ constexpr StartSheet kStartSheets[] = {
 void register_modules() {
   // One line per subsystem, each registering its window classes.
   categories::register_windows();
-  // register::register_windows();       (the asset register, once built)
+  asset_register::register_windows();
   // depreciation::register_windows();   (the depreciation statistics, once built)
 
   for (const StartSheet& sheet : kStartSheets)
