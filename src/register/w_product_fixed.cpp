@@ -388,7 +388,7 @@ void w_product_fixed::dw_1_ue_key(long key) {
 
 void w_product_fixed::show_photo_of(const std::string& ls_id) {
   // No value counts as "0" here: no photo is loaded.
-  if (host::f_isnull(host::gs_userpic) || host::gs_userpic == "0" || dw_2 == nullptr) return;
+  if (host::gs_userpic.is_null() || host::gs_userpic == "0" || dw_2 == nullptr) return;
   wf_getpic(ls_id);
 }
 

@@ -142,6 +142,27 @@ TEST_F(GridTest, ClicksAndArrowKeysReachTheControlAsItsEvents) {
   EXPECT_EQ(w->dw_1->GetRow(), 3);
 }
 
+TEST_F(GridTest, AKeyScriptThatPlacesTheCurrentRowHasAnsweredTheArrowKey) {
+  add_asset("A-1", "台式电脑", "1");
+  add_asset("A-2", "打印机", "2");
+  add_asset("A-3", "投影仪", "3");
+  auto* w = rt::Open<w_list>("d_product_fixed");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->Retrieve(), 3);
+  // The script keeps a row of its own and places the current row on it.
+  long own_row = 1;
+  w->dw_1->on("ue_key", [&](const rt::EventArgs& a) {
+    if (a.long_at(0) == 40 && own_row < 3) w->dw_1->ScrollToRow(++own_row);
+  });
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(w->dw_1->GetRow(), 1);
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(w->dw_1->GetRow(), 2) << "not moved on past the script's row";
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(w->dw_1->GetRow(), 3);
+}
+
 TEST_F(GridTest, TypingIntoTheCategoryGridWritesThroughItemChanged) {
   ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('所有类别', 'TOP', 1)"), 0);
   ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('电脑', '所有类别', 2)"), 0);
