@@ -18,6 +18,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -99,6 +103,19 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return o;
 }
 
+// A session opens and closes windows holding thousands of rows, items and
+// row blocks. By default glibc hands the memory freed on each close back to
+// the kernel and, on the next open, takes it again a page at a time, each
+// page a fault; on a virtual machine that cost more than building the window.
+// Keeping up to 32 MB of freed memory, and serving blocks of up to 4 MB from
+// the heap, makes a reopened window reuse what the last one freed.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
+}
+
 // A message that ends the start; in a smoke test nobody is there to answer,
 // so it closes itself.
 void tell_user(const QString& text, bool smoke_test) {
@@ -110,6 +127,7 @@ void tell_user(const QString& text, bool smoke_test) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keep_freed_memory();
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {

@@ -93,7 +93,7 @@ TEST_F(UiTest, PopupMenuRunsTheChosenItemsClicked) {
 }
 
 TEST_F(UiTest, PopupChoiceThatPostsRunsAfterTheMenuIsGone) {
-  rt::Object sheet;
+  rt::Window sheet;
   sheet.on("ue_dwset", [&] { log.push_back("ue_dwset"); });
   sheet.on("rbuttondown", [&] {
     auto menu = std::make_unique<rt::Menu>();
