@@ -36,11 +36,13 @@
 #include "host/frame/globals.h"
 #include "host/frame/schema.h"
 #include "host/frame/settings.h"
+#include "host/services/menus.h"
 #include "host/services/w_dw_print_preview.h"
 #include "host/frame/w_main.h"
 #include "runtime/core/application.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/dataview/dataview.h"
+#include "runtime/core/menu.h"
 #include "runtime/core/ui.h"
 #include "runtime/core/window.h"
 #include "ui/adapter.h"
@@ -192,6 +194,8 @@ int main(int argc, char** argv) {
   ui::QtUi qt_ui;
   ui::install(qapp, qt_ui);
   rt::set_beep_hook([&qt_ui](int times) { qt_ui.beep(times); });
+  // Menu items name their pictures as the host's picture library does.
+  rt::set_menu_picture_hook(host::menu_picture_file);
   host::set_pdf_writer([](rt::Object& view, const std::string& path) {
     auto* dv = dynamic_cast<rt::DataView*>(&view);
     return dv != nullptr ? ui::print_to_pdf(*dv, path) : -1;
@@ -249,6 +253,7 @@ int main(int argc, char** argv) {
   sqlca.Rollback();
   sqlca.Disconnect();
   rt::set_beep_hook({});
+  rt::set_menu_picture_hook({});
   host::set_pdf_writer({});
   smoke.reset();
   return code;
