@@ -1,6 +1,7 @@
 // Registration of the module's screens (see modules.h).
 #include "app/modules.h"
 
+#include "card/card.h"
 #include "categories/categories.h"
 #include "host/frame/w_main.h"
 
@@ -24,6 +25,7 @@ constexpr StartSheet kStartSheets[] = {
 void register_modules() {
   // One line per subsystem, each registering its window classes.
   categories::register_windows();
+  card::register_windows();
   // register::register_windows();       (the asset register, once built)
   // depreciation::register_windows();   (the depreciation statistics, once built)
 
