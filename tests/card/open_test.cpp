@@ -45,6 +45,13 @@ TEST_P(CardOpenTest, NewCardStartsWithTheDefaultsAndTheCategoryGiven) {
         EXPECT_EQ(item(card, column), value) << column;
       EXPECT_FALSE(card.cb_5->Visible);
       EXPECT_TRUE(card.dw_1->can_edit(1, "p_id"));
+      // The computed amounts take no typing; the numbers show the host's masks.
+      EXPECT_FALSE(card.dw_1->can_edit(1, "p_total"));
+      EXPECT_FALSE(card.dw_1->can_edit(1, "p_oldtotal"));
+      EXPECT_EQ(card.dw_1->Describe("p_total.background.color"), "15132390");
+      card.dw_1->SetItem(1, "p_price", rt::Value(4999));
+      EXPECT_EQ(card.dw_1->display_text(1, "p_price"), "4,999.00");
+      EXPECT_EQ(card.dw_1->Describe("p_oldrate.editmask.mask"), "###,##0.##");
       EXPECT_EQ(picture(card), "");  // no photo is loaded for a new asset
     });
   }
@@ -72,6 +79,7 @@ TEST_P(CardOpenTest, EditCardShowsTheAssetWithItsNumberLockedAndItsPhotoUnlessSw
       EXPECT_EQ(item(card, "p_name"), "打印机");
       EXPECT_EQ(item(card, "p_qty"), "2");
       EXPECT_FALSE(card.dw_1->can_edit(1, "p_id"));
+      EXPECT_EQ(card.dw_1->Describe("p_id.background.color"), "15132390");
       EXPECT_TRUE(card.cb_5->Visible);
       EXPECT_EQ(picture(card), c.picture);
     });
