@@ -51,13 +51,15 @@ class NumberChangeTest : public CardTest {
 
   // Opens A1's card, presses the number change, types `text` and presses
   // "修改" (answering the question with `answer`); `in_card` runs after.
+  // Faults set on sqlca wait until "修改" is pressed.
   void change(const std::string& text, int answer = 1,
               const std::function<void(w_product_fixedadd&)>& in_card = {}) {
-    still_open_ = true;  // also when the window never opens
+    fa_test::FaultsHeldBack held;
     ui().drive("w_product_fixedid_modi", [&](rt::Window& w) {
       auto& window = dynamic_cast<w_product_fixedid_modi&>(w);
       window.sle_id->user_edit(text);
       ui().answer_message(answer);
+      held.release();
       window.cb_1->click();
       still_open_ = window.is_open();
     });
@@ -142,10 +144,11 @@ TEST_P(NumberChangeTest, TheRenumberingIsAllOrNothing) {
           },
       .after_run =
           [this](const std::string& what) {
-            // Done is told only with the window closed; any failure leaves it open.
+            // Done is told only with the window closed; any failure is told and
+            // leaves it open.
             const std::vector<std::string> told = ui().messages();
-            const bool done = !told.empty() && told.back() == "更改完成";
-            EXPECT_EQ(done, !still_open_) << what;
+            ASSERT_FALSE(told.empty()) << what;
+            EXPECT_EQ(told.back() == "更改完成", !still_open_) << what << ": " << told.back();
           },
   });
 }

@@ -142,9 +142,11 @@ TEST_P(CardSaveTest, ASaveIsAllOrNothingWhereverItFails) {
       .command =
           [this] {
             ui().clear_calls();
+            fa_test::FaultsHeldBack held;  // until the user presses save
             with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
               fill(card, "A1");
               type(card, "p_price", "10");
+              held.release();
               card.cb_save->click();
             });
           },
