@@ -1,6 +1,7 @@
 // Registration of the module's screens (see modules.h).
 #include "app/modules.h"
 
+#include "card/card.h"
 #include "categories/categories.h"
 #include "host/frame/w_main.h"
 #include "register/register.h"
@@ -25,6 +26,7 @@ constexpr StartSheet kStartSheets[] = {
 void register_modules() {
   // One line per subsystem, each registering its window classes.
   categories::register_windows();
+  card::register_windows();
   asset_register::register_windows();
   // depreciation::register_windows();   (the depreciation statistics, once built)
 
