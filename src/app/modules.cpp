@@ -5,6 +5,7 @@
 #include "categories/categories.h"
 #include "host/frame/w_main.h"
 #include "register/register.h"
+#include "subrecords/subrecords.h"
 
 namespace app {
 
@@ -27,8 +28,8 @@ void register_modules() {
   // One line per subsystem, each registering its window classes.
   categories::register_windows();
   card::register_windows();
+  subrecords::register_windows();
   asset_register::register_windows();
-  // depreciation::register_windows();   (the depreciation statistics, once built)
 
   for (const StartSheet& sheet : kStartSheets)
     if (host::window_class_registered(sheet.window_class))
