@@ -2,6 +2,7 @@
 #include "app/modules.h"
 
 #include "categories/categories.h"
+#include "depreciation/depreciation.h"
 #include "host/frame/w_main.h"
 
 namespace app {
@@ -25,7 +26,7 @@ void register_modules() {
   // One line per subsystem, each registering its window classes.
   categories::register_windows();
   // register::register_windows();       (the asset register, once built)
-  // depreciation::register_windows();   (the depreciation statistics, once built)
+  depreciation::register_windows();
 
   for (const StartSheet& sheet : kStartSheets)
     if (host::window_class_registered(sheet.window_class))
