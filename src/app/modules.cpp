@@ -4,6 +4,7 @@
 #include "categories/categories.h"
 #include "depreciation/depreciation.h"
 #include "host/frame/w_main.h"
+#include "register/register.h"
 
 namespace app {
 
@@ -25,7 +26,7 @@ constexpr StartSheet kStartSheets[] = {
 void register_modules() {
   // One line per subsystem, each registering its window classes.
   categories::register_windows();
-  // register::register_windows();       (the asset register, once built)
+  asset_register::register_windows();
   depreciation::register_windows();
 
   for (const StartSheet& sheet : kStartSheets)

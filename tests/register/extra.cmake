@@ -1,0 +1,4 @@
+# The photo panel's internet edition talks to a loopback photo server
+# (cpp-httplib).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+target_link_libraries(test_${layer} PRIVATE PkgConfig::HTTPLIB)
