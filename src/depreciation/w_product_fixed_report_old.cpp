@@ -15,6 +15,7 @@
 #include "host/frame/w_main.h"
 #include "host/services/menus.h"
 #include "host/services/w_dw_print_preview.h"
+#include "register/asset_list_commands.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/application.h"
 #include "runtime/core/ui.h"
@@ -259,15 +260,27 @@ void w_product_fixed_report_old::ue_edit() {
   edit_asset(number.text());
 }
 
-void w_product_fixed_report_old::ue_delete() {}
+void w_product_fixed_report_old::ue_delete() {
+  if (asset_register::delete_current_asset(*dw_1) == asset_register::DeleteOutcome::kDeleted) requery();
+}
 
-void w_product_fixed_report_old::ue_save() {}
+void w_product_fixed_report_old::ue_save() {
+  if (asset_register::save_list_order(*dw_1) != asset_register::SaveOrderOutcome::kSaved) return;
+  asset_register::set_ordering_mode(*this, false);
+  requery();
+}
 
-void w_product_fixed_report_old::ue_sort() {}
+// The ordering mode's toolbar items are the register's: this toolbar has none
+// of them, so entering the mode shows nothing here.
+void w_product_fixed_report_old::ue_sort() { asset_register::start_ordering(*this, *dw_1); }
 
-void w_product_fixed_report_old::ue_sortup() {}
+void w_product_fixed_report_old::ue_sortup() {
+  asset_register::move_highlighted_row(*dw_1, asset_register::MoveDirection::kUp);
+}
 
-void w_product_fixed_report_old::ue_sortdown() {}
+void w_product_fixed_report_old::ue_sortdown() {
+  asset_register::move_highlighted_row(*dw_1, asset_register::MoveDirection::kDown);
+}
 
 void w_product_fixed_report_old::ue_help() {
   if (host::gs_isshowhelp == "1") {

@@ -132,6 +132,7 @@ TEST_P(CarriedEventsTest, DeleteOfAnAssetGoneMeanwhileChangesNothing) {
 }
 
 TEST_P(CarriedEventsTest, DeleteIsAllOrNothingAndToldOnlyWhenCommitted) {
+  int failures_told = 0;
   fa_test::expect_all_or_nothing({
       .reset =
           [&] {
@@ -159,11 +160,14 @@ TEST_P(CarriedEventsTest, DeleteIsAllOrNothingAndToldOnlyWhenCommitted) {
             ASSERT_GE(told.size(), 1u) << what;
             ASSERT_LE(told.size(), 2u) << what;
             if (told.size() == 2) {
+              ++failures_told;
               EXPECT_EQ(told[1].rfind("删除资产", 0), 0u) << told[1];
               EXPECT_EQ(listed(list()), (std::vector<std::string>{"A1", "A2", "A3"})) << what;
             }
           },
   });
+  // Seven statements and the commit.
+  EXPECT_EQ(failures_told, 8);
 }
 
 // Manual order -------------------------------------------------------------------------------------
@@ -224,6 +228,7 @@ TEST_P(CarriedEventsTest, SaveStoresTheListedOrderThenQueriesAgain) {
 }
 
 TEST_P(CarriedEventsTest, AFailedSaveRollsBackAndKeepsTheUsersOrder) {
+  int failures_told = 0;
   fa_test::expect_all_or_nothing({
       .reset =
           [&] {
@@ -241,10 +246,12 @@ TEST_P(CarriedEventsTest, AFailedSaveRollsBackAndKeepsTheUsersOrder) {
             // of the reading after a good save finds the order stored.
             const std::vector<std::string> told = ui().messages();
             if (told == std::vector<std::string>{"保存排序成功"}) return;
+            ++failures_told;
             EXPECT_EQ(told, std::vector<std::string>{"保存排序失败"}) << what;
             EXPECT_EQ(listed(list()), (std::vector<std::string>{"A1", "A3", "A2"})) << what;
           },
   });
+  EXPECT_GE(failures_told, 2);  // an update and the commit at least
   // Saved again after a failure, the order the user made is stored.
   host::sqlca.faults().fail_commit = true;
   raise("ue_save");
