@@ -39,6 +39,7 @@
 #include "register/w_product_fixed.h"
 #include "runtime/core/application.h"
 #include "runtime/core/scripted_ui.h"
+#include "runtime/db/sqlite_driver.h"
 
 namespace {
 
@@ -206,6 +207,8 @@ class Raw {
   explicit Raw(const std::string& path, const std::string& list_select) {
     sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db_, 5000);
+    // The functions the schema's checks call, as the program's own driver has them.
+    rt::SqliteDriver::register_functions(db_);
     prepare(query_, list_select + " where 1 =1  and (p_stop is null or p_stop <> ?) order by sort ASC");
     sqlite3_bind_text(query_, 1, "是", -1, SQLITE_STATIC);
     prepare(category_, list_select +

@@ -221,7 +221,9 @@ w_product_fixed::w_product_fixed() {
   st_2->Text = "状态：";
   st_2->FaceName = "Tahoma";
   st_2->Move(2569, 180);
-  st_2->Resize(151, 64);
+  // Wide enough for its text at the front end's font; the status list, created
+  // after it, covers what lies under the list.
+  st_2->Resize(180, 64);
 
   ddlb_type = add_control<host::uo_xpddlb>("ddlb_type");
   for (const char* status : {kStatusAll, kStatusNotScrapped, kStatusScrappedOnly}) ddlb_type->AddItem(status);

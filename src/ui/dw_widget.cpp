@@ -261,6 +261,7 @@ class GridView : public QTableView {
     rt::DataWindow* v = model_->view();
     if (v == nullptr) return;
     const long code = key_code(e->key());
+    const long row_before = v->GetRow();
     if (code != 0) deliver([&] { v->user_key(code, key_flags(e->modifiers())); });
     if (state() == QAbstractItemView::EditingState) {
       // A key the cell's editor passed on (Enter ends the edit through the
@@ -270,8 +271,11 @@ class GridView : public QTableView {
     }
     if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
       // The control's own answer to the arrow keys: the current row moves by
-      // one, raising rowfocuschanged.
-      if (rt::DataWindow* w = model_->view()) {
+      // one, raising rowfocuschanged. A key script that placed the current
+      // row itself has answered the key: moving on from there would leave the
+      // current row one past the row the script chose.
+      rt::DataWindow* w = model_->view();
+      if (w != nullptr && w == v && w->GetRow() == row_before) {
         const long next = w->GetRow() + (e->key() == Qt::Key_Up ? -1 : 1);
         if (next >= 1 && next <= w->RowCount()) deliver([&] { w->ScrollToRow(next); });
       }

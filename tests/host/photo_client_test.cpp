@@ -158,6 +158,19 @@ TEST_F(PhotoClientTest, UploadFailuresAnswerWithAnErrorText) {
             host::PhotoClient::kAnswerBadAddress);
 }
 
+// An upload that the server redirects was not stored, whatever the target
+// of the redirect answers; an answer too long to be one is told as such.
+TEST_F(PhotoClientTest, UploadFollowsNoRedirectAndRefusesAnOverlongAnswer) {
+  const auto photo = blob("jpeg");
+  EXPECT_EQ(client_.uf_uppic("moved", "A1.jpg", photo, kServer, server_.port()),
+            std::string(host::PhotoClient::kAnswerServerError) + " 302");
+  EXPECT_EQ(client_.uf_uppic("gone", "A1.jpg", photo, kServer, server_.port()),
+            std::string(host::PhotoClient::kAnswerServerError) + " 301");
+  EXPECT_EQ(client_.uf_uppic("chatty", "A1.jpg", photo, kServer, server_.port()),
+            host::PhotoClient::kAnswerTooLong);
+  for (const std::string& target : server_.targets()) EXPECT_NE(target, "/uppic/acct/elsewhere.jpg");
+}
+
 TEST(PhotoAddress, PercentEncodesAccountAndNumber) {
   EXPECT_EQ(host::photo_address("http://photos.example", 8080, "acct", "A1"),
             "http://photos.example:8080/uppic/acct/A1.jpg");

@@ -121,7 +121,20 @@ TEST_P(CommandsTest, DeleteRemovesTheAssetWithEverythingOfItOrNothing) {
             }
           },
   });
-  EXPECT_EQ(listed(), std::vector<std::string>{"B2"}) << "queried again after the delete";
+}
+
+TEST_P(CommandsTest, AfterADeleteTheListIsQueriedAgainWhileThePaneKeepsTheRecordsShown) {
+  add_asset_with_everything("A1", 1);
+  add_asset_with_everything("B2", 2);
+  open_sheet();
+  sheet().dw_1->user_clicked(1, "p_id");
+  app().drain();
+  ui().answer_message(1);
+  click_toolbar("删除");
+  EXPECT_EQ(messages(), std::vector<std::string>{"确定删除【A1】吗？"}) << "no message tells of the success";
+  EXPECT_EQ(listed(), std::vector<std::string>{"B2"});
+  EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "B2");
+  EXPECT_EQ(sheet().tab_1->dw_1->RowCount(), 1) << "the deleted asset's accessory until the next feed";
 }
 
 TEST_P(CommandsTest, DeleteOfAnAssetGoneMeanwhileTouchesNothing) {

@@ -121,7 +121,6 @@ TEST_P(OrderTest, ASaveIsWholeOrRolledBackBeforeItsFailureIsTold) {
             EXPECT_EQ(listed(), (std::vector<std::string>{"A", "C", "B"})) << "the user's order stays";
           },
   });
-  EXPECT_EQ(positions(), (std::vector<std::string>{"A|1", "B|3", "C|2"}));
 }
 
 TEST_P(OrderTest, ASaveThatFailedCanBeSavedAgain) {

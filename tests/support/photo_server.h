@@ -1,8 +1,9 @@
 // A loopback photo server for the tests of the photo client and of the
 // screens that show photos: it answers the photo client's GET (a stored file,
 // or 404) and POST (multipart upload, "OK") under /uppic/, remembers every
-// request target, and has three accounts that misbehave: "broken" (status
-// 500), "full" (an error text of its own) and "partial" (a download cut off).
+// request target, and has accounts that misbehave: "broken" (status 500),
+// "full" (an error text of its own), "partial" (a download cut off), "moved"
+// and "gone" (redirects) and "chatty" (an answer too long for an answer).
 #pragma once
 
 #include <httplib.h>
@@ -30,6 +31,18 @@ class PhotoServer {
         res.set_content("磁盘已满\r\n", "text/plain; charset=utf-8");
         return;
       }
+      if (req.target.rfind("/uppic/moved/", 0) == 0) {
+        res.set_redirect("/uppic/acct/elsewhere.jpg", 302);
+        return;
+      }
+      if (req.target.rfind("/uppic/gone/", 0) == 0) {
+        res.set_redirect("/uppic/acct/elsewhere.jpg", 301);
+        return;
+      }
+      if (req.target.rfind("/uppic/chatty/", 0) == 0) {
+        res.set_content(std::string(70 * 1024, 'x'), "text/plain");
+        return;
+      }
       if (!req.has_file("file")) {
         res.set_content("no file", "text/plain");
         return;
@@ -54,6 +67,10 @@ class PhotoServer {
                                    sink.write(chunk.data(), chunk.size());
                                    return true;
                                  });
+        return;
+      }
+      if (req.target == "/uppic/acct/elsewhere.jpg") {
+        res.set_content("OK\n", "text/plain");
         return;
       }
       const auto it = files_.find(req.target);
