@@ -3,6 +3,7 @@
 
 #include "card/card.h"
 #include "categories/categories.h"
+#include "depreciation/depreciation.h"
 #include "host/frame/w_main.h"
 #include "register/register.h"
 #include "subrecords/subrecords.h"
@@ -30,6 +31,7 @@ void register_modules() {
   card::register_windows();
   subrecords::register_windows();
   asset_register::register_windows();
+  depreciation::register_windows();
 
   for (const StartSheet& sheet : kStartSheets)
     if (host::window_class_registered(sheet.window_class))
