@@ -1,0 +1,5 @@
+# The label tests read the written QR bitmaps back with an independent
+# decoder (zxing-cpp).
+pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)
+target_link_libraries(test_${layer} PRIVATE PkgConfig::ZXING)
+target_compile_definitions(test_${layer} PRIVATE ZX_USE_UTF8)
