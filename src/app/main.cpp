@@ -150,7 +150,11 @@ int main(int argc, char** argv) {
   }
 
   rt::Transaction& sqlca = host::sqlca;
-  host::configure_database(sqlca, options.data);
+  if (const std::string problem = host::configure_database(sqlca, options.data); !problem.empty()) {
+    std::cerr << "fixed-assets: config.ini: the [database] settings cannot be understood\n";
+    tell_user(QString::fromStdString(problem), options.smoke_test);
+    return 1;
+  }
   bool created = false;
   if (host::open_database(sqlca, created) != 0) {
     sqlca.Rollback();

@@ -56,18 +56,21 @@ int stored_parent(const std::string& name, std::string& parent) {
   return rc;
 }
 
-// Whether `ancestor` lies on the stored chain of parents above `name`.
-bool is_stored_ancestor(const std::string& ancestor, const std::string& name) {
+// Whether `ancestor` lies on the stored chain of parents above `name`: 1
+// yes, 0 no, -1 when a read failed and it cannot be told.
+int stored_ancestry(const std::string& ancestor, const std::string& name) {
   // Walks up the stored parents; a loop of parents or a missing row ends it.
   std::vector<std::string> seen{name};
   std::string current = name;
   for (;;) {
     std::string up;
-    if (stored_parent(current, up) != 0) return false;
-    if (up == ancestor) return true;
-    if (up.empty() || up == kTopParent) return false;
+    const int rc = stored_parent(current, up);
+    if (rc < 0) return -1;
+    if (rc != 0) return 0;
+    if (up == ancestor) return 1;
+    if (up.empty() || up == kTopParent) return 0;
     for (const auto& s : seen)
-      if (s == up) return false;
+      if (s == up) return 0;
     seen.push_back(up);
     current = up;
   }
@@ -328,9 +331,15 @@ void w_product_sort_fixed::cb_1_clicked() {
     if (parent_handle < 1) parent_handle = 0;
   }
 
+  // A read that fails ends the add before it writes anything: an unknown
+  // count could add a second placeholder, an unknown highest code would
+  // store the placeholder first.
   rt::Value placeholders(0L);
-  sqlca.SelectInto("select count(1) from product_sort_fixed where lvname = ?", {kPlaceholderCategory},
-                   {&placeholders});
+  if (sqlca.SelectInto("select count(1) from product_sort_fixed where lvname = ?", {kPlaceholderCategory},
+                       {&placeholders}) < 0) {
+    tell(kAddFailed);
+    return;
+  }
   if (placeholders.to_long() > 0) {
     tell(kPlaceholderExists);
     const long found = tv_1->findtreeitem(false, kPlaceholderCategory);
@@ -340,7 +349,10 @@ void w_product_sort_fixed::cb_1_clicked() {
 
   // A long, not a 16-bit integer: order codes beyond 32767 are ordinary.
   rt::Value max_sort(0L);
-  sqlca.SelectInto("select max(sort) from product_sort_fixed", {}, {&max_sort});
+  if (sqlca.SelectInto("select max(sort) from product_sort_fixed", {}, {&max_sort}) < 0) {
+    tell(kAddFailed);
+    return;
+  }
 
   const long row = dw_1->InsertRow(0);
   dw_1->SetItem(row, "lvname", kPlaceholderCategory);
@@ -498,8 +510,15 @@ void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
   if (rt::Trim(ls_from).empty() || rt::Trim(ls_to).empty()) return;
 
   std::string ls_lvprt, ls_fromlvprt;
-  stored_parent(ls_from, ls_lvprt);
-  const bool target_stored = stored_parent(ls_to, ls_fromlvprt) == 0;
+  const int from_read = stored_parent(ls_from, ls_lvprt);
+  const int to_read = stored_parent(ls_to, ls_fromlvprt);
+  const bool target_stored = to_read == 0;
+  const int under_from = target_stored ? stored_ancestry(ls_from, ls_to) : 0;
+  // A read that failed cannot tell whether the move keeps the tree whole.
+  if (from_read < 0 || to_read < 0 || under_from < 0) {
+    host::f_showerror("移动类别失败");
+    return;
+  }
 
   if (ls_lvprt == kTopParent) {
     tv_1->Drag(2);
@@ -507,7 +526,7 @@ void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
     return;
   }
   // Not only a direct child: under any descendant the branch would lose the root.
-  if (ls_from == ls_fromlvprt || (target_stored && is_stored_ancestor(ls_from, ls_to))) {
+  if (ls_from == ls_fromlvprt || under_from == 1) {
     host::f_showwarn("无法将上级移动到自己的下级类别中");
     return;
   }

@@ -97,6 +97,13 @@ int DwTableModel::model_column(int engine_column) const {
   return -1;
 }
 
+long DwTableModel::engine_row(int model_row) const {
+  if (model_row < 0 || model_row >= rows_) return 0;
+  if (pending_.shift == 0 || model_row < pending_.first) return model_row + 1;
+  if (pending_.shift < 0 && model_row < pending_.first - pending_.shift) return 0;  // already removed
+  return model_row + pending_.shift + 1;
+}
+
 int DwTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DwTableModel::columnCount(const QModelIndex& parent) const {
@@ -118,8 +125,8 @@ int DwTableModel::header_height() const {
 QVariant DwTableModel::data(const QModelIndex& index, int role) const {
   rt::DataWindow* v = view();
   if (v == nullptr || !index.isValid() || index.column() >= static_cast<int>(cells_.size())) return {};
-  const long row = index.row() + 1;
-  if (row > v->RowCount()) return {};
+  const long row = engine_row(index.row());
+  if (row < 1 || row > v->RowCount()) return {};
   const Cell& cell = cells_[static_cast<std::size_t>(index.column())];
   const auto& def = v->layout();
   const rt::dw::Column* col = cell.column >= 0 ? &def.columns[static_cast<std::size_t>(cell.column)] : nullptr;
@@ -177,11 +184,13 @@ QVariant DwTableModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 Qt::ItemFlags DwTableModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;  // the table's root holds no cell
   Qt::ItemFlags f = Qt::ItemIsEnabled;
   rt::DataWindow* v = view();
-  if (v == nullptr || !index.isValid() || index.column() >= static_cast<int>(cells_.size())) return f;
+  if (v == nullptr || index.column() >= static_cast<int>(cells_.size())) return f;
   const Cell& cell = cells_[static_cast<std::size_t>(index.column())];
-  if (cell.column < 0 || !v->can_edit(index.row() + 1, rt::ColumnRef(cell.column + 1))) return f;
+  const long row = engine_row(index.row());
+  if (cell.column < 0 || row < 1 || !v->can_edit(row, rt::ColumnRef(cell.column + 1))) return f;
   if (v->layout().columns[static_cast<std::size_t>(cell.column)].edit.kind == rt::dw::EditKind::CheckBox)
     return f | Qt::ItemIsUserCheckable;
   return f | Qt::ItemIsEditable;
@@ -191,7 +200,8 @@ bool DwTableModel::write_text(const QModelIndex& index, const std::string& text)
   rt::DataWindow* v = view();
   if (v == nullptr) return false;
   const Cell cell = cells_[static_cast<std::size_t>(index.column())];
-  const long row = index.row() + 1;
+  const long row = engine_row(index.row());
+  if (row < 1) return false;
   int result = -1;
   deliver([&] {
     if (v->user_set_cell(row, rt::ColumnRef(cell.column + 1)) != 1) return;
@@ -221,16 +231,19 @@ bool DwTableModel::choose(const QModelIndex& index, const std::string& data) {
   if (v == nullptr || !index.isValid()) return false;
   const Cell cell = cells_[static_cast<std::size_t>(index.column())];
   if (cell.column < 0) return false;
+  const long row = engine_row(index.row());
+  if (row < 1) return false;
   int result = -1;
-  const long row = index.row() + 1;
   deliver([&] { result = v->user_choose(row, rt::ColumnRef(cell.column + 1), data); });
   return result == 1;
 }
 
 void DwTableModel::rows_inserted(long first, long count) {
   if (count <= 0) return;
+  pending_ = {static_cast<int>(first - 1), static_cast<int>(count)};
   beginInsertRows({}, static_cast<int>(first - 1), static_cast<int>(first + count - 2));
   rows_ += static_cast<int>(count);
+  pending_ = {};
   endInsertRows();
   if (rt::DataWindow* v = view(); v != nullptr && rows_ != v->RowCount()) reset();
 }
@@ -240,8 +253,10 @@ void DwTableModel::rows_removed(long first, long count) {
     reset();
     return;
   }
+  pending_ = {static_cast<int>(first - 1), -static_cast<int>(count)};
   beginRemoveRows({}, static_cast<int>(first - 1), static_cast<int>(first + count - 2));
   rows_ -= static_cast<int>(count);
+  pending_ = {};
   endRemoveRows();
   // Row numbers below moved up: the zebra and computed row numbers follow.
   if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, std::max(0, columnCount() - 1)));

@@ -11,7 +11,10 @@
 //
 // The model hears the engine through the control's observer (the owner
 // forwards DataViewObserver calls) and mirrors only the row count, so that
-// Qt's begin/end notifications stay consistent.
+// Qt's begin/end notifications stay consistent. The engine tells of rows
+// inserted or removed once its buffer holds them (or no longer does), while
+// Qt asks between its begin and end notifications about the rows as they
+// were: until the end, model rows are translated to the engine's rows.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -71,10 +74,22 @@ class DwTableModel : public QAbstractTableModel {
  private:
   void build_cells();
   bool write_text(const QModelIndex& index, const std::string& text);
+  // The engine's row (1-based) that a model row stands for, 0 for none.
+  long engine_row(int model_row) const;
+
+  // Rows the engine changed before the model's end notification: from model
+  // row `first` on, rows stand `shift` rows further on in the engine (an
+  // insert), or the first -shift of them are gone and the rest stand that
+  // many rows back (a removal).
+  struct PendingChange {
+    int first = 0;
+    int shift = 0;
+  };
 
   std::uint64_t id_;
   std::vector<Cell> cells_;
   int rows_ = 0;
+  PendingChange pending_;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
-// The fixture of the category tests: a fresh database on each engine reached
-// through the host's sqlca, a scripted Ui, seeding helpers, and views of the
-// window (tree outline, grid names) and of the committed table.
+// The fixture of the category tests: the module's fixture (a fresh database
+// on each engine reached through the host's sqlca, a scripted Ui) with
+// seeding helpers, and views of the window (tree outline, grid names) and of
+// the committed table.
 //
 // The category window and the picker are modal, so a test acts inside the
 // window's driver: with_window(fn) opens the window and runs fn on it as the
@@ -9,22 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "categories/w_product_sort_fixed.h"
 #include "categories/w_product_sortlist_fixed.h"
-#include "dataviews/dataviews.h"
 #include "host/frame/globals.h"
-#include "host/frame/schema.h"
-#include "runtime/core/application.h"
-#include "runtime/core/scripted_ui.h"
 #include "runtime/core/window.h"
-#include "support/databases.h"
+#include "support/module_fixture.h"
+#include "support/temp_folder.h"
 
 namespace categories_test {
 
@@ -49,44 +45,10 @@ inline std::vector<Category> standard_categories() {
 }
 inline constexpr const char* kStandardTree = "所有类别(办公设备(电脑(笔记本),打印机),运输设备,O'Neil柜)";
 
-class CategoryTest : public fa_test::DatabaseTest {
+class CategoryTest : public fa_test::ModuleTest {
  protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    host::reset_globals();
-    database().configure(host::sqlca);
-    ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
-    ASSERT_EQ(host::create_schema(host::sqlca), 0) << host::sqlca.SQLErrText;
-    dataviews::register_all();
-    app_ = std::make_unique<rt::Application>();
-  }
-  void TearDown() override {
-    if (!folder_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(folder_, ec);
-    }
-    if (app_) {
-      app_->close_all();
-      EXPECT_FALSE(app_->last_script_error().has_value())
-          << "script error: " << app_->last_script_error()->message << " in " << app_->last_script_error()->event;
-    }
-    app_.reset();
-    host::sqlca.Disconnect();
-    host::reset_globals();
-    DatabaseTest::TearDown();
-  }
-
-  rt::ScriptedUi& ui() { return app_->scripted_ui(); }
   // A path in a folder of the test's own, removed afterwards.
-  std::string temp_file(const std::string& name) {
-    if (folder_.empty()) {
-      folder_ = std::filesystem::temp_directory_path() / fa_test::unique_name("fa_categories_");
-      std::filesystem::create_directories(folder_);
-    }
-    return (folder_ / name).string();
-  }
-  rt::Application& app() { return *app_; }
+  std::string temp_file(const std::string& name) { return files_.file(name); }
 
   // Seeding, committed. ------------------------------------------------------
   void seed(const std::vector<Category>& rows) {
@@ -163,8 +125,7 @@ class CategoryTest : public fa_test::DatabaseTest {
   }
 
  private:
-  std::unique_ptr<rt::Application> app_;
-  std::filesystem::path folder_;
+  fa_test::TempFolder files_{"fa_categories_"};
 };
 
 // The tree as "label(child,child(grandchild))", top-level items joined by ";".

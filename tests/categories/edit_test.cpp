@@ -1,6 +1,5 @@
 // Adding, renaming (with the cascade to the children and the assets) and
 // deleting categories through the window, and what the window refuses.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,21 +100,6 @@ TEST_P(CategoryEditTest, AddWhenNoCategoryHasAnOrderCodeLeavesItEmpty) {
     w.cb_1->click();
   });
   EXPECT_EQ(stored(), (std::vector<std::string>{"所有类别<TOP>", "请输入新类别名称<所有类别>"}));
-}
-
-TEST_P(CategoryEditTest, AFailedAddRollsBackAndAddsNoItem) {
-  seed(standard_categories());
-  with_window([&](w_product_sort_fixed& w) {
-    w.tv_1->click_item(item_of(w, "电脑"));
-    // probe, placeholder count, highest order code, then the grid's insert.
-    host::sqlca.faults().fail_statement = 4;
-    w.cb_1->click();
-    EXPECT_EQ(ui().messages(), std::vector<std::string>{"新增类别出错 "});
-    EXPECT_EQ(outline(*w.tv_1), kStandardTree);
-    EXPECT_EQ(w.dw_1->RowCount(), 7);
-    EXPECT_FALSE(w.tv_1->EditLabels);
-  });
-  EXPECT_EQ(stored().size(), 7u);
 }
 
 TEST_P(CategoryEditTest, RenameCascadesToDirectChildrenAndAssetsInOneCommit) {
@@ -242,27 +226,6 @@ TEST_P(CategoryEditTest, AnEditAfterARefusedOneRenamesTheItemBeingEdited) {
   });
   EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname in (?, ?)", {"电脑", "车辆"}), 2);
   EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname = ?", {"运输设备"}), 0);
-}
-
-TEST_P(CategoryEditTest, ARenameWhoseAssetUpdateFailsChangesNothing) {
-  seed(standard_categories());
-  seed_assets("电脑", 3, "C");
-  with_window([&](w_product_sort_fixed& w) {
-    w.tv_1->click_item(item_of(w, "电脑"));
-    w.cb_2->click();
-    host::sqlca.faults().fail_statement = 2;  // after the probe: the asset update
-    EXPECT_EQ(finish_edit(w, rt::Value("计算机")), 1);
-    EXPECT_EQ(ui().messages(), std::vector<std::string>{"数据修改出错 "});
-    EXPECT_EQ(grid_names(*w.dw_1)[2], "电脑");
-    EXPECT_EQ(outline(*w.tv_1), kStandardTree);
-  });
-  EXPECT_EQ(stored(), [] {
-    std::vector<std::string> v;
-    for (const auto& c : standard_categories()) v.push_back(c.name + "<" + c.parent + ">" + std::to_string(*c.sort));
-    std::sort(v.begin(), v.end());
-    return v;
-  }());
-  EXPECT_EQ(stored_assets(), (std::vector<std::string>{"C1:电脑", "C2:电脑", "C3:电脑"}));
 }
 
 TEST_P(CategoryEditTest, DeleteAsksFirstAndRefusesTheRootAndParents) {

@@ -1,15 +1,18 @@
-// Every command of the category window that writes more than one statement
-// (rename, delete, move, save) is run once for each of its statements with
-// that statement failing, and once with its commit failing: the committed
-// data must afterwards be exactly as before or exactly as after the command,
-// never half of it. A failed commit is told as the command's failure, never
-// as a success, and the window goes on showing what is stored.
+// Every command of the category window that writes (add, rename, delete,
+// move, save) is run once for each of its statements with that statement
+// failing, and once with its commit failing, and each time the next command
+// commits what the shared transaction holds: the stored data must then be
+// exactly as before or exactly as after the command, never half of it. A
+// command that changed nothing says that it failed, one that changed the data
+// never does, and once it has said so the window shows what is stored.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "category_fixture.h"
 #include "host/spreadsheet/xls_writer.h"
+#include "support/all_or_nothing.h"
 
 namespace categories_test {
 namespace {
@@ -30,101 +33,183 @@ class CategoryFaultTest : public CategoryTest {
     seed_assets("笔记本", 2, "N");
   }
 
-  // `prepare` runs on a fresh window without faults; `act` is the command;
-  // `failure` is what the window tells when the commit fails, and
-  // `after_failed_commit` checks the window then.
-  void expect_all_or_nothing(const std::function<void(w_product_sort_fixed&)>& prepare,
-                             const std::function<void(w_product_sort_fixed&)>& act, const std::string& failure,
-                             const std::function<void(w_product_sort_fixed&)>& after_failed_commit) {
+  struct Command {
+    // Brings a fresh window to where the user gives the command (no faults).
+    std::function<void(w_product_sort_fixed&)> prepare;
+    // The command as the user gives it.
+    std::function<void(w_product_sort_fixed&)> act;
+    // What the window tells when the command fails; the first one when its
+    // commit fails.
+    std::vector<std::string> failures;
+    // Checks what the window shows once it told a failure.
+    std::function<void(w_product_sort_fixed&)> shows_stored;
+  };
+
+  void expect_all_or_nothing(const Command& command) {
     reset();
     const State before = state();
-    with_window([&](w_product_sort_fixed& w) {
-      prepare(w);
-      act(w);
+    std::vector<std::string> told;  // by the command, in the last run
+    auto is_failure = [&](const std::string& message) {
+      return std::find(command.failures.begin(), command.failures.end(), message) != command.failures.end();
+    };
+    auto told_failure = [&] { return std::any_of(told.begin(), told.end(), is_failure); };
+    int failed_runs = 0;
+    fa_test::expect_all_or_nothing({
+        .reset =
+            [&] {
+              reset();
+              ui().clear_calls();
+            },
+        .stored = [&] { return state(); },
+        .command =
+            [&] {
+              told.clear();
+              fa_test::FaultsHeldBack held;
+              with_window([&](w_product_sort_fixed& w) {
+                command.prepare(w);
+                const std::size_t earlier = ui().messages().size();
+                held.release();
+                command.act(w);
+                const auto messages = ui().messages();
+                told.assign(messages.begin() + static_cast<std::ptrdiff_t>(earlier), messages.end());
+                if (told_failure()) command.shows_stored(w);
+              });
+            },
+        .after_run =
+            [&](const std::string& what) {
+              if (what == "commit") {
+                ASSERT_FALSE(told.empty());
+                EXPECT_EQ(told.back(), command.failures.front());
+              }
+              EXPECT_EQ(told_failure(), state() == before) << testing::PrintToString(told);
+              if (told_failure()) {
+                // Once, and as the command's last word.
+                EXPECT_EQ(std::count_if(told.begin(), told.end(), is_failure), 1) << testing::PrintToString(told);
+                EXPECT_TRUE(is_failure(told.back())) << testing::PrintToString(told);
+              }
+              failed_runs += told_failure() ? 1 : 0;
+            },
     });
-    const State after = state();
-    ASSERT_NE(after, before) << "the command changed nothing without faults";
-
-    bool finished = false;
-    for (long n = 1; n <= 40 && !finished; ++n) {
-      SCOPED_TRACE("statement " + std::to_string(n) + " fails");
-      reset();
-      with_window([&](w_product_sort_fixed& w) {
-        prepare(w);
-        host::sqlca.faults().fail_statement = n;
-        act(w);
-        finished = host::sqlca.faults().fail_statement > 0;  // the command ran fewer statements
-        host::sqlca.faults().fail_statement = 0;
-      });
-      const State now = state();
-      EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
-      if (finished) {
-        EXPECT_EQ(now, after);
-      }
-    }
-    EXPECT_TRUE(finished);
-
-    SCOPED_TRACE("the commit fails");
-    reset();
-    with_window([&](w_product_sort_fixed& w) {
-      prepare(w);
-      host::sqlca.faults().fail_commit = true;
-      const std::size_t told_before = ui().messages().size();
-      act(w);
-      host::sqlca.faults().fail_commit = false;
-      const auto told = ui().messages();
-      ASSERT_GT(told.size(), told_before);
-      EXPECT_EQ(told.back(), failure);
-      after_failed_commit(w);
-    });
-    EXPECT_EQ(state(), before);
+    EXPECT_GE(failed_runs, 2) << "a failing statement and the failing commit";
   }
 };
 FA_INSTANTIATE_ON_ENGINES(CategoryFaultTest);
 
+// The tree and the grid show the stored categories.
+void shows_standard_categories(w_product_sort_fixed& w) {
+  EXPECT_EQ(outline(*w.tv_1), kStandardTree);
+  EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"所有类别", "办公设备", "电脑", "笔记本", "打印机",
+                                                           "运输设备", "O'Neil柜"}));
+}
+
+TEST_P(CategoryFaultTest, Add) {
+  expect_all_or_nothing({
+      .prepare = [](w_product_sort_fixed& w) { w.tv_1->click_item(item_of(w, "电脑")); },
+      .act = [](w_product_sort_fixed& w) { w.cb_1->click(); },
+      .failures = {"新增类别出错 "},
+      .shows_stored =
+          [](w_product_sort_fixed& w) {
+            shows_standard_categories(w);
+            EXPECT_EQ(w.tv_1->editing(), 0);
+            EXPECT_FALSE(w.tv_1->EditLabels);
+          },
+  });
+}
+
 TEST_P(CategoryFaultTest, Rename) {
-  expect_all_or_nothing(
-      [](w_product_sort_fixed& w) {
-        w.tv_1->click_item(item_of(w, "电脑"));
-        w.cb_2->click();
-      },
-      [](w_product_sort_fixed& w) { w.tv_1->end_label_edit(rt::Value("计算机")); }, "数据修改出错 ",
-      [](w_product_sort_fixed& w) { EXPECT_EQ(outline(*w.tv_1), kStandardTree); });
+  expect_all_or_nothing({
+      .prepare =
+          [](w_product_sort_fixed& w) {
+            w.tv_1->click_item(item_of(w, "电脑"));
+            w.cb_2->click();
+          },
+      .act = [](w_product_sort_fixed& w) { w.tv_1->end_label_edit(rt::Value("计算机")); },
+      .failures = {"数据修改出错 "},
+      .shows_stored = shows_standard_categories,
+  });
 }
 
 TEST_P(CategoryFaultTest, Delete) {
-  expect_all_or_nothing(
-      [&](w_product_sort_fixed& w) {
-        w.dw_1->SetItem(6, "sort", rt::Value(60L));  // a pending order code goes with it
-        w.tv_1->click_item(item_of(w, "打印机"));
-      },
-      [](w_product_sort_fixed& w) { w.cb_3->click(); }, "删除类别数据出错 ",
-      [](w_product_sort_fixed& w) { EXPECT_EQ(outline(*w.tv_1), kStandardTree); });
+  expect_all_or_nothing({
+      .prepare =
+          [](w_product_sort_fixed& w) {
+            w.dw_1->SetItem(6, "sort", rt::Value(60L));  // a pending order code goes with it
+            w.tv_1->click_item(item_of(w, "打印机"));
+          },
+      .act = [](w_product_sort_fixed& w) { w.cb_3->click(); },
+      .failures = {"删除类别数据出错 "},
+      .shows_stored = shows_standard_categories,
+  });
 }
 
 TEST_P(CategoryFaultTest, Move) {
-  expect_all_or_nothing([](w_product_sort_fixed&) {},
-                        [](w_product_sort_fixed& w) {
-                          w.tv_1->begin_drag(item_of(w, "电脑"));
-                          w.tv_1->drop(*w.tv_1, item_of(w, "运输设备"));
-                        },
-                        "移动类别失败",
-                        [](w_product_sort_fixed& w) { EXPECT_EQ(outline(*w.tv_1), kStandardTree); });
+  expect_all_or_nothing({
+      .prepare = [](w_product_sort_fixed&) {},
+      .act =
+          [](w_product_sort_fixed& w) {
+            w.tv_1->begin_drag(item_of(w, "电脑"));
+            w.tv_1->drop(*w.tv_1, item_of(w, "运输设备"));
+          },
+      .failures = {"移动类别失败"},
+      .shows_stored = shows_standard_categories,
+  });
+}
+
+// A move is refused on what the window reads: a read that fails refuses it
+// too, and never lets through a move that would break the tree.
+TEST_P(CategoryFaultTest, RefusedMovesStayRefusedWhicheverReadFails) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* refusal;
+  } cases[] = {
+      {"所有类别", "电脑", "顶级类别无法移动"},
+      {"办公设备", "电脑", "无法将上级移动到自己的下级类别中"},
+      {"办公设备", "笔记本", "无法将上级移动到自己的下级类别中"},  // a grandchild
+  };
+  for (const auto& c : cases) {
+    bool ran_out = false;
+    for (long n = 1; n <= 20 && !ran_out; ++n) {
+      SCOPED_TRACE(std::string(c.from) + " -> " + c.to + ", statement " + std::to_string(n) + " fails");
+      reset();
+      const State before = state();
+      ui().clear_calls();
+      with_window([&](w_product_sort_fixed& w) {
+        host::sqlca.faults().fail_statement = n;
+        w.tv_1->begin_drag(item_of(w, c.from));
+        w.tv_1->drop(*w.tv_1, item_of(w, c.to));
+        ran_out = host::sqlca.faults().fail_statement > 0;
+        host::sqlca.faults().fail_statement = 0;
+        const auto told = ui().messages();
+        ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+        EXPECT_TRUE(told[0] == c.refusal || told[0] == "移动类别失败") << told[0];
+        EXPECT_EQ(outline(*w.tv_1), kStandardTree);
+      });
+      host::sqlca.Commit();  // the next command
+      EXPECT_EQ(state(), before);
+    }
+    EXPECT_TRUE(ran_out);
+  }
 }
 
 TEST_P(CategoryFaultTest, SaveOfOrderCodes) {
-  expect_all_or_nothing(
-      [](w_product_sort_fixed& w) {
-        w.dw_1->SetItem(2, "sort", rt::Value(20L));
-        w.dw_1->SetItem(5, "sort", rt::Value(50L));
-      },
-      [](w_product_sort_fixed& w) { w.cb_5->click(); }, "保存失败",
-      [](w_product_sort_fixed& w) {
-        // The user's codes stay on screen, still waiting to be saved.
-        EXPECT_EQ(w.dw_1->GetItem(2, "sort"), rt::Value(20L));
-        EXPECT_EQ(w.dw_1->GetItem(5, "sort"), rt::Value(50L));
-        EXPECT_EQ(w.dw_1->ModifiedCount(), 2);
-      });
+  expect_all_or_nothing({
+      .prepare =
+          [](w_product_sort_fixed& w) {
+            w.dw_1->SetItem(2, "sort", rt::Value(20L));
+            w.dw_1->SetItem(5, "sort", rt::Value(50L));
+          },
+      .act = [](w_product_sort_fixed& w) { w.cb_5->click(); },
+      .failures = {"保存失败"},
+      .shows_stored =
+          [](w_product_sort_fixed& w) {
+            // The user's codes stay on screen, still waiting to be saved.
+            EXPECT_EQ(w.dw_1->GetItem(2, "sort"), rt::Value(20L));
+            EXPECT_EQ(w.dw_1->GetItem(5, "sort"), rt::Value(50L));
+            EXPECT_EQ(w.dw_1->ModifiedCount(), 2);
+            EXPECT_EQ(outline(*w.tv_1), kStandardTree);
+          },
+  });
 }
 
 TEST_P(CategoryFaultTest, SaveAfterAnImport) {
@@ -133,19 +218,23 @@ TEST_P(CategoryFaultTest, SaveAfterAnImport) {
                       {rt::Value("桌子"), rt::Value("家具"), rt::Value(2L)}}};
   const std::string path = temp_file("import.xls");
   ASSERT_TRUE(host::write_xls(path, "Sheet1", t, nullptr));
-  expect_all_or_nothing(
-      [&](w_product_sort_fixed& w) {
-        w.st_4->TriggerEvent("doubleclicked");
-        ui().answer_file({1, path, "import.xls"});
-        w.cb_7->click();
-        ASSERT_EQ(w.flag, "1");
-      },
-      [](w_product_sort_fixed& w) { w.cb_5->click(); }, "保存失败",
-      [](w_product_sort_fixed& w) {
-        EXPECT_EQ(w.flag, "1");  // a second save still replaces the table
-        // The imported rows, and the root that the save put in for them.
-        EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"家具", "桌子", "所有类别"}));
-      });
+  expect_all_or_nothing({
+      .prepare =
+          [&](w_product_sort_fixed& w) {
+            w.st_4->TriggerEvent("doubleclicked");
+            ui().answer_file({1, path, "import.xls"});
+            w.cb_7->click();
+            ASSERT_EQ(w.flag, "1");
+          },
+      .act = [](w_product_sort_fixed& w) { w.cb_5->click(); },
+      .failures = {"保存失败", "删除旧类别失败"},
+      .shows_stored =
+          [](w_product_sort_fixed& w) {
+            EXPECT_EQ(w.flag, "1");  // a second save still replaces the table
+            // The imported rows, and the root that the save put in for them.
+            EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"家具", "桌子", "所有类别"}));
+          },
+  });
 }
 
 // Single statements, checked to their commit as well.

@@ -190,23 +190,37 @@ TEST_P(CategoryMoveSaveTest, TheSaveChecksEveryRowBeforeItWritesAny) {
   EXPECT_EQ(stored(), before);
 }
 
+// A save that fails, at whichever of its statements, keeps the root it
+// appended in the grid; the next save stores it once.
 TEST_P(CategoryMoveSaveTest, TheSaveRestoresAMissingRootOnceAndAcceptsBlankNames) {
-  seed({{"办公设备", "资产", 1}, {"电脑", "办公设备", 2}});
-  with_window([&](w_product_sort_fixed& w) {
-    w.dw_1->SetItem(2, "lvprt", rt::Value("  "));  // blanks are content
-    // The first save fails at its write: the root row it appended stays in the grid.
-    host::sqlca.faults().fail_statement = 2;
-    w.cb_5->click();
-    EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存失败"});
-    EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"办公设备", "电脑", "所有类别"}));
+  const std::vector<std::string> saved = {"办公设备<资产>1", "所有类别<TOP>", "电脑<  >2"};
+  int failed_saves = 0;
+  bool ran_out = false;
+  for (long n = 1; n <= 40 && !ran_out; ++n) {
+    SCOPED_TRACE("statement " + std::to_string(n) + " fails");
+    clear_tables();
+    seed({{"办公设备", "资产", 1}, {"电脑", "办公设备", 2}});
     ui().clear_calls();
-    w.cb_5->click();
-    EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存成功"});
-    EXPECT_EQ(ui().last("MessageBox")->args[0], "提示");
-    // An empty order code sorts first.
-    EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"所有类别", "办公设备", "电脑"}));
-  });
-  EXPECT_EQ(stored(), (std::vector<std::string>{"办公设备<资产>1", "所有类别<TOP>", "电脑<  >2"}));
+    with_window([&](w_product_sort_fixed& w) {
+      w.dw_1->SetItem(2, "lvprt", rt::Value("  "));  // blanks are content
+      host::sqlca.faults().fail_statement = n;
+      w.cb_5->click();
+      ran_out = host::sqlca.faults().fail_statement > 0;
+      host::sqlca.faults().fail_statement = 0;
+      if (ui().messages() != std::vector<std::string>{"保存失败"}) return;
+      ++failed_saves;
+      EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"办公设备", "电脑", "所有类别"}));
+      ui().clear_calls();
+      w.cb_5->click();
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存成功"});
+      EXPECT_EQ(ui().last("MessageBox")->args[0], "提示");
+      // An empty order code sorts first.
+      EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"所有类别", "办公设备", "电脑"}));
+    });
+    EXPECT_EQ(stored(), saved);
+  }
+  EXPECT_TRUE(ran_out);
+  EXPECT_GT(failed_saves, 0);
 }
 
 TEST_P(CategoryMoveSaveTest, AnEmptyGridSavesNothingAndSaysNothing) {

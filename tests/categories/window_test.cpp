@@ -1,6 +1,7 @@
 // The category window's start-up, its rights, the selection that ties tree
 // and grid together, the popup menu, the colour change, and how the program
 // opens it.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "category_fixture.h"
 #include "host/frame/rights.h"
 #include "host/frame/w_main.h"
+#include "support/all_or_nothing.h"
 
 namespace categories_test {
 namespace {
@@ -56,35 +58,48 @@ TEST_P(CategoryWindowTest, StartUpWithoutATopRowInsertsNoRoot) {
   EXPECT_EQ(stored(), (std::vector<std::string>{"办公设备<资产>1", "电脑<办公设备>2"}));
 }
 
-// The window whose root insert fails: its start-up's first statement is the
-// grid's retrieve, the second the insert.
-class w_failing_root : public w_product_sort_fixed {
- public:
-  w_failing_root() {
-    override_event("open", [this] {
-      host::sqlca.faults().fail_statement = 2;
-      open_event();
-    });
-  }
-};
-
+// The start-up on an empty table stores the root: with any of its statements
+// or its commit failing, it either shows the stored root or says that it
+// could not and ends early, leaving a window whose right click still works.
 TEST_P(CategoryWindowTest, AStartUpThatCannotCreateTheRootEndsEarlyAndARightClickStillWorks) {
-  with_window<w_failing_root>([&](w_product_sort_fixed& w) {
-    EXPECT_EQ(ui().messages(), std::vector<std::string>{"初始化物资类别出错  "});
-    EXPECT_EQ(ui().last("MessageBox")->args,
-              (std::vector<std::string>{"提示", "初始化物资类别出错  ", "1", "0", "1"}));
-    EXPECT_EQ(w.tv_1->item_count(), 0);
-    EXPECT_FALSE(w.m_r);
-    EXPECT_TRUE(w.cb_1->Enabled && w.cb_2->Enabled && w.cb_3->Enabled);
-    EXPECT_FALSE(w.cb_7->Visible);
-    // No item to click: nothing happens, and no menu exists to show.
-    w.tv_1->right_click_item(0);
-    const long h = w.tv_1->InsertItemLast(0, "孤立", rt::Value("孤立"), 1);
-    w.tv_1->right_click_item(h);
-    EXPECT_EQ(w.ii_handle, h);
-    EXPECT_TRUE(ui().calls("PopMenu").empty());
+  const std::vector<std::string> root_stored = {"所有类别<TOP>1"};
+  std::vector<std::string> told;
+  int ended_early = 0;
+  fa_test::expect_all_or_nothing({
+      .reset =
+          [&] {
+            clear_tables();
+            ui().clear_calls();
+          },
+      .stored = [&] { return stored(); },
+      .command =
+          [&] {
+            with_window([&](w_product_sort_fixed& w) {
+              told = ui().messages();
+              if (told.empty()) {
+                // The tree shows what the grid read back (nothing when that read failed).
+                EXPECT_EQ(outline(*w.tv_1), w.dw_1->RowCount() > 0 ? "所有类别" : "");
+                return;
+              }
+              ++ended_early;
+              EXPECT_EQ(told, std::vector<std::string>{"初始化物资类别出错  "});
+              EXPECT_EQ(ui().last("MessageBox")->args,
+                        (std::vector<std::string>{"提示", "初始化物资类别出错  ", "1", "0", "1"}));
+              EXPECT_EQ(w.tv_1->item_count(), 0);
+              EXPECT_FALSE(w.m_r);
+              EXPECT_TRUE(w.cb_1->Enabled && w.cb_2->Enabled && w.cb_3->Enabled);
+              EXPECT_FALSE(w.cb_7->Visible);
+              // No item to click: nothing happens, and no menu exists to show.
+              w.tv_1->right_click_item(0);
+              const long h = w.tv_1->InsertItemLast(0, "孤立", rt::Value("孤立"), 1);
+              w.tv_1->right_click_item(h);
+              EXPECT_EQ(w.ii_handle, h);
+              EXPECT_TRUE(ui().calls("PopMenu").empty());
+            });
+          },
+      .after_run = [&](const std::string&) { EXPECT_EQ(told.empty(), stored() == root_stored); },
   });
-  EXPECT_TRUE(stored().empty());
+  EXPECT_GE(ended_early, 2) << "the root's insert and its commit fail";
 }
 
 struct RightsCase {
@@ -247,12 +262,16 @@ TEST_P(CategoryWindowTest, MenuEntriesDoNothingWithoutAnOpenCategoryWindow) {
 
 TEST_P(CategoryWindowTest, ColourChangeRepaintsTheGroupBoxesAndLabelsOnly) {
   with_window([&](w_product_sort_fixed& w) {
-    const long before_button = w.cb_1->BackColor;
+    std::map<const rt::Control*, long> before;
+    for (const rt::Control* c : w.controls()) before[c] = c->BackColor;
     w.TriggerEvent("ue_color_change", {rt::Value(255L)});
-    for (rt::Control* c : std::vector<rt::Control*>{w.gb_1, w.gb_2, w.gb_3, w.st_1, w.st_2, w.st_3, w.st_4})
-      EXPECT_EQ(c->BackColor.get(), 255) << c->name();
-    EXPECT_EQ(w.cb_1->BackColor.get(), before_button);
-    EXPECT_NE(w.tv_1->BackColor.get(), 255);
+    int repainted = 0;
+    for (const rt::Control* c : w.controls()) {
+      const bool box_or_label = dynamic_cast<const rt::GroupBox*>(c) || dynamic_cast<const rt::StaticText*>(c);
+      EXPECT_EQ(c->BackColor.get(), box_or_label ? 255 : before[c]) << c->name();
+      repainted += box_or_label ? 1 : 0;
+    }
+    EXPECT_GT(repainted, 0);
   });
 }
 

@@ -20,11 +20,12 @@
 #include "runtime/core/application.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/scripted_ui.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using host_test::Log;
-using host_test::TempFolder;
+using fa_test::TempFolder;
 using host_test::w_test_sheet;
 
 // Settings ---------------------------------------------------------------------------------
@@ -333,26 +334,32 @@ TEST_F(SheetTest, RegisteredControlsFollowTheSheetsSize) {
   auto* sheet = main->open_sheet<w_test_sheet>("", "", &log);
   ASSERT_NE(sheet, nullptr);
   const long list_w = sheet->dw_1->Width, list_h = sheet->dw_1->Height;
+  const long bar_w = sheet->uo_toolbar->Width, bar_h = sheet->uo_toolbar->Height;
   const long own_x = sheet->st_own->X;
-  EXPECT_EQ(sheet->inv_resize.registered_count(), 3u);  // toolbar, list, own label
+  // Registrations that are refused change nothing when the sheet resizes.
+  rt::StaticText loose;
+  EXPECT_EQ(sheet->inv_resize.of_register(loose, 0, 0, 101, 0), -1);
+  EXPECT_EQ(sheet->inv_resize.of_register(nullptr, 0, 0, 0, 0), -1);
+  const long loose_w = loose.Width;
 
   sheet->Width = sheet->Width + 400;
   sheet->Height = sheet->Height + 200;
+  EXPECT_EQ(sheet->uo_toolbar->Width.get(), bar_w + 400);
+  EXPECT_EQ(sheet->uo_toolbar->Height.get(), bar_h);
   EXPECT_EQ(sheet->dw_1->Width.get(), list_w + 400);
   EXPECT_EQ(sheet->dw_1->Height.get(), list_h + 200);
   EXPECT_EQ(sheet->dw_1->X.get(), 32);
   EXPECT_EQ(sheet->st_own->X.get(), own_x + 400);
   EXPECT_EQ(sheet->st_own->Width.get(), 300);
+  EXPECT_EQ(loose.Width.get(), loose_w);
 
   // Back to the design size puts everything back.
   sheet->Width = 4910;
   sheet->Height = 2956;
+  EXPECT_EQ(sheet->uo_toolbar->Width.get(), bar_w);
   EXPECT_EQ(sheet->dw_1->Width.get(), list_w);
+  EXPECT_EQ(sheet->dw_1->Height.get(), list_h);
   EXPECT_EQ(sheet->st_own->X.get(), own_x);
-
-  rt::StaticText loose;
-  EXPECT_EQ(sheet->inv_resize.of_register(loose, 0, 0, 101, 0), -1);
-  EXPECT_EQ(sheet->inv_resize.of_register(nullptr, 0, 0, 0, 0), -1);
 }
 
 TEST_F(SheetTest, ExportWritesTheVisibleColumnsLeftToRightWithTheirHeaders) {

@@ -9,35 +9,16 @@
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "host/frame/rights.h"
-#include "host/frame/schema.h"
 #include "host/frame/w_main.h"
 #include "host_test_support.h"
-#include "runtime/core/application.h"
-#include "runtime/core/scripted_ui.h"
-#include "support/databases.h"
+#include "support/module_fixture.h"
 
 namespace {
 
 using host::st_windows_purview;
 using host_test::Log;
 
-// The fixture's database, reached through the host's own sqlca.
-class HostDatabaseTest : public fa_test::DatabaseTest {
- protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    host::reset_globals();
-    database().configure(host::sqlca);
-    ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
-    ASSERT_EQ(host::create_schema(host::sqlca), 0) << host::sqlca.SQLErrText;
-  }
-  void TearDown() override {
-    host::sqlca.Disconnect();
-    host::reset_globals();
-    DatabaseTest::TearDown();
-  }
-};
+class HostDatabaseTest : public fa_test::ModuleTest {};
 
 FA_INSTANTIATE_ON_ENGINES(HostDatabaseTest);
 
@@ -96,10 +77,9 @@ TEST_P(HostDatabaseTest, AncestorsAskTheRightsOfTheCurrentUserForTheirKey) {
   ASSERT_EQ(t.Commit(), 0);
   host::set_current_user(host::NullableText("王五"));
 
-  rt::Application app;
   std::vector<st_windows_purview> seen;
   bool may_edit = false;
-  app.scripted_ui().drive("w_test_window", [&](rt::Window& w) {
+  ui().drive("w_test_window", [&](rt::Window& w) {
     auto& win = static_cast<host_test::w_test_window&>(w);
     seen = win.purview_at_open;
     may_edit = win.wf_find_purview("修改");

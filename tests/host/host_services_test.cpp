@@ -3,7 +3,6 @@
 // print preview, the column settings and the external-function stand-ins.
 // Dialogs and modal windows are driven by the scripted Ui.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,6 +30,7 @@
 #include "runtime/core/external_functions.h"
 #include "runtime/values/gbk.h"
 #include "runtime/core/scripted_ui.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -52,20 +52,15 @@ class HostServicesTest : public testing::Test {
     dataviews::register_all();
     host::reset_globals();
     host::set_clock("2024-05-06");
-    folder_ = fs::temp_directory_path() / ("fa_services_" + std::to_string(::getpid()) + "_" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
   }
   void TearDown() override {
     app_.close_all();
     host::set_pdf_writer({});
     host::reset_globals();
-    fs::remove_all(folder_);
   }
 
   rt::ScriptedUi& ui() { return app_.scripted_ui(); }
-  std::string file(const std::string& name) const { return (folder_ / name).string(); }
+  std::string file(const std::string& name) const { return folder_.file(name); }
 
   // The category grid holding rows as if retrieved: no pending change.
   void fill_categories(rt::DataView& dw, const std::vector<std::vector<Value>>& rows) {
@@ -85,7 +80,7 @@ class HostServicesTest : public testing::Test {
   }
 
   rt::Application app_;
-  fs::path folder_;
+  fa_test::TempFolder folder_{"fa_services_"};
 };
 
 // ---------------------------------------------------------------- export and import
@@ -353,7 +348,7 @@ TEST_F(HostServicesTest, PrintPreviewFailuresAreTold) {
 // ---------------------------------------------------------------- column settings
 
 TEST_F(HostServicesTest, ColumnSettingsApplyAndAreKeptPerUser) {
-  host::gs_path = folder_.string() + "/";
+  host::gs_path = folder_.str() + "/";
   host::set_current_user(host::NullableText("张三"));
   rt::DataWindow dw("d_product_sort_fixed");
   auto row_of = [](host::w_dw_set& w, const char* column) {

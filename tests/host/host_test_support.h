@@ -1,13 +1,9 @@
-// Shared pieces of the host tests: a temporary folder, a small grid
-// definition, and a test sheet and window built on the host's ancestors.
+// Shared pieces of the host tests: a small grid definition, and a test sheet
+// and window built on the host's ancestors.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,31 +16,6 @@
 namespace host_test {
 
 using Log = std::vector<std::string>;
-
-// A folder of its own, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("fa_host_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string str() const { return path_.string(); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  void write(const std::string& name, const std::string& content) const {
-    std::filesystem::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary) << content;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A grid over `units` whose visual order differs from its result order: the
 // name stands left of the code, a column is hidden and `id` has no cell.

@@ -78,6 +78,18 @@ class PhotoServer {
         res.set_content("磁盘已满\r\n", "text/plain; charset=utf-8");
         return;
       }
+      if (req.target.rfind("/uppic/moved/", 0) == 0) {
+        res.set_redirect("/uppic/acct/elsewhere.jpg", 302);
+        return;
+      }
+      if (req.target.rfind("/uppic/gone/", 0) == 0) {
+        res.set_redirect("/uppic/acct/elsewhere.jpg", 301);
+        return;
+      }
+      if (req.target.rfind("/uppic/chatty/", 0) == 0) {
+        res.set_content(std::string(70 * 1024, 'x'), "text/plain");
+        return;
+      }
       if (!req.has_file("file")) {
         res.set_content("no file", "text/plain");
         return;
@@ -102,6 +114,10 @@ class PhotoServer {
                                    sink.write(chunk.data(), chunk.size());
                                    return true;
                                  });
+        return;
+      }
+      if (req.target == "/uppic/acct/elsewhere.jpg") {
+        res.set_content("OK\n", "text/plain");
         return;
       }
       const auto it = files_.find(req.target);
@@ -242,6 +258,19 @@ TEST_F(PhotoClientTest, UploadFailuresAnswerWithAnErrorText) {
             host::PhotoClient::kAnswerBadAddress);
   EXPECT_EQ(client_.uf_uppic("acct", "A1.jpg", photo, "", server_.port()),
             host::PhotoClient::kAnswerBadAddress);
+}
+
+// An upload that the server redirects was not stored, whatever the target
+// of the redirect answers; an answer too long to be one is told as such.
+TEST_F(PhotoClientTest, UploadFollowsNoRedirectAndRefusesAnOverlongAnswer) {
+  const auto photo = blob("jpeg");
+  EXPECT_EQ(client_.uf_uppic("moved", "A1.jpg", photo, kServer, server_.port()),
+            std::string(host::PhotoClient::kAnswerServerError) + " 302");
+  EXPECT_EQ(client_.uf_uppic("gone", "A1.jpg", photo, kServer, server_.port()),
+            std::string(host::PhotoClient::kAnswerServerError) + " 301");
+  EXPECT_EQ(client_.uf_uppic("chatty", "A1.jpg", photo, kServer, server_.port()),
+            host::PhotoClient::kAnswerTooLong);
+  for (const std::string& target : server_.targets()) EXPECT_NE(target, "/uppic/acct/elsewhere.jpg");
 }
 
 TEST(PhotoAddress, PercentEncodesAccountAndNumber) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/databases.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -152,8 +153,8 @@ TEST_P(SchemaTest, KeysRefuseDuplicatesAndIdsAreGenerated) {
 }
 
 TEST(DatabaseSettings, ConfigIniChoosesTheEngineAndTheEnvironmentOverridesIt) {
-  const auto folder = std::filesystem::temp_directory_path() / fa_test::unique_name("fa_settings_");
-  std::filesystem::create_directories(folder);
+  const fa_test::TempFolder temp("fa_settings_");
+  const std::filesystem::path& folder = temp.path();
   struct Case {
     const char* ini;  // nullptr: no config.ini
     const char* env;  // FA_DATABASE, nullptr: unset
@@ -179,11 +180,34 @@ TEST(DatabaseSettings, ConfigIniChoosesTheEngineAndTheEnvironmentOverridesIt) {
       ::unsetenv("FA_DATABASE");
     }
     rt::Transaction t;
-    host::configure_database(t, folder.string());
+    EXPECT_EQ(host::configure_database(t, folder.string()), "");
     EXPECT_EQ(t.DBMS, c.dbms);
     EXPECT_EQ(t.Database, c.database);
   }
   ::unsetenv("FA_DATABASE");
+}
+
+// A setting the program cannot understand stops the start with a message
+// naming it, instead of quietly making a new local database.
+TEST(DatabaseSettings, AnUnknownEngineOrABrokenSectionIsRefused) {
+  const std::filesystem::path folder = fa_test::make_temp_folder("fa_settings_");
+  struct Case {
+    const char* ini;
+    const char* named;  // a text the refusal must hold
+  };
+  const Case cases[] = {
+      {"[database]\ndbms=pgsql\nconnect=host=db dbname=fa\n", "dbms=pgsql"},
+      {"[database\ndbms=PostgreSQL\nconnect=host=db dbname=fa\n", "[database"},
+      {"[login]\nuser=张三\n[database\n", "[database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    std::ofstream(folder / "config.ini", std::ios::trunc) << c.ini;
+    rt::Transaction t;
+    const std::string problem = host::configure_database(t, folder.string());
+    EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "fixed_assets.db"));
   std::filesystem::remove_all(folder);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,12 +16,11 @@
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "host/spreadsheet/n_cst_dw2excel.h"
-#include "host/frame/schema.h"
 #include "host/spreadsheet/xls_writer.h"
-#include "runtime/core/application.h"
 #include "runtime/dataview/datawindow.h"
-#include "runtime/core/scripted_ui.h"
-#include "support/databases.h"
+#include "support/all_or_nothing.h"
+#include "support/module_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -30,38 +30,24 @@ using rt::Value;
 
 Value dec(const char* text) { return Value(*Decimal::parse(text)); }
 
-class ImportTest : public fa_test::DatabaseTest {
+class ImportTest : public fa_test::ModuleTest {
  protected:
   void SetUp() override {
-    DatabaseTest::SetUp();
+    ModuleTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    dataviews::register_all();
-    host::reset_globals();
     host::set_clock("2024-05-06");
-    database().configure(host::sqlca);
-    ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
-    ASSERT_EQ(host::create_schema(host::sqlca), 0) << host::sqlca.SQLErrText;
-    ASSERT_EQ(host::sqlca.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
-                                  {Value("电脑"), Value("所有类别"), Value(1)}),
-              0);
-    ASSERT_EQ(host::sqlca.Execute("insert into Product_fixed (p_id, p_name) values (?, ?)",
-                                  {Value("OLD-1"), Value("旧资产")}),
-              0);
-    ASSERT_EQ(host::sqlca.Commit(), 0);
-    folder_ = fs::temp_directory_path() / fa_test::unique_name("fa_import_");
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    app_.close_all();
-    host::sqlca.Disconnect();
-    host::reset_globals();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-    DatabaseTest::TearDown();
+    seed();
   }
 
-  rt::ScriptedUi& ui() { return app_.scripted_ui(); }
-  std::string file(const std::string& name) const { return (folder_ / name).string(); }
+  // One category and one asset, committed.
+  void seed() {
+    exec("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
+         {Value("电脑"), Value("所有类别"), Value(1)});
+    exec("insert into Product_fixed (p_id, p_name) values (?, ?)", {Value("OLD-1"), Value("旧资产")});
+  }
+
+  // The user's spreadsheets, apart from the program's data folder.
+  std::string file(const std::string& name) const { return files_.file(name); }
   long assets() { return committed_count("select count(1) from Product_fixed"); }
 
   // Opens the window with "fixed" and imports `path` as a user would; the
@@ -77,7 +63,7 @@ class ImportTest : public fa_test::DatabaseTest {
       report = w.mle_report->Text;
     });
     rt::OpenWithParm<host::w_import>("fixed");
-    EXPECT_EQ(app_.find_window("w_import"), nullptr);
+    EXPECT_EQ(app().find_window("w_import"), nullptr);
     return report;
   }
 
@@ -89,8 +75,7 @@ class ImportTest : public fa_test::DatabaseTest {
     return v;
   }
 
-  rt::Application app_;
-  fs::path folder_;
+  fa_test::TempFolder files_{"fa_import_"};
 };
 
 FA_INSTANTIATE_ON_ENGINES(ImportTest);
@@ -215,33 +200,43 @@ TEST_P(ImportTest, AnyRefusedRowImportsNothingAndEveryRefusedRowIsListed) {
   EXPECT_NE(messages[0].find("有" + std::to_string(refused) + "行数据有误"), std::string::npos) << messages[0];
 }
 
-TEST_P(ImportTest, AFailingStatementOrCommitRollsEverythingBack) {
+TEST_P(ImportTest, AFailingStatementOrCommitImportsNothingAndSaysSo) {
   const host::SheetTable sheet{{"资产编号", "资产名称"}, {{"F-1", "一"}, {"F-2", "二"}, {"F-3", "三"}}};
   ASSERT_TRUE(host::write_xls(file("good.xls"), "Sheet1", sheet, nullptr));
-  struct Case {
-    const char* name;
-    std::function<void(rt::FaultPlan&)> fault;
-    const char* message;
+  // What the user may be told when the import fails: never the database's text.
+  const std::vector<std::string> failures = {
+      "读取数据库失败，没有导入任何资产",
+      "导入失败：写入第2行的资产时出错，没有导入任何资产",
+      "导入失败：写入第3行的资产时出错，没有导入任何资产",
+      "导入失败：写入第4行的资产时出错，没有导入任何资产",
+      "导入失败：提交数据时出错，没有导入任何资产",
   };
-  const std::vector<Case> cases = {
-      // Two reads, then the inserts: the second insert fails.
-      {"insert", [](rt::FaultPlan& f) { f.fail_statement = 4; }, "写入第3行的资产时出错"},
-      {"commit", [](rt::FaultPlan& f) { f.fail_commit = true; }, "提交数据时出错"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ui().clear_calls();
-    c.fault(host::sqlca.faults());
-    import(file("good.xls"));
-    EXPECT_EQ(assets(), 1);
-    const auto messages = ui().messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
-    EXPECT_EQ(messages[0].find("SQL"), std::string::npos) << "never the database's text";
-  }
+  fa_test::expect_all_or_nothing({
+      .reset =
+          [&] {
+            exec("delete from Product_fixed");
+            exec("delete from product_sort_fixed");
+            seed();
+            ui().clear_calls();
+          },
+      .stored = [&] { return rows("select p_id, p_name from Product_fixed order by p_id"); },
+      .command = [&] { import(file("good.xls")); },
+      .after_run =
+          [&](const std::string& what) {
+            const auto messages = ui().messages();
+            ASSERT_EQ(messages.size(), 1u);
+            if (what == "commit") {
+              EXPECT_EQ(messages[0], failures.back());
+            } else {
+              EXPECT_NE(std::find(failures.begin(), failures.end(), messages[0]), failures.end()) << messages[0];
+            }
+            EXPECT_EQ(assets(), 1);
+          },
+  });
   // The transaction is usable again: the same file now imports.
   ui().clear_calls();
   import(file("good.xls"));
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【3】条资产"});
   EXPECT_EQ(assets(), 4);
 }
 

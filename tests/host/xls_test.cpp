@@ -16,6 +16,7 @@
 
 #include "host/spreadsheet/xls_reader.h"
 #include "host/spreadsheet/xls_writer.h"
+#include "support/temp_folder.h"
 
 namespace host {
 namespace {
@@ -159,16 +160,7 @@ std::string difference(const SheetTable& want, const SheetTable& got) {
 
 class XlsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("fa_xls_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return folder_.file(name); }
 
   // Writes, checks the container, reads back.
   SheetTable round_trip(const SheetTable& table, const std::string& name = "t.xls") {
@@ -189,7 +181,7 @@ class XlsTest : public ::testing::Test {
     return back ? *back : SheetTable{};
   }
 
-  fs::path dir_;
+  fa_test::TempFolder folder_{"fa_xls_"};
 };
 
 SheetTable category_table() {
@@ -369,10 +361,10 @@ TEST_F(XlsTest, FailedWriteKeepsTheOlderFile) {
 
   ASSERT_TRUE(write_xls(path("t.xls"), "s", t, nullptr));
   const std::string before = slurp(path("t.xls"));
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
   t.rows = {{"新内容"}};
   const bool written = write_xls(path("t.xls"), "s", t, &error);
-  fs::permissions(dir_, fs::perms::owner_all);
+  fs::permissions(folder_.path(), fs::perms::owner_all);
   if (::geteuid() != 0) {  // root writes into read-only folders regardless
     EXPECT_FALSE(written);
     EXPECT_EQ(slurp(path("t.xls")), before);
@@ -413,8 +405,58 @@ TEST_F(XlsTest, DamagedOrForeignFilesGiveNoTable) {
   std::string error;
   EXPECT_FALSE(read_xls(path("missing.xls"), &error).has_value());
   EXPECT_EQ(error, "无法读取Excel文件：文件不存在");
-  EXPECT_FALSE(read_xls(dir_.string(), &error).has_value());
+  EXPECT_FALSE(read_xls(folder_.str(), &error).has_value());
   EXPECT_EQ(error.rfind("无法读取Excel文件：", 0), 0u) << error;
+}
+
+// A damaged file the user picks never takes the program down, and a file
+// that claims far more cells than its bytes can hold is refused at once.
+TEST_F(XlsTest, MutatedAndCraftedFilesNeverCrashTheReader) {
+  ASSERT_TRUE(write_xls(path("good.xls"), "s", category_table(), nullptr));
+  const std::string good = slurp(path("good.xls"));
+  auto patched = [&](const std::string& record, size_t offset, const std::string& bytes) {
+    std::string copy = good;
+    const size_t at = copy.find(record);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) copy.replace(at + offset, bytes.size(), bytes);
+    return copy;
+  };
+  // A cell record (LABELSST) whose length says 0, and a sheet whose
+  // dimensions claim 65,536 rows by 256 columns.
+  const std::string zero_length_cell = patched(std::string("\xfd\x00\x0a\x00", 4), 2, std::string("\0\0", 2));
+  const std::string huge_sheet =
+      patched(std::string("\x00\x02\x0e\x00", 4), 8, std::string("\x00\x00\x01\x00\x00\x00\x00\x01", 8));
+  for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"zero_length_cell.xls", zero_length_cell},
+                                    std::pair<const char*, std::string>{"huge_sheet.xls", huge_sheet}}) {
+    SCOPED_TRACE(name);
+    spit(path(name), bytes);
+    std::string error;
+    const auto table = read_xls(path(name), &error);
+    if (table) {
+      EXPECT_LT(table->rows.size() * table->headers.size(), 100000u);
+    } else {
+      EXPECT_EQ(error.rfind("无法读取Excel文件：", 0), 0u) << error;
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(read_xls(path("huge_sheet.xls"), &error).has_value());
+
+  std::mt19937 rng(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes = good;
+    if (round % 4 == 3) {
+      bytes.resize(rng() % bytes.size());
+    } else {
+      for (int flips = 1 + static_cast<int>(rng() % 8); flips > 0; --flips)
+        bytes[rng() % bytes.size()] = static_cast<char>(rng());
+    }
+    spit(path("fuzz.xls"), bytes);
+    std::string message;
+    const auto table = read_xls(path("fuzz.xls"), &message);
+    if (!table) {
+      ASSERT_EQ(message.rfind("无法读取Excel文件：", 0), 0u) << "round " << round << ": " << message;
+    }
+  }
 }
 
 }  // namespace

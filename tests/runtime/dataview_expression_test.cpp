@@ -32,6 +32,8 @@ class Rows : public rt::dw::ExpressionContext {
       {"p_qty", {Value(2), Value(3), Value(4)}},
       {"department", {Value("财务部"), Value("O'Brien \"Ltd\""), Value()}},
       {"p_id", {Value("A1"), Value("B2"), Value("C3")}},
+      // Longer than any short-string buffer, so a copy of it lives on the heap.
+      {"lvname", {Value("办公设备-电脑-笔记本-ThinkPad-X1-Carbon-第十一代-二〇二三款"), Value(), Value()}},
   };
 };
 
@@ -77,6 +79,11 @@ TEST(DataViewExpression, EvaluatesTheDefinitionsExpressions) {
       {"Round(2.345, 2)", 1, "2.35"},
       {"Round(-2.345, 2)", 1, "-2.35"},
       {"mid('abcdef', 2, 3)", 1, "bcd"},
+      {"left(lvname, 5)", 1, "办公设备-"},
+      {"right(lvname, 4)", 1, "〇二三款"},
+      {"mid(lvname, 6, 2)", 1, "电脑"},
+      {"pos(lvname, 'ThinkPad')", 1, "13"},
+      {"replace(lvname, 1, 5, '')", 1, "电脑-笔记本-ThinkPad-X1-Carbon-第十一代-二〇二三款"},
       {"isnull(p_total)", 3, "1"},
       {"year('2024-03-05') * 100 + month('2024-03-05')", 1, "202403"},
       {"2 ^ 10", 1, "1024"},

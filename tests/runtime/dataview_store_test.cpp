@@ -53,6 +53,31 @@ class DataStoreTest : public DatabaseTest {
     return name.is_null() ? "<null>" : name.to_text();
   }
 
+  // After an update of a changed row 1, a deleted row and the new row `row`
+  // failed: the rollback gives every row its pending status back, nothing is
+  // stored, and once the cause is gone the same buffers save completely.
+  void expect_failed_update_undone(DataStore& ds, long row) {
+    EXPECT_EQ(sqlca().Rollback(), 0);
+    EXPECT_EQ(ds.ModifiedCount(), 2);
+    EXPECT_EQ(ds.DeletedCount(), 1);
+    EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::DataModified);
+    EXPECT_EQ(ds.GetItemStatus(row, 0), DwItemStatus::NewModified);
+    EXPECT_EQ(ds.GetItemString(1, "p_name", DwBuffer::Primary, true).to_text(), "电脑");
+    EXPECT_EQ(name_of("A1"), "电脑");
+    EXPECT_EQ(count("select count(1) from t_asset"), 3);
+
+    ds.SetItem(row, "p_id", "Z2");
+    ASSERT_EQ(ds.Update(), 1) << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().Commit(), 0);
+    EXPECT_EQ(name_of("A1"), "changed");
+    EXPECT_EQ(committed_count("select count(1) from t_asset where p_id = 'C3'"), 0);
+    EXPECT_EQ(committed_count("select count(1) from t_asset where p_id = 'Z2'"), 1);
+    // Back to the seed for the next case.
+    sqlca().Execute("delete from t_asset");
+    sqlca().Commit();
+    seed_assets();
+  }
+
   rt::Application app;
 };
 
@@ -114,42 +139,42 @@ TEST_P(DataStoreTest, ChangedKeyIsFoundByItsOriginalValue) {
 
 TEST_P(DataStoreTest, FailedUpdateLeavesEveryStatusAsItWas) {
   seed_assets();
-  struct Case {
-    const char* what;
-    bool injected;
-  };
-  for (const Case c : {Case{"fault plan", true}, Case{"duplicate key", false}}) {
-    SCOPED_TRACE(c.what);
+  // A changed, a deleted and a new row: every statement of the update fails
+  // in turn, until the update runs out of statements and succeeds.
+  bool ran_out = false;
+  for (long n = 1; n <= 10 && !ran_out; ++n) {
+    SCOPED_TRACE("statement " + std::to_string(n) + " fails");
     DataStore ds("d_test_asset");
     ds.SetTransObject(sqlca());
     ASSERT_EQ(ds.Retrieve(), 3);
     ds.SetItem(1, "p_name", "changed");
     ds.DeleteRow(3);
-    long row = ds.InsertRow(0);
-    ds.SetItem(row, "p_id", c.injected ? "Z1" : "B2");  // B2 exists
-    if (c.injected) sqlca().faults().fail_statement = 3;
-    EXPECT_EQ(ds.Update(), -1);
-    EXPECT_EQ(sqlca().Rollback(), 0);
-    EXPECT_EQ(ds.ModifiedCount(), 2);
-    EXPECT_EQ(ds.DeletedCount(), 1);
-    EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::DataModified);
-    EXPECT_EQ(ds.GetItemStatus(row, 0), DwItemStatus::NewModified);
-    EXPECT_EQ(ds.GetItemString(1, "p_name", DwBuffer::Primary, true).to_text(), "电脑");
-    EXPECT_EQ(name_of("A1"), "电脑");
-    EXPECT_EQ(count("select count(1) from t_asset"), 3);
-
-    // Once the cause is gone, the same buffers save completely.
-    ds.SetItem(row, "p_id", "Z2");
-    ASSERT_EQ(ds.Update(), 1) << sqlca().SQLErrText;
-    ASSERT_EQ(sqlca().Commit(), 0);
-    EXPECT_EQ(name_of("A1"), "changed");
-    EXPECT_EQ(committed_count("select count(1) from t_asset where p_id = 'C3'"), 0);
-    EXPECT_EQ(committed_count("select count(1) from t_asset where p_id = 'Z2'"), 1);
-    // Back to the seed for the next case.
-    sqlca().Execute("delete from t_asset");
-    sqlca().Commit();
-    seed_assets();
+    const long row = ds.InsertRow(0);
+    ds.SetItem(row, "p_id", "Z1");
+    sqlca().faults().fail_statement = n;
+    const int result = ds.Update();
+    ran_out = sqlca().faults().fail_statement > 0;
+    sqlca().faults().fail_statement = 0;
+    if (ran_out) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(sqlca().Rollback(), 0);
+      break;
+    }
+    EXPECT_EQ(result, -1);
+    expect_failed_update_undone(ds, row);
   }
+  EXPECT_TRUE(ran_out);
+
+  SCOPED_TRACE("duplicate key");
+  DataStore ds("d_test_asset");
+  ds.SetTransObject(sqlca());
+  ASSERT_EQ(ds.Retrieve(), 3);
+  ds.SetItem(1, "p_name", "changed");
+  ds.DeleteRow(3);
+  const long row = ds.InsertRow(0);
+  ds.SetItem(row, "p_id", "B2");  // B2 exists
+  EXPECT_EQ(ds.Update(), -1);
+  expect_failed_update_undone(ds, row);
 }
 
 TEST_P(DataStoreTest, SaveRetriedAfterFailedCommitOrRollbackWritesOnce) {

@@ -3,6 +3,14 @@
 // fault injection, and the rules that make the engines answer alike.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +80,30 @@ TEST_P(TransactionTest, FailedSecondOfThreeWritesThenRollbackLeavesNothing) {
     EXPECT_EQ(items(), 0);
     EXPECT_EQ(committed_items(), 0);
   }
+}
+
+// Two users on one database: what one has read never stands in the way of
+// the other's commit, and a writer waits for the other writer's commit.
+TEST_P(TransactionTest, AReadHoldsNothingBetweenCommandsAndAWriterWaitsForTheOther) {
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  EXPECT_EQ(items(), 0);  // this user reads: a transaction is open from here on
+  ASSERT_EQ(other->Execute("insert into t_item (name, qty) values ('theirs', 1)", {}), 0);
+  ASSERT_EQ(other->Commit(), 0) << other->SQLErrText;
+  EXPECT_EQ(insert("mine"), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(committed_items(), 2);
+
+  ASSERT_EQ(other->Execute("update t_item set qty = 2 where name = 'theirs'", {}), 0);
+  std::thread committer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other->Commit();
+  });
+  const int waited = sqlca().Execute("update t_item set qty = 3 where name = 'mine'", {});
+  committer.join();
+  EXPECT_EQ(waited, 0) << sqlca().SQLErrText;
+  EXPECT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(committed_count("select count(1) from t_item where qty > 1"), 2);
 }
 
 TEST_P(TransactionTest, FailedStatementLeavesTransactionUsableAndEarlierWritesIntact) {
@@ -372,6 +404,35 @@ TEST_P(TransactionTest, LostConnectionFailsUntilReconnected) {
   EXPECT_EQ(committed_items(), 2);
 }
 
+// A server that takes the connection but never answers ends the attempt
+// within the connect bound, and a statement never runs without a limit.
+TEST(PostgresBounds, ASilentServerEndsTheConnectAndStatementsHaveALimit) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);  // accepted by the kernel, never answered
+
+  rt::Transaction silent;
+  silent.DBMS = "PostgreSQL";
+  silent.Database = "host=127.0.0.1 port=" + std::to_string(ntohs(addr.sin_port)) + " dbname=none";
+  EXPECT_EQ(silent.Connect(), -1);
+  ::close(listener);
+
+  const std::string base = fa_test::postgres_conninfo();
+  if (base.empty()) GTEST_SKIP() << "FA_TEST_PG is not set";
+  rt::Transaction t;
+  t.DBMS = "PostgreSQL";
+  t.Database = base;
+  ASSERT_EQ(t.Connect(), 0) << t.SQLErrText;
+  Value limit;
+  ASSERT_EQ(t.SelectInto("select current_setting('statement_timeout')", {}, {&limit}), 0);
+  EXPECT_NE(limit.to_text(), "0");
+}
+
 TEST_P(TransactionTest, ServerEndingTheSessionIsALostConnection) {
   if (!on_postgres()) GTEST_SKIP() << "only a server can end a session";
   ASSERT_EQ(insert("open"), 0);
@@ -548,6 +609,10 @@ TEST_P(TransactionTest, TextWithANulCharacterIsRefusedNotCut) {
   const std::string with_nul("ab\0cd", 5);
   EXPECT_EQ(insert(Value(with_nul)), -1);
   EXPECT_EQ(count("select count(1) from t_item where name = ?", {Value(with_nul)}), -1);
+  for (const char* broken : {"ab\xff", "\xe8\xb5", "\xc0\xaf", "资\xed\xa0\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(broken)));
+    EXPECT_EQ(insert(Value(broken)), -1);
+  }
   EXPECT_EQ(count("select count(1) from t_item where name like 'ab%'"), 0);
   EXPECT_EQ(insert("after"), 0) << sqlca().SQLErrText;
   EXPECT_EQ(items(), 2);

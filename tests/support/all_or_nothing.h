@@ -10,6 +10,9 @@
 //
 // What the user was told is the caller's to check: `after_run` is called
 // after each faulty run, before the next command's commit, with what failed.
+// The faults apply from the start of `command`; a command that first brings a
+// window to where the user starts it holds them back that long with
+// FaultsHeldBack.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +36,33 @@ struct AllOrNothing {
   std::function<void(const std::string& what)> after_run;
   // An upper bound on the statements the command runs.
   long max_statements = 60;
+};
+
+// Holds back the statement and commit faults set on host::sqlca while a
+// test opens a window and prepares it, and lets them loose, as they were, for
+// the command itself (on release(), or when it goes).
+class FaultsHeldBack {
+ public:
+  FaultsHeldBack()
+      : statement_(host::sqlca.faults().fail_statement), commit_(host::sqlca.faults().fail_commit) {
+    host::sqlca.faults().fail_statement = 0;
+    host::sqlca.faults().fail_commit = false;
+  }
+  ~FaultsHeldBack() { release(); }
+  FaultsHeldBack(const FaultsHeldBack&) = delete;
+  FaultsHeldBack& operator=(const FaultsHeldBack&) = delete;
+
+  void release() {
+    if (released_) return;
+    released_ = true;
+    host::sqlca.faults().fail_statement = statement_;
+    host::sqlca.faults().fail_commit = commit_;
+  }
+
+ private:
+  long statement_;
+  bool commit_;
+  bool released_ = false;
 };
 
 inline void expect_all_or_nothing(const AllOrNothing& check) {

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "host/frame/settings.h"
 #include "runtime/builtins/builtins.h"
@@ -198,25 +200,47 @@ bool schema_exists(rt::Transaction& sqlca) {
   return exists;
 }
 
-void configure_database(rt::Transaction& sqlca, const std::string& data_folder) {
+namespace {
+
+// The first section header of the file that lacks its closing "]", or "".
+std::string broken_section_header(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string text(rt::dw::trim(line));
+    if (!text.empty() && text.front() == '[' && text.find(']') == std::string::npos) return text;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string configure_database(rt::Transaction& sqlca, const std::string& data_folder) {
   const char* env = std::getenv("FA_DATABASE");
   if (env != nullptr && *env != '\0') {
     sqlca.DBMS = "PostgreSQL";
     sqlca.Database = env;
-    return;
+    return {};
   }
   const std::filesystem::path folder(data_folder);
-  const rt::ProfileFile ini = rt::ProfileFile::read(config_file(data_folder));
+  const std::string file = config_file(data_folder);
+  if (const std::string header = broken_section_header(file); !header.empty())
+    return "config.ini 中的节名“" + header + "”缺少“]”，无法确定数据库设置。";
+  const rt::ProfileFile ini = rt::ProfileFile::read(file);
   const std::string dbms = ini.string("database", "dbms", "SQLite");
   // An empty connect names no file: SQLite then opens the default one.
   const std::string connect = ini.string("database", "connect", "");
-  if (rt::Lower(dbms).starts_with("postgres")) {
+  const std::string engine = rt::Lower(rt::dw::trim(dbms));  // an empty value keeps the default
+  if (engine.starts_with("postgres")) {
     sqlca.DBMS = "PostgreSQL";
     sqlca.Database = connect;
-  } else {
+  } else if (engine == "sqlite" || engine.empty()) {
     sqlca.DBMS = "SQLite";
     sqlca.Database = (folder / (connect.empty() ? "fixed_assets.db" : connect)).string();
+  } else {
+    return "config.ini 的 [database] 设置 dbms=" + dbms + " 无法识别：只能是 SQLite 或 PostgreSQL。";
   }
+  return {};
 }
 
 int open_database(rt::Transaction& sqlca, bool& created) {

@@ -36,8 +36,12 @@ bool schema_exists(rt::Transaction& sqlca);
 // "connect" (PostgreSQL: a libpq connection string; SQLite: the file name,
 // relative to the data folder, default "fixed_assets.db"). A non-empty
 // environment variable FA_DATABASE overrides both with a PostgreSQL
-// connection string. Sets DBMS and Database of `sqlca`.
-void configure_database(rt::Transaction& sqlca, const std::string& data_folder);
+// connection string. Sets DBMS and Database of `sqlca` and answers "".
+// A file the program cannot be sure to understand — another engine than
+// these two, or a section header without its closing "]" that may have
+// swallowed the database section — is refused: the answer is a message for
+// the user naming the setting, and `sqlca` is left unset.
+std::string configure_database(rt::Transaction& sqlca, const std::string& data_folder);
 
 // Connects and creates the schema when it is missing. `created` tells
 // whether it was created now. Returns 0, or -1 (SQLErrText says why).

@@ -217,10 +217,16 @@ std::string PhotoClient::uf_uppic(const std::string& account, const std::string&
   curl_mime_data(part, blob.empty() ? "" : reinterpret_cast<const char*>(blob.data()), blob.size());
   curl_easy_setopt(h.get(), CURLOPT_MIMEPOST, mime.get());
 
+  // A redirect would resend the request without the photo (a 302 turns the
+  // POST into a GET), and whatever the new target answers is not our upload.
+  curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 0L);
+
   std::string answer;
   curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, append_answer);
   curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &answer);
-  if (curl_easy_perform(h.get()) != CURLE_OK) return kAnswerNoConnection;
+  const CURLcode result = curl_easy_perform(h.get());
+  if (result == CURLE_WRITE_ERROR) return kAnswerTooLong;  // append_answer refused more
+  if (result != CURLE_OK) return kAnswerNoConnection;
   long status = 0;
   curl_easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) return std::string(kAnswerServerError) + " " + std::to_string(status);

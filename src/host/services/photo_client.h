@@ -49,6 +49,7 @@ class PhotoClient {
   static constexpr const char* kAnswerBadAddress = "照片服务器地址无效";
   static constexpr const char* kAnswerNoConnection = "连接照片服务器失败";
   static constexpr const char* kAnswerServerError = "照片服务器出错";
+  static constexpr const char* kAnswerTooLong = "照片服务器的应答过长";
 
   explicit PhotoClient(PhotoClientOptions options = {});
 
@@ -62,7 +63,8 @@ class PhotoClient {
   // Uploads `blob` as `file_name` of `account` to the server. Returns the
   // server's answer with surrounding blanks and line ends removed ("OK" when
   // stored), or one of the kAnswer texts when no answer came (the HTTP
-  // status, if any, follows kAnswerServerError).
+  // status, if any, follows kAnswerServerError). An upload follows no
+  // redirect: the photo went nowhere, so a 3xx is the server's error.
   std::string uf_uppic(const std::string& account, const std::string& file_name,
                        std::span<const std::uint8_t> blob, const std::string& server,
                        long port) const;

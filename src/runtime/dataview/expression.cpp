@@ -729,7 +729,8 @@ class Evaluator {
       need(n, 2, 2);
       Value a = arg(n, 0, row), k = arg(n, 1, row);
       if (a.is_null() || k.is_null()) return Value();
-      auto chars = characters(a.to_text());
+      const std::string text = a.to_text();  // the characters below point into it
+      auto chars = characters(text);
       size_t cnt = static_cast<size_t>(std::max<long long>(0, k.to_long()));
       if (cnt > chars.size()) cnt = chars.size();
       return Value(f == "left" ? join(chars, 0, cnt) : join(chars, chars.size() - cnt, cnt));
@@ -738,7 +739,8 @@ class Evaluator {
       need(n, 2, 3);
       Value a = arg(n, 0, row), st = arg(n, 1, row);
       if (a.is_null() || st.is_null()) return Value();
-      auto chars = characters(a.to_text());
+      const std::string text = a.to_text();  // the characters below point into it
+      auto chars = characters(text);
       long long start = st.to_long();
       if (start < 1) start = 1;
       size_t cnt = chars.size();
@@ -753,20 +755,23 @@ class Evaluator {
       need(n, 2, 3);
       Value a = arg(n, 0, row), b = arg(n, 1, row);
       if (a.is_null() || b.is_null()) return Value();
-      auto chars = characters(a.to_text());
-      std::string s = a.to_text(), sub = b.to_text();
+      const std::string text = a.to_text();  // the characters below point into it
+      auto chars = characters(text);
+      const std::string& s = text;
+      const std::string sub = b.to_text();
       long long start = n.kids.size() == 3 ? arg(n, 2, row).to_long() : 1;
       if (start < 1) start = 1;
       size_t byte_start = join(chars, 0, static_cast<size_t>(start - 1)).size();
       auto p = s.find(sub, byte_start);
       if (p == std::string::npos || sub.empty()) return Value(0);
-      return Value(static_cast<long long>(characters(s.substr(0, p)).size() + 1));
+      return Value(static_cast<long long>(characters(std::string_view(s).substr(0, p)).size() + 1));
     }
     if (f == "replace") {
       need(n, 4, 4);
       Value a = arg(n, 0, row), st = arg(n, 1, row), k = arg(n, 2, row), r = arg(n, 3, row);
       if (a.is_null() || st.is_null() || k.is_null() || r.is_null()) return Value();
-      auto chars = characters(a.to_text());
+      const std::string text = a.to_text();  // the characters below point into it
+      auto chars = characters(text);
       size_t start = static_cast<size_t>(std::max<long long>(1, st.to_long())) - 1;
       size_t cnt = static_cast<size_t>(std::max<long long>(0, k.to_long()));
       return Value(join(chars, 0, start) + r.to_text() + join(chars, start + cnt, chars.size()));

@@ -481,7 +481,14 @@ PostgresDriver::~PostgresDriver() { close(); }
 bool PostgresDriver::open(const std::string& conninfo) {
   close();
   lost_ = false;
-  PGconn* conn = PQconnectdb(conninfo.c_str());
+  // Bounds for a server that does not answer: the connection attempt, a
+  // peer that vanished without closing (keepalives, unacknowledged sends)
+  // and a statement that never ends. They come first, so that the same
+  // keyword in the settings' connection string wins.
+  const char* keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                            "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
+  const char* values[] = {"10", "1", "30", "10", "3", "60000", conninfo.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keywords, values, 1);
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
     set_error(conn ? PQerrorMessage(conn) : "cannot reach the database server", -1);
     PQfinish(conn);
@@ -501,6 +508,17 @@ bool PostgresDriver::open(const std::string& conninfo) {
     set_error(PQerrorMessage(conn), -1);
     PQfinish(conn);
     return false;
+  }
+  // No statement runs without end, unless the server or the connection
+  // string already chose a limit of its own.
+  Result limit(PQexec(conn, "SHOW statement_timeout"));
+  if (limit.ok() && PQntuples(limit.res) == 1 && std::string_view(PQgetvalue(limit.res, 0, 0)) == "0") {
+    Result set(PQexec(conn, "SET statement_timeout = 120000"));
+    if (!set.ok()) {
+      set_error(PQerrorMessage(conn), -1);
+      PQfinish(conn);
+      return false;
+    }
   }
   conn_ = conn;
   return true;

@@ -272,6 +272,7 @@ void SqliteDriver::finalize_all() {
 }
 
 void SqliteDriver::close() {
+  begin_pending_ = false;
   if (db_ == nullptr) return;
   finalize_all();
   // Whatever is still open rolls back, as on any closed connection.
@@ -285,7 +286,30 @@ void SqliteDriver::drop_connection() {
 }
 
 bool SqliteDriver::in_transaction() const {
-  return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
+  return db_ != nullptr && (begin_pending_ || sqlite3_get_autocommit(db_) == 0);
+}
+
+bool SqliteDriver::begin() {
+  if (!ready()) return false;
+  begin_pending_ = true;
+  return true;
+}
+
+bool SqliteDriver::begin_before(sqlite3_stmt* stmt) {
+  if (!begin_pending_ || sqlite3_stmt_readonly(stmt) || sqlite3_get_autocommit(db_) == 0) return true;
+  if (!control("BEGIN IMMEDIATE")) return false;
+  begin_pending_ = false;
+  return true;
+}
+
+bool SqliteDriver::commit() {
+  begin_pending_ = false;
+  return sqlite3_get_autocommit(db_) != 0 || control("COMMIT");
+}
+
+bool SqliteDriver::rollback() {
+  begin_pending_ = false;
+  return sqlite3_get_autocommit(db_) != 0 || control("ROLLBACK");
 }
 
 void SqliteDriver::fail_with_db_error() {
@@ -421,7 +445,7 @@ bool SqliteDriver::execute(std::string_view sql, const std::vector<Value>& param
   rows = 0;
   Statement* st = acquire(sql);
   if (st == nullptr) return false;
-  if (!bind(st->stmt, params, false)) {
+  if (!begin_before(st->stmt) || !bind(st->stmt, params, false)) {
     release(st);
     return false;
   }
@@ -451,7 +475,7 @@ std::unique_ptr<DriverCursor> SqliteDriver::query(std::string_view sql,
                                                   const std::vector<Value>& params) {
   Statement* st = acquire(sql);
   if (st == nullptr) return nullptr;
-  if (!bind(st->stmt, params, true)) {
+  if (!begin_before(st->stmt) || !bind(st->stmt, params, true)) {
     release(st);
     return nullptr;
   }

@@ -37,6 +37,14 @@ class SqliteDriver final : public Driver {
 
   bool failed_statement_aborts_transaction() const override { return false; }
 
+  // A transaction begins for real at its first writing statement, with
+  // BEGIN IMMEDIATE: reads outside it each see the newest data and hold no
+  // snapshot between commands, so another user's commit can never make this
+  // connection's next write fail at once (a stale snapshot cannot be
+  // upgraded), and a writer waits for another one up to the busy timeout.
+  bool begin() override;
+  bool commit() override;
+  bool rollback() override;
   bool control(std::string_view sql) override;
   bool execute(std::string_view sql, const std::vector<Value>& params, long& rows) override;
   std::unique_ptr<DriverCursor> query(std::string_view sql,
@@ -67,8 +75,11 @@ class SqliteDriver final : public Driver {
   bool bind(sqlite3_stmt* stmt, const std::vector<Value>& params, bool copy);
   void fail_with_db_error();
   void finalize_all();
+  // Opens the pending transaction before a statement that writes.
+  bool begin_before(sqlite3_stmt* stmt);
 
   sqlite3* db_ = nullptr;
+  bool begin_pending_ = false;  // begin() was asked, no statement has written yet
   BySqlText<std::unique_ptr<Statement>> cache_;
 };
 

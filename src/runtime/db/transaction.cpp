@@ -8,6 +8,7 @@
 
 #include "runtime/db/driver.h"
 #include "runtime/db/table_def.h"
+#include "runtime/values/gbk.h"
 
 namespace rt {
 
@@ -32,11 +33,20 @@ std::string squeezed(std::string_view s) {
 bool is_probe(std::string_view sql) { return squeezed(sql) == squeezed(Transaction::kProbeSql); }
 
 // The engines do not keep a NUL inside text alike (PostgreSQL refuses it, a
-// C string stops at it), so a text value holding one ends the statement
-// rather than being stored cut short on one engine and whole on the other.
-bool holds_nul_text(const std::vector<Value>& params) {
+// C string stops at it), nor bytes that are not UTF-8 (PostgreSQL refuses
+// them, SQLite stores them), so a text value holding either ends the
+// statement rather than being stored on one engine and refused on the other.
+bool holds_unstorable_text(const std::vector<Value>& params) {
   for (const Value& v : params) {
-    if (v.is_text() && v.text().find('\0') != std::string::npos) return true;
+    if (!v.is_text()) continue;
+    const std::string& text = v.text();
+    if (text.find('\0') != std::string::npos) return true;
+    char32_t cp = 0;
+    for (size_t pos = 0; pos < text.size();) {
+      const size_t size = decode_utf8(text, pos, cp);
+      if (size == 0) return true;
+      pos += size;
+    }
   }
   return false;
 }
@@ -127,8 +137,8 @@ bool Transaction::before_statement(std::string_view sql, const std::vector<Value
     fail("the statement failed (fault plan)");
     return false;
   }
-  if (holds_nul_text(params)) {
-    fail("a text value holds a NUL character");
+  if (holds_unstorable_text(params)) {
+    fail("a text value holds a NUL character or bytes that are not UTF-8");
     return false;
   }
   sync_transaction_state();
