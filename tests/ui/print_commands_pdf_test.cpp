@@ -67,6 +67,7 @@ TEST_P(PrintCommandsPdf, SheetOfFortyAccessoriesRepeatsTheAssetsFormOnEveryPage)
   ASSERT_EQ(previewed_.size(), 1u);
   EXPECT_EQ(previewed_[0].rows, 40);
   EXPECT_EQ(ui().messages(), std::vector<std::string>{"已保存为PDF文件：" + pdf_.string()});
+  EXPECT_EQ(ui().last("GetFileSaveName")->args[2], "固定资产详情单.pdf") << "the name the dialog offers";
   ASSERT_TRUE(fs::exists(pdf_));
 
   // The CJK fonts' glyphs may read back as their Kangxi radical twins: NFKC.
