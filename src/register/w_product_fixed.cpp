@@ -125,9 +125,9 @@ rt::DataWindow* print_view(rt::Window& sheet, const char* name, const char* data
 
 // Pops a menu made for this one popup at the frame's pointer; the caller's
 // ownership releases it when the popup has closed.
-void pop_at_pointer(rt::Menu& menu, const rt::Object& fallback) {
+void pop_at_pointer(rt::Menu& menu, const rt::Window& fallback) {
   host::gnv_coolmenu.of_loadimagesfrommenu(menu);
-  const rt::Object* frame = host::g_window_mdi.get();
+  const rt::Window* frame = host::g_window_mdi.get();
   if (frame == nullptr) frame = &fallback;
   menu.PopMenu(frame->PointerX(), frame->PointerY());
 }
@@ -556,8 +556,8 @@ void w_product_fixed::ue_help() {
   }
   const auto menu = rt::create<host::m_help>();
   menu->is_window = kSheetKey;
-  const rt::Object* frame = host::w_main.get();
-  pop_at_pointer(*menu, frame != nullptr ? *frame : *this);
+  const rt::Window* frame = host::w_main.get();
+  pop_at_pointer(*menu, frame != nullptr ? *frame : static_cast<const rt::Window&>(*this));
 }
 
 // The photo panel -----------------------------------------------------------------------------
