@@ -14,7 +14,6 @@
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
-#include "host/frame/w_main.h"
 #include "host/services/externals.h"
 #include "host/services/gnv_vrkri_manager.h"
 #include "host/services/menus.h"
@@ -107,10 +106,7 @@ rt::DataWindow* add_print_view(rt::Window& sheet, std::string name, std::string 
 
 void show_print_menu(rt::Window& sheet, const char* sheet_key) {
   const auto menu = rt::create<m_product_fixed_print>(sheet_key);
-  host::gnv_coolmenu.of_loadimagesfrommenu(*menu);
-  const rt::Window* frame = host::g_window_mdi.get();
-  if (frame == nullptr) frame = &sheet;  // a sheet shown without the frame
-  menu->PopMenu(frame->PointerX(), frame->PointerY());
+  host::popup_at_frame_pointer(*menu, sheet);
 }
 
 int print_label_one(rt::DataWindow& list) {

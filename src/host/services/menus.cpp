@@ -7,6 +7,7 @@
 #include "host/services/file_names.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/w_main.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
 
@@ -70,6 +71,13 @@ std::string n_cst_coolmenu::of_picture_file(std::string_view picture) const {
 void n_cst_coolmenu::reset() {
   files_.clear();
   loaded_.clear();
+}
+
+int popup_at_frame_pointer(rt::Menu& menu, const rt::Window& fallback) {
+  gnv_coolmenu.of_loadimagesfrommenu(menu);
+  const rt::Window* frame = g_window_mdi.get();
+  if (frame == nullptr) frame = &fallback;
+  return menu.PopMenu(frame->PointerX(), frame->PointerY());
 }
 
 int f_openhelp(std::string_view topic) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "runtime/core/menu.h"
+#include "runtime/core/window.h"
 
 namespace host {
 
@@ -46,6 +47,12 @@ extern n_cst_coolmenu gnv_coolmenu;
 // The local file for a picture name as of_loadimagesfrommenu finds it (also
 // for pictures of menus it has not seen); "" when there is none.
 std::string menu_picture_file(std::string_view picture);
+
+// Shows one of the module's popup menus the way they all appear: the menu
+// service loads the items' pictures, then the menu pops up at the pointer of
+// the frame window g_window_mdi, or of `fallback` when no frame is open.
+// Answers PopMenu's answer.
+int popup_at_frame_pointer(rt::Menu& menu, const rt::Window& fallback);
 
 // Opens the help page of the topic. 1 when the page was handed to the
 // desktop, -1 when there is no such page (the user is told) or it could not
