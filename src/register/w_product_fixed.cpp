@@ -123,12 +123,12 @@ rt::DataWindow* print_view(rt::Window& sheet, const char* name, const char* data
   return view;
 }
 
-// Pops a menu made for this one popup at the frame's pointer; the caller's
-// ownership releases it when the popup has closed.
-void pop_at_pointer(rt::Menu& menu, const rt::Object& fallback) {
+// Pops a menu made for this one popup at the pointer, as the frame window
+// (the sheet itself without one) sees it; the caller's ownership releases the
+// menu when the popup has closed.
+void pop_at_pointer(rt::Menu& menu, const rt::Window* frame, const rt::Window& sheet) {
   host::gnv_coolmenu.of_loadimagesfrommenu(menu);
-  const rt::Object* frame = host::g_window_mdi.get();
-  if (frame == nullptr) frame = &fallback;
+  if (frame == nullptr) frame = &sheet;
   menu.PopMenu(frame->PointerX(), frame->PointerY());
 }
 
@@ -422,7 +422,7 @@ void w_product_fixed::dw_1_rbuttondown(long row) {
   dw_1->SelectRow(row, true);
   dw_1->ScrollToRow(row);
   const auto menu = rt::create<m_product_fixed>();
-  pop_at_pointer(*menu, *this);
+  pop_at_pointer(*menu, host::g_window_mdi.get(), *this);
 }
 
 // The category tree and its filter --------------------------------------------------------------
@@ -556,8 +556,7 @@ void w_product_fixed::ue_help() {
   }
   const auto menu = rt::create<host::m_help>();
   menu->is_window = kSheetKey;
-  const rt::Object* frame = host::w_main.get();
-  pop_at_pointer(*menu, frame != nullptr ? *frame : *this);
+  pop_at_pointer(*menu, host::w_main.get(), *this);
 }
 
 // The photo panel -----------------------------------------------------------------------------
