@@ -63,7 +63,7 @@ struct FigureColumns {
 
 // The pointer in the frame window, where popups of the sheet appear; the
 // sheet's own when no frame is open.
-rt::Point frame_pointer(const rt::Object& sheet) {
+rt::Point frame_pointer(const rt::Window& sheet) {
   if (host::MainWindow* frame = host::g_window_mdi.get()) return {frame->PointerX(), frame->PointerY()};
   return {sheet.PointerX(), sheet.PointerY()};
 }

@@ -108,7 +108,7 @@ rt::DataWindow* add_print_view(rt::Window& sheet, std::string name, std::string 
 void show_print_menu(rt::Window& sheet, const char* sheet_key) {
   const auto menu = rt::create<m_product_fixed_print>(sheet_key);
   host::gnv_coolmenu.of_loadimagesfrommenu(*menu);
-  const rt::Object* frame = host::g_window_mdi.get();
+  const rt::Window* frame = host::g_window_mdi.get();
   if (frame == nullptr) frame = &sheet;  // a sheet shown without the frame
   menu->PopMenu(frame->PointerX(), frame->PointerY());
 }

@@ -113,16 +113,6 @@ std::string status_condition(const std::string& status, std::vector<rt::Value>& 
   return "";
 }
 
-// A hidden print view, bound to the transaction for the print commands.
-rt::DataWindow* print_view(rt::Window& sheet, const char* name, const char* data_object) {
-  auto* view = sheet.add_control<rt::DataWindow>(name, data_object);
-  view->on("constructor", [view] {
-    view->Visible = false;
-    view->SetTransObject(sqlca);
-  });
-  return view;
-}
-
 // Pops a menu made for this one popup at the pointer, as the frame window
 // (the sheet itself without one) sees it; the caller's ownership releases the
 // menu when the popup has closed.
@@ -213,9 +203,9 @@ w_product_fixed::w_product_fixed() {
   tab_1->Resize(3799, 1156);
   tab_1->TabOrder = 60;
 
-  dw_print_label_one = print_view(*this, "dw_print_label_one", "d_product_fixed_print_label_one");
-  dw_print_label_all = print_view(*this, "dw_print_label_all", "d_product_fixed_print_label_all");
-  dw_print_one = print_view(*this, "dw_print_one", "d_product_fixed_print");
+  dw_print_label_one = add_print_view(*this, "dw_print_label_one", "d_product_fixed_print_label_one");
+  dw_print_label_all = add_print_view(*this, "dw_print_label_all", "d_product_fixed_print_label_all");
+  dw_print_one = add_print_view(*this, "dw_print_one", "d_product_fixed_print");
 
   st_2 = add_control<rt::StaticText>("st_2");
   st_2->Text = "状态：";
