@@ -113,22 +113,12 @@ std::string status_condition(const std::string& status, std::vector<rt::Value>& 
   return "";
 }
 
-// A hidden print view, bound to the transaction for the print commands.
-rt::DataWindow* print_view(rt::Window& sheet, const char* name, const char* data_object) {
-  auto* view = sheet.add_control<rt::DataWindow>(name, data_object);
-  view->on("constructor", [view] {
-    view->Visible = false;
-    view->SetTransObject(sqlca);
-  });
-  return view;
-}
-
-// Pops a menu made for this one popup at the frame's pointer; the caller's
-// ownership releases it when the popup has closed.
-void pop_at_pointer(rt::Menu& menu, const rt::Window& fallback) {
+// Pops a menu made for this one popup at the pointer, as the frame window
+// (the sheet itself without one) sees it; the caller's ownership releases the
+// menu when the popup has closed.
+void pop_at_pointer(rt::Menu& menu, const rt::Window* frame, const rt::Window& sheet) {
   host::gnv_coolmenu.of_loadimagesfrommenu(menu);
-  const rt::Window* frame = host::g_window_mdi.get();
-  if (frame == nullptr) frame = &fallback;
+  if (frame == nullptr) frame = &sheet;
   menu.PopMenu(frame->PointerX(), frame->PointerY());
 }
 
@@ -213,9 +203,9 @@ w_product_fixed::w_product_fixed() {
   tab_1->Resize(3799, 1156);
   tab_1->TabOrder = 60;
 
-  dw_print_label_one = print_view(*this, "dw_print_label_one", "d_product_fixed_print_label_one");
-  dw_print_label_all = print_view(*this, "dw_print_label_all", "d_product_fixed_print_label_all");
-  dw_print_one = print_view(*this, "dw_print_one", "d_product_fixed_print");
+  dw_print_label_one = add_print_view(*this, "dw_print_label_one", "d_product_fixed_print_label_one");
+  dw_print_label_all = add_print_view(*this, "dw_print_label_all", "d_product_fixed_print_label_all");
+  dw_print_one = add_print_view(*this, "dw_print_one", "d_product_fixed_print");
 
   st_2 = add_control<rt::StaticText>("st_2");
   st_2->Text = "状态：";
@@ -422,7 +412,7 @@ void w_product_fixed::dw_1_rbuttondown(long row) {
   dw_1->SelectRow(row, true);
   dw_1->ScrollToRow(row);
   const auto menu = rt::create<m_product_fixed>();
-  pop_at_pointer(*menu, *this);
+  pop_at_pointer(*menu, host::g_window_mdi.get(), *this);
 }
 
 // The category tree and its filter --------------------------------------------------------------
@@ -556,8 +546,7 @@ void w_product_fixed::ue_help() {
   }
   const auto menu = rt::create<host::m_help>();
   menu->is_window = kSheetKey;
-  const rt::Window* frame = host::w_main.get();
-  pop_at_pointer(*menu, frame != nullptr ? *frame : static_cast<const rt::Window&>(*this));
+  pop_at_pointer(*menu, host::w_main.get(), *this);
 }
 
 // The photo panel -----------------------------------------------------------------------------
