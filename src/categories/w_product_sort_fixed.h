@@ -102,6 +102,12 @@ class w_product_sort_fixed : public host::w_windows_ancestor {
   // selects the category that was selected before by its name (or clears the
   // selection when it is gone).
   void rebuild_tree();
+  // After a command failed or another user overtook it: rolls back what it
+  // wrote and shows the stored categories in the grid and the tree (the tree
+  // is rebuilt only when they differ from what it shows).
+  void undo_and_show_stored();
+  // Whether the tree's row store holds the grid's names and parents, row by row.
+  bool tree_store_matches_grid() const;
   // The label of the item `handle`, when the tree holds such an item.
   bool item_label(long handle, std::string& label) const;
   // Whether renaming and deleting the item `handle` are allowed: never for
