@@ -348,7 +348,16 @@ bool w_product_sort_fixed::tree_store_matches_grid() const {
 
 void w_product_sort_fixed::undo_and_show_stored() {
   sqlca.Rollback();
-  if (dw_1->Retrieve() <= 0) return;
+  show_stored();
+}
+
+void w_product_sort_fixed::show_stored() {
+  // Only a live connection reads them: a lost one is made again first,
+  // quietly, as the probe would (the command has told its failure already).
+  if (!sqlca.IsConnected()) host::f_re_connect();
+  const long rows = dw_1->Retrieve();
+  reread_pending_ = rows < 0;
+  if (rows <= 0) return;
   // The same rows as before in a single user's failure: the tree keeps its
   // items; rows another user changed are shown as stored.
   const bool unchanged = tree_store_matches_grid();
@@ -365,6 +374,9 @@ bool w_product_sort_fixed::probe_connection() {
     host::f_showwarn(kConnectionLost);
     return false;
   }
+  // The grid lost its rows to a read that failed with the connection: it is
+  // read on the new one before the command relies on it.
+  if (reread_pending_) show_stored();
   return true;
 }
 
