@@ -10,6 +10,7 @@
 #include "runtime/dataview/dataview_internal.h"
 #include "runtime/dataview/format.h"
 #include "runtime/dataview/update_plan.h"
+#include "runtime/db/sql_scanner.h"
 #include "runtime/values/gbk.h"
 #include "runtime/core/object.h"
 
@@ -808,11 +809,6 @@ DataView* DataView::nested_report(std::string_view object, long row) {
 
 namespace {
 
-bool ident_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
-
 Value as_argument(const Value& v, dw::ArgType t) {
   if (v.is_null()) return v;
   switch (t) {
@@ -825,44 +821,20 @@ Value as_argument(const Value& v, dw::ArgType t) {
 
 }  // namespace
 
+// Every `:name` becomes a `?` bound to the argument of that name, converted to
+// its declared type; a name the definition does not declare takes the next
+// value after the declared ones (one value per distinct name). A bare `?`
+// takes the values in turn. Quoted text and comments are copied as they are.
 bool DataView::build_sql(const std::string& sql, const std::vector<Value>& args, std::string& out,
                          std::vector<Value>& params) const {
   out.clear();
   params.clear();
-  std::vector<std::string> other_names;
+  std::vector<std::string_view> other_names;
   size_t next_q = 0;
   auto value_at = [&](size_t i) { return i < args.size() ? args[i] : Value(); };
-  for (size_t i = 0; i < sql.size(); ++i) {
-    char c = sql[i];
-    if (c == '\'' || c == '"') {
-      size_t j = i + 1;
-      while (j < sql.size()) {
-        if (sql[j] == c) {
-          if (j + 1 < sql.size() && sql[j + 1] == c) { j += 2; continue; }
-          break;
-        }
-        ++j;
-      }
-      out.append(sql, i, std::min(j, sql.size() - 1) - i + 1);
-      i = j;
-      continue;
-    }
-    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-      size_t j = sql.find('\n', i);
-      if (j == std::string::npos) j = sql.size();
-      out.append(sql, i, j - i);
-      i = j - 1;
-      continue;
-    }
-    if (c == ':' && i + 1 < sql.size() && sql[i + 1] == ':') {
-      out += "::";
-      ++i;
-      continue;
-    }
-    if (c == ':' && i + 1 < sql.size() && ident_start(sql[i + 1]) && (i == 0 || !ident_char(sql[i - 1]))) {
-      size_t j = i + 1;
-      while (j < sql.size() && ident_char(sql[j])) ++j;
-      std::string name = sql.substr(i + 1, j - i - 1);
+  for (const SqlToken& token : scan_sql(sql)) {
+    if (token.kind == SqlTokenKind::Argument) {
+      const std::string_view name = token.argument_name();
       Value v;
       bool found = false;
       for (size_t a = 0; a < work_.arguments.size(); ++a) {
@@ -880,16 +852,13 @@ bool DataView::build_sql(const std::string& sql, const std::vector<Value>& args,
       }
       out += '?';
       params.push_back(std::move(v));
-      i = j - 1;
-      continue;
-    }
-    if (c == '?') {
+    } else if (token.kind == SqlTokenKind::Placeholder) {
       out += '?';
       params.push_back(args.empty() ? Value() : args[next_q % args.size()]);
       ++next_q;
-      continue;
+    } else {
+      out += token.text;
     }
-    out += c;
   }
   return true;
 }
