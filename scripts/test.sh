@@ -2,6 +2,13 @@
 # Builds, starts a private PostgreSQL server, runs every test on SQLite and on
 # PostgreSQL, and always stops the server and removes its folder afterwards.
 #
+# Usage: scripts/test.sh [--sanitize]
+#   --sanitize  builds into build-sanitize with AddressSanitizer and
+#               UndefinedBehaviorSanitizer (no benchmarks) and runs the suite
+#               there: any report fails the test that made it. Leaks that the
+#               platform's own libraries keep (D-Bus, fontconfig, X11) are
+#               suppressed by library name in scripts/lsan.supp.
+#
 # The server lives in a temporary folder and listens only on a socket inside
 # that folder, which no other user can enter: it trusts whoever reaches it,
 # so it must not listen on any network address, not even 127.0.0.1 (it runs
@@ -11,7 +18,25 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
+build="build"
+case "${1:-}" in
+  "") ;;
+  --sanitize) build="build-sanitize" ;;
+  *)
+    echo "usage: scripts/test.sh [--sanitize]" >&2
+    exit 2
+    ;;
+esac
+
 scripts/setup.sh
+
+if [ "$build" = "build-sanitize" ]; then
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFA_SANITIZE=ON -DFA_BUILD_BENCH=OFF
+  cmake --build build-sanitize
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+fi
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
@@ -65,7 +90,7 @@ echo "test: PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') on $wo
 # tests run in a process group of their own, in the background, so that an
 # interrupt is handled at once (bash runs a trap only between commands) and
 # the cleanup can end them all before it stops the server.
-setsid ctest --test-dir build --output-on-failure --timeout 300 -j"$(nproc)" &
+setsid ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$(nproc)" &
 tests_pid=$!
 status=0
 wait "$tests_pid" || status=$?

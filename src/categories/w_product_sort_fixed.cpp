@@ -47,24 +47,46 @@ std::string name_is(std::string_view column, const std::string& name) {
   return std::string(column) + " = '" + rt::dw::quote_expression_text(name) + "'";
 }
 
+// How a command reads the stored rows it checks. A check that a write relies
+// on reads them locked: no other user changes them before this command
+// commits or rolls back (a user who did so already has overtaken the command,
+// which then fails).
+enum class Read { Plain, Locked };
+
 // The stored parent of the category `name` ("" when the row has none): 0, 100
 // when no row holds the name, -1 on an error.
-int stored_parent(const std::string& name, std::string& parent) {
+int stored_parent(const std::string& name, std::string& parent, Read read = Read::Plain) {
+  constexpr std::string_view sql = "select lvprt from product_sort_fixed where lvname = ?";
   rt::Value v("");
-  const int rc = sqlca.SelectInto("select lvprt from product_sort_fixed where lvname = ?", {name}, {&v});
+  const int rc = read == Read::Locked ? sqlca.SelectIntoForUpdate(sql, {name}, {&v})
+                                      : sqlca.SelectInto(sql, {name}, {&v});
   parent = v.to_text();
   return rc;
 }
 
+// Whether the category `name` is stored, its row locked until the command
+// ends; false too when it cannot be read.
+bool lock_stored(const std::string& name) {
+  std::string parent;
+  return stored_parent(name, parent, Read::Locked) == 0;
+}
+
+// The number of stored children of `name`, or -1 when it cannot be read.
+long stored_children(const std::string& name) {
+  rt::Value n(0L);
+  if (sqlca.SelectInto("select count(1) from product_sort_fixed where lvprt = ?", {name}, {&n}) != 0) return -1;
+  return static_cast<long>(n.to_long());
+}
+
 // Whether `ancestor` lies on the stored chain of parents above `name`: 1
 // yes, 0 no, -1 when a read failed and it cannot be told.
-int stored_ancestry(const std::string& ancestor, const std::string& name) {
+int stored_ancestry(const std::string& ancestor, const std::string& name, Read read = Read::Plain) {
   // Walks up the stored parents; a loop of parents or a missing row ends it.
   std::vector<std::string> seen{name};
   std::string current = name;
   for (;;) {
     std::string up;
-    const int rc = stored_parent(current, up);
+    const int rc = stored_parent(current, up, read);
     if (rc < 0) return -1;
     if (rc != 0) return 0;
     if (up == ancestor) return 1;
@@ -74,6 +96,17 @@ int stored_ancestry(const std::string& ancestor, const std::string& name) {
     seen.push_back(up);
     current = up;
   }
+}
+
+// Whether moving `from` under `to` keeps the stored tree a tree, read on the
+// stored rows and locked until the command ends (another user may have moved,
+// renamed or deleted either since the user was asked): both are stored,
+// `from` is no top category, and `to` is neither `from` nor below it.
+bool move_keeps_tree(const std::string& from, const std::string& to) {
+  std::string from_parent, to_parent;
+  return stored_parent(from, from_parent, Read::Locked) == 0 && from_parent != kTopParent &&
+         stored_parent(to, to_parent, Read::Locked) == 0 && from != to &&
+         stored_ancestry(from, to, Read::Locked) == 0;
 }
 
 // The plain message box of the window's refusals and failures.
@@ -301,6 +334,37 @@ void w_product_sort_fixed::rebuild_tree() {
   }
 }
 
+bool w_product_sort_fixed::tree_store_matches_grid() const {
+  const rt::DataView* store = tv_1->ids_child.get();
+  if (store == nullptr || store->RowCount() != dw_1->RowCount()) return false;
+  auto same = [](const rt::Value& a, const rt::Value& b) {
+    return a.is_null() == b.is_null() && (a.is_null() || a.to_text() == b.to_text());
+  };
+  for (long r = 1; r <= dw_1->RowCount(); ++r)
+    for (const char* column : {"lvname", "lvprt"})
+      if (!same(store->GetItemString(r, column), dw_1->GetItemString(r, column))) return false;
+  return true;
+}
+
+void w_product_sort_fixed::undo_and_show_stored() {
+  sqlca.Rollback();
+  show_stored();
+}
+
+void w_product_sort_fixed::show_stored() {
+  // Only a live connection reads them: a lost one is made again first,
+  // quietly, as the probe would (the command has told its failure already).
+  if (!sqlca.IsConnected()) host::f_re_connect();
+  const long rows = dw_1->Retrieve();
+  reread_pending_ = rows < 0;
+  if (rows <= 0) return;
+  // The same rows as before in a single user's failure: the tree keeps its
+  // items; rows another user changed are shown as stored.
+  const bool unchanged = tree_store_matches_grid();
+  copy_grid_to_tree_store(false);
+  if (!unchanged) rebuild_tree();
+}
+
 // The connection probe -----------------------------------------------------------------------------
 
 bool w_product_sort_fixed::probe_connection() {
@@ -310,6 +374,9 @@ bool w_product_sort_fixed::probe_connection() {
     host::f_showwarn(kConnectionLost);
     return false;
   }
+  // The grid lost its rows to a read that failed with the connection: it is
+  // read on the new one before the command relies on it.
+  if (reread_pending_) show_stored();
   return true;
 }
 
@@ -347,9 +414,18 @@ void w_product_sort_fixed::cb_1_clicked() {
     return;
   }
 
+  // The parent stays stored until the commit: another user who renamed or
+  // deleted it already has overtaken the add.
+  if (!lock_stored(parent)) {
+    undo_and_show_stored();
+    tell(kAddFailed);
+    return;
+  }
+
   // A long, not a 16-bit integer: order codes beyond 32767 are ordinary.
   rt::Value max_sort(0L);
   if (sqlca.SelectInto("select max(sort) from product_sort_fixed", {}, {&max_sort}) < 0) {
+    undo_and_show_stored();
     tell(kAddFailed);
     return;
   }
@@ -368,9 +444,7 @@ void w_product_sort_fixed::cb_1_clicked() {
     tv_1->EditLabels = true;
     tv_1->EditLabel(handle);
   } else {
-    sqlca.Rollback();
-    dw_1->Retrieve();
-    wf_snyc_type_dw();
+    undo_and_show_stored();
     tell(kAddFailed);
   }
 }
@@ -437,22 +511,26 @@ bool w_product_sort_fixed::wf_typeedit(const std::string& as_oldlabel, const std
     return false;
   }
 
-  bool ok = dw_1->SetItem(row, "lvname", as_newlabel) == 1;
-  for (long i = 1; ok && i <= n; ++i)
-    if (dw_1->GetItemString(i, "lvprt") == rt::Value(as_oldlabel)) ok = dw_1->SetItem(i, "lvprt", as_newlabel) == 1;
+  // The category stays stored under its old name until the commit, so no
+  // other user adds a child under the old name meanwhile; the children are
+  // renamed in the stored rows, those added since the grid was read as well.
+  bool ok = lock_stored(as_oldlabel) && dw_1->SetItem(row, "lvname", as_newlabel) == 1;
+  if (ok) {
+    sqlca.Execute("update product_sort_fixed set lvprt = ? where lvprt = ?", {as_newlabel, as_oldlabel});
+    ok = sqlca.SQLCode >= 0;
+  }
   if (ok) {
     sqlca.Execute("update Product_fixed set p_sort = ? where p_sort = ?", {as_newlabel, as_oldlabel});
     ok = sqlca.SQLCode >= 0;
   }
-  // The grid and the assets are committed together or not at all; a commit
-  // that fails has undone both, so it takes the failure path too.
+  // The category, its children and the assets are committed together or not
+  // at all; a commit that fails has undone them, so it takes the failure
+  // path too.
   if (ok && dw_1->Update() == 1 && sqlca.Commit() == 0) {
     wf_snyc_type_dw();
     return true;
   }
-  sqlca.Rollback();
-  dw_1->Retrieve();
-  wf_snyc_type_dw();
+  undo_and_show_stored();
   tell(kRenameFailed);
   return false;
 }
@@ -482,14 +560,15 @@ void w_product_sort_fixed::cb_3_clicked() {
     tell(kDeleteFailed);
     return;
   }
-  dw_1->DeleteRow(row);
-  if (dw_1->Update() == 1 && sqlca.Commit() == 0) {
+  // The grid may be older than the stored rows: the category's row stays
+  // locked until the commit, so no other user adds a child under it
+  // meanwhile, and a child stored since the grid was read stops the delete.
+  const bool childless = lock_stored(label) && stored_children(label) == 0;
+  if (childless && dw_1->DeleteRow(row) == 1 && dw_1->Update() == 1 && sqlca.Commit() == 0) {
     wf_snyc_type_dw();
     tv_1->DeleteItem(ii_handle);
   } else {
-    sqlca.Rollback();
-    dw_1->Retrieve();
-    wf_snyc_type_dw();
+    undo_and_show_stored();
     tell(kDeleteFailed);
   }
 }
@@ -537,14 +616,16 @@ void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
   }
   if (host::f_showask("确定将【" + ls_from + "】移动到【" + ls_to + "】吗？", 2) == 2) return;
 
-  // The target must still be stored when the row is written.
-  sqlca.Execute(
-      "update product_sort_fixed set lvprt = ? where lvname = ? "
-      "and exists (select 1 from product_sort_fixed t where t.lvname = ?)",
-      {ls_to, ls_from, ls_to});
-  if (sqlca.SQLCode != 0 || sqlca.SQLNRows != 1 || sqlca.Commit() != 0) {
+  // Checked again on the rows it writes, locked: while the question was
+  // open, another user may have made the move one that breaks the tree.
+  bool moved = move_keeps_tree(ls_from, ls_to);
+  if (moved) {
+    sqlca.Execute("update product_sort_fixed set lvprt = ? where lvname = ?", {ls_to, ls_from});
+    moved = sqlca.SQLCode == 0 && sqlca.SQLNRows == 1 && sqlca.Commit() == 0;
+  }
+  if (!moved) {
+    undo_and_show_stored();
     host::f_showerror("移动类别失败");
-    sqlca.Rollback();
     return;
   }
 

@@ -12,6 +12,16 @@
 // equals its label, and a selection that no longer names a shown category is
 // dropped rather than left pointing at another item).
 //
+// Other users change the table at any time, so the grid and the tree may be
+// older than the stored rows. Every check that a write relies on (the parent
+// still stored, no child under a category deleted, no loop made by a move)
+// reads the stored rows after the command's first locking read, which keeps
+// them as read until the commit, and the rename's cascade changes the stored
+// children. The stored categories thus always form one tree; a command that
+// another user overtook fails with its own text, and like every failed
+// command it then shows the stored categories, on a connection made again
+// when it was lost.
+//
 // The event scripts are the member functions below, one per event, each in
 // the order of its steps; the constructor only builds the controls and wires
 // the events to them.
@@ -102,6 +112,18 @@ class w_product_sort_fixed : public host::w_windows_ancestor {
   // selects the category that was selected before by its name (or clears the
   // selection when it is gone).
   void rebuild_tree();
+  // After a command failed or another user overtook it: rolls back what it
+  // wrote and shows the stored categories.
+  void undo_and_show_stored();
+  // Reads the stored categories into the grid and shows them in the tree
+  // (rebuilt only when they differ from what it shows), on a connection made
+  // again when it was lost. When even that read fails, the grid is left
+  // empty and reread_pending_ set, and the next command's probe reads again
+  // before the command relies on the grid.
+  void show_stored();
+  bool reread_pending_ = false;
+  // Whether the tree's row store holds the grid's names and parents, row by row.
+  bool tree_store_matches_grid() const;
   // The label of the item `handle`, when the tree holds such an item.
   bool item_label(long handle, std::string& label) const;
   // Whether renaming and deleting the item `handle` are allowed: never for

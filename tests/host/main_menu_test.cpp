@@ -106,9 +106,12 @@ TEST_F(MainMenuTest, SheetEntryOpensItsSheetOnceAndWindowEntryOpensAWindow) {
   item("固定资产(&F)", "工具")->click();
   EXPECT_NE(app.find_window("w_tool"), nullptr);
 
-  // "退出" closes the frame, its sheets with it.
+  // "退出" closes the frame, its sheets with it; a closed window is gone, so
+  // it is asked after by reference.
+  const rt::ObjectRef<host::MainWindow> frame(main);
   item(host::kSystemMenuText, host::kExitItemText)->click();
-  EXPECT_FALSE(main->is_open());
+  main = nullptr;
+  EXPECT_FALSE(frame);
   EXPECT_EQ(host::find_sheet("甲"), nullptr);
 }
 

@@ -106,6 +106,39 @@ TEST_P(TransactionTest, AReadHoldsNothingBetweenCommandsAndAWriterWaitsForTheOth
   EXPECT_EQ(committed_count("select count(1) from t_item where qty > 1"), 2);
 }
 
+// A check and the write it allows: what a command read for its write stays as
+// read until it commits, so another user's write in between waits (and here
+// gives up at once) instead of being lost under this one.
+TEST_P(TransactionTest, ALockingReadKeepsWhatItReadUntilTheCommit) {
+  ASSERT_EQ(insert("shared", 1), 0);
+  ASSERT_EQ(insert("apart", 1), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  other->SetAutoCommit(true);
+  // The other user waits a moment rather than the usual seconds.
+  ASSERT_EQ(other->Execute(on_postgres() ? "set lock_timeout = 50" : "pragma busy_timeout = 50"), 0)
+      << other->SQLErrText;
+  const std::string add_ten = "update t_item set qty = qty + 10 where name = ?";
+
+  Value qty;
+  ASSERT_EQ(sqlca().SelectIntoForUpdate("select qty from t_item where name = ?", {Value("shared")}, {&qty}), 0)
+      << sqlca().SQLErrText;
+  EXPECT_EQ(qty, Value(1L));
+  EXPECT_EQ(other->Execute(add_ten, {Value("shared")}), -1);
+  ASSERT_EQ(sqlca().Execute("update t_item set qty = ? where name = ?", {Value(qty.to_long() + 1), Value("shared")}),
+            0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  EXPECT_EQ(other->Execute(add_ten, {Value("shared")}), 0) << other->SQLErrText;
+  EXPECT_EQ(committed_count("select count(1) from t_item where name = 'shared' and qty = 12"), 1);
+
+  // No row: 100, and the command may go on (or roll back) as after any read.
+  EXPECT_EQ(sqlca().SelectIntoForUpdate("select qty from t_item where name = ?", {Value("none")}, {&qty}), 100);
+  EXPECT_EQ(insert("after"), 0);
+  EXPECT_EQ(sqlca().Rollback(), 0);
+  EXPECT_EQ(other->Execute(add_ten, {Value("apart")}), 0) << other->SQLErrText;
+}
+
 TEST_P(TransactionTest, FailedStatementLeavesTransactionUsableAndEarlierWritesIntact) {
   struct Failure {
     const char* what;

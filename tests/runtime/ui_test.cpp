@@ -33,6 +33,17 @@ TEST_F(UiTest, MessageBoxesAreRecordedAndAnsweredFromTheQueue) {
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"是否删除类别:电脑", "保存成功"}));
 }
 
+// What happens elsewhere while a question is open runs before its answer
+// returns, once, with that question only.
+TEST_F(UiTest, WhatHappensWhileAQuestionIsOpenRunsBeforeItIsAnswered) {
+  std::vector<std::string> order;
+  ui.answer_message(1, [&] { order.push_back("meanwhile, " + ui.messages().back()); });
+  ui.answer_message(2);
+  order.push_back("answered " + std::to_string(rt::MessageBox("删除确认", "是否删除类别:电脑")));
+  order.push_back("answered " + std::to_string(rt::MessageBox("删除确认", "是否删除类别:打印机")));
+  EXPECT_EQ(order, (std::vector<std::string>{"meanwhile, 是否删除类别:电脑", "answered 1", "answered 2"}));
+}
+
 TEST_F(UiTest, FileDialogsFillPathAndFileOnlyWhenChosen) {
   std::string path = "start", file = "";
   EXPECT_EQ(rt::GetFileSaveName("导出", path, file, "xls", "Excel文件(*.xls),*.xls"), 0);

@@ -49,12 +49,13 @@ const UiCall* ScriptedUi::last(std::string_view kind) const {
 }
 
 int ScriptedUi::message_box(const MessageBoxRequest& r) {
-  int answer = 1;
+  MessageAnswer answer;
   take(message_answers_, answer);
   calls_.push_back({"MessageBox",
                     {r.title, r.text, std::to_string(r.icon), std::to_string(r.buttons), std::to_string(r.default_button)},
-                    std::to_string(answer)});
-  return answer;
+                    std::to_string(answer.button)});
+  if (answer.meanwhile) answer.meanwhile();
+  return answer.button;
 }
 
 FileDialogResult ScriptedUi::file_dialog(const FileDialogRequest& r) {

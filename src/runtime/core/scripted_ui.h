@@ -41,7 +41,13 @@ class ScriptedUi : public Ui {
   using Driver = std::function<void(Window&)>;
 
   // Answers, each used once in order.
-  void answer_message(int button) { message_answers_.push_back(button); }
+  void answer_message(int button) { message_answers_.push_back({button, {}}); }
+  // The same, and `meanwhile` runs while that message box is open, before it
+  // is answered: what happens elsewhere while the user reads it (another
+  // user's command, a lost connection).
+  void answer_message(int button, std::function<void()> meanwhile) {
+    message_answers_.push_back({button, std::move(meanwhile)});
+  }
   void answer_file(FileDialogResult result) { file_answers_.push_back(std::move(result)); }
   // The item to choose by name or text; "" dismisses the menu.
   void answer_popup(std::string item) { popup_answers_.push_back(std::move(item)); }
@@ -70,7 +76,11 @@ class ScriptedUi : public Ui {
 
  private:
   std::vector<UiCall> calls_;
-  std::deque<int> message_answers_;
+  struct MessageAnswer {
+    int button = 1;
+    std::function<void()> meanwhile;
+  };
+  std::deque<MessageAnswer> message_answers_;
   std::deque<FileDialogResult> file_answers_;
   std::deque<std::string> popup_answers_;
   std::deque<int> print_answers_;

@@ -56,6 +56,14 @@ std::string Driver::insert_returning(std::string_view insert_sql,
   return std::string(sql) + " RETURNING " + std::string(id_column);
 }
 
+std::string Driver::locking_select(std::string_view select_sql) const {
+  std::string_view sql = select_sql;
+  while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';')) {
+    sql.remove_suffix(1);
+  }
+  return std::string(sql) + " FOR UPDATE";
+}
+
 std::string Driver::literal(const Value& v) const {
   switch (v.type()) {
     case ValueType::Null:

@@ -85,6 +85,17 @@ class Driver {
   // whatever else the engine needs to keep the columns' rules.
   std::vector<std::string> create_table_sql(const TableDef& table) const;
 
+  // A command that writes what it has read locks what it read, so that no
+  // other connection changes it between the check and the write. An engine
+  // that locks rows answers the SELECT that keeps the rows it reads locked
+  // until the transaction ends (" FOR UPDATE"); one where a writer locks the
+  // whole database keeps the SELECT as it is and takes the write lock at once
+  // (lock_for_writing) instead of at the transaction's first write.
+  virtual std::string locking_select(std::string_view select_sql) const;
+  // Called before a locking SELECT inside an open transaction. False when
+  // the lock cannot be had (error_text() says why).
+  virtual bool lock_for_writing() { return true; }
+
   static constexpr std::string_view kSavepoint = "SAVEPOINT fa_statement";
   static constexpr std::string_view kReleaseSavepoint = "RELEASE SAVEPOINT fa_statement";
   static constexpr std::string_view kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT fa_statement";

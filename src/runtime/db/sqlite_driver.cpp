@@ -296,7 +296,13 @@ bool SqliteDriver::begin() {
 }
 
 bool SqliteDriver::begin_before(sqlite3_stmt* stmt) {
-  if (!begin_pending_ || sqlite3_stmt_readonly(stmt) || sqlite3_get_autocommit(db_) == 0) return true;
+  if (sqlite3_stmt_readonly(stmt)) return true;
+  return lock_for_writing();
+}
+
+bool SqliteDriver::lock_for_writing() {
+  if (!ready()) return false;
+  if (!begin_pending_ || sqlite3_get_autocommit(db_) == 0) return true;
   if (!control("BEGIN IMMEDIATE")) return false;
   begin_pending_ = false;
   return true;

@@ -43,6 +43,13 @@ class SqliteDriver final : public Driver {
   // connection's next write fail at once (a stale snapshot cannot be
   // upgraded), and a writer waits for another one up to the busy timeout.
   bool begin() override;
+  // A writer locks the whole file: a locking read keeps its text and opens
+  // the pending transaction with BEGIN IMMEDIATE now, so that what it reads
+  // stays as read until the commit.
+  std::string locking_select(std::string_view select_sql) const override {
+    return std::string(select_sql);
+  }
+  bool lock_for_writing() override;
   bool commit() override;
   bool rollback() override;
   bool control(std::string_view sql) override;

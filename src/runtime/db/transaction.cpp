@@ -320,9 +320,24 @@ int Transaction::ExecuteInsert(std::string_view sql, const std::vector<Value>& p
 
 int Transaction::SelectInto(std::string_view sql, const std::vector<Value>& params,
                             std::initializer_list<Value*> into) {
+  return select_into(sql, params, into, false);
+}
+
+int Transaction::SelectIntoForUpdate(std::string_view sql, const std::vector<Value>& params,
+                                     std::initializer_list<Value*> into) {
+  return select_into(sql, params, into, true);
+}
+
+int Transaction::select_into(std::string_view sql, const std::vector<Value>& params,
+                             std::initializer_list<Value*> into, bool lock) {
   bool guarded = false;
   if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
-  auto cursor = driver_->query(sql, params);
+  std::unique_ptr<DriverCursor> cursor;
+  if (!lock) {
+    cursor = driver_->query(sql, params);
+  } else if (!in_transaction_ || driver_->lock_for_writing()) {
+    cursor = driver_->query(driver_->locking_select(sql), params);
+  }
   bool ok = cursor != nullptr;
   bool found = false;
   std::vector<Value> values;

@@ -132,6 +132,16 @@ class Transaction {
   // its type when it has one (a null target takes the column's own type).
   int SelectInto(std::string_view sql, const std::vector<Value>& params,
                  std::initializer_list<Value*> into);
+  // SelectInto for a command that writes on what it reads (a check and the
+  // write it allows): the rows read stay as read until Commit or Rollback,
+  // whichever other connection writes. Where the engine locks rows, the rows
+  // the SELECT reads are locked; where a writer locks the whole database,
+  // the open transaction takes the write lock now, so every later read of
+  // the command is as safe as this one. A statement that must lock rows
+  // reads the rows themselves (no aggregate, no DISTINCT). In automatic
+  // commit mode the lock ends with the statement.
+  int SelectIntoForUpdate(std::string_view sql, const std::vector<Value>& params,
+                          std::initializer_list<Value*> into);
   // SELECTBLOB: one blob column of one row.
   int SelectBlob(std::string_view sql, const std::vector<Value>& params, Blob& into);
   // UPDATEBLOB: `sql` is "update t set col = ? where ..."; the blob binds first.
@@ -173,6 +183,8 @@ class Transaction {
   // transaction (`guarded` when one was set). False when the statement must
   // not run; SQLCode then says why.
   bool before_statement(std::string_view sql, const std::vector<Value>& params, bool& guarded);
+  int select_into(std::string_view sql, const std::vector<Value>& params,
+                  std::initializer_list<Value*> into, bool lock);
   void fail(std::string message);
   // Releases the statement savepoint, or rolls back to it after a failure.
   // Returns SQLCode.
