@@ -1,5 +1,8 @@
 // The tree view adapter: a QTreeWidget that shows the runtime tree's items
-// and turns the user's clicks, label edits and drags into the tree's events.
+// and turns the user's clicks, keys, label edits and drags into the tree's
+// events. Whatever makes another item current in Qt (a click, an arrow key,
+// Home/End, the page keys, a typed letter) selects it in the runtime, so
+// `selectionchanged` follows what the user sees.
 //
 // The items live in the runtime's TreeView; the widget holds only what it
 // draws (label, picture, boldness, expanded state) and the handle of each
@@ -66,6 +69,8 @@ class TreeWidget : public QTreeWidget {
   std::function<void(long)> on_begin_drag;
   std::function<void(QTreeWidgetItem*)> on_drop;
   std::function<void()> on_cancel_drag;
+  // Qt made another item current on its own (a key, a press beside an item).
+  std::function<void(QTreeWidgetItem*)> on_current_moved;
 
   QTimer edit_timer_;
 
@@ -78,7 +83,9 @@ class TreeWidget : public QTreeWidget {
       return;
     }
     if (e->button() != Qt::LeftButton || on_branch) {
-      QTreeWidget::mousePressEvent(e);  // the expand arrow
+      // The expand arrow; Qt makes an item current when the press is left of
+      // its text but off the arrow.
+      reporting_moves([&] { QTreeWidget::mousePressEvent(e); });
       return;
     }
     // Handles, not items: the click's script may rebuild the tree.
@@ -138,13 +145,26 @@ class TreeWidget : public QTreeWidget {
       if (on_begin_edit) on_begin_edit(handle_of(currentItem()));
       return;
     }
-    QTreeWidget::keyPressEvent(e);
+    // Arrows, Home/End, the page keys and a typed letter move Qt's current
+    // item; the move is reported once Qt is done with the key.
+    reporting_moves([&] { QTreeWidget::keyPressEvent(e); });
   }
 
  public:
   long edit_handle_ = 0;
 
  private:
+  // Runs Qt's own handling of an input event and tells the adapter when it
+  // left another item current: the runtime then selects that item, so the
+  // tree's selection events follow what the user sees.
+  template <class F>
+  void reporting_moves(F&& qt_handling) {
+    QTreeWidgetItem* before = currentItem();
+    qt_handling();
+    QTreeWidgetItem* after = currentItem();
+    if (after != before && after != nullptr && on_current_moved) on_current_moved(after);
+  }
+
   QPoint press_pos_;
   long press_handle_ = 0;
   bool was_current_ = false;
@@ -185,6 +205,14 @@ class TreeAdapter : public ControlAdapter {
       if (tv == nullptr) return;
       const long h = handle_of(item);
       deliver([tv, h] { tv->right_click_item(h); });
+    };
+    w->on_current_moved = [this](QTreeWidgetItem* item) {
+      auto* tv = as<rt::TreeView>();
+      if (tv == nullptr || syncing_) return;
+      const long h = handle_of(item);
+      deliver([tv, h] { tv->SelectItem(h); });
+      // A refused change (selectionchanging) puts the old item back.
+      sync_selection();
     };
     w->on_begin_edit = [this](long h) { begin_edit(h); };
     QObject::connect(&w->edit_timer_, &QTimer::timeout, this, [this] { begin_edit(tree_->edit_handle_); });

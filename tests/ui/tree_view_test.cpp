@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <map>
+#include <string>
+
 #include "runtime/core/tree_view.h"
 #include "ui_fixture.h"
 
@@ -28,6 +31,10 @@ class w_tree : public rt::Window {
       log.push_back("endlabeledit" + ui_test::join(a));
       return refuse_label ? 1 : 0;
     });
+    tv_1->on("selectionchanging", [this](const rt::EventArgs& a) { return refuse_selection ? 1 : 0; });
+    tv_1->on("selectionchanged", [this](const rt::EventArgs& a) {
+      selections.push_back("selectionchanged" + ui_test::join(a));
+    });
     tv_1->on("dragdrop", [this](const rt::EventArgs& a) {
       log.push_back("dragdrop" + ui_test::join(a) + (a.object == tv_1 ? " from tv_1" : " from ?"));
     });
@@ -41,7 +48,9 @@ class w_tree : public rt::Window {
   rt::TreeView* tv_1;
   long root = 0, office = 0, cars = 0;
   bool refuse_label = false;
+  bool refuse_selection = false;
   Log log;
+  Log selections;
 };
 
 class TreeTest : public ui_test::UiTest {
@@ -121,6 +130,47 @@ TEST_F(TreeTest, ClickAndRightClickRaiseTheirEventsWithTheHandle) {
   click(t->viewport(), t->visualItemRect(item(t, "办公设备")).center(), Qt::RightButton);
   EXPECT_EQ(w->log.back(), "rightclicked " + std::to_string(w->office));
   EXPECT_EQ(w->tv_1->selected(), w->cars);  // a right click selects nothing
+}
+
+TEST_F(TreeTest, KeyboardMovesSelectTheItemTheUserSeesAndRaiseSelectionChanged) {
+  auto* w = rt::Open<w_tree>();
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+  click(t->viewport(), t->visualItemRect(item(t, "办公设备")).center());
+  ASSERT_EQ(w->tv_1->selected(), w->office);
+
+  struct Case {
+    Qt::Key key;          // or Key_unknown with a typed text
+    const char* typed;
+    const char* shown;    // the item the user now sees selected
+  };
+  const Case cases[] = {
+      {Qt::Key_Down, "", "车辆"},     {Qt::Key_Up, "", "办公设备"},   {Qt::Key_Home, "", "所有类别"},
+      {Qt::Key_End, "", "车辆"},      {Qt::Key_PageUp, "", "所有类别"}, {Qt::Key_PageDown, "", "车辆"},
+      {Qt::Key_unknown, "办", "办公设备"},
+  };
+  const std::map<std::string, long> handles{{"所有类别", w->root}, {"办公设备", w->office}, {"车辆", w->cars}};
+  for (const Case& c : cases) {
+    const long before = w->tv_1->selected();
+    if (c.key == Qt::Key_unknown) type_text(t, QString::fromUtf8(c.typed));
+    else QTest::keyClick(t, c.key);
+    QTreeWidgetItem* shown = item(t, c.shown);
+    ASSERT_NE(shown, nullptr);
+    const long handle = handles.at(c.shown);
+    EXPECT_EQ(t->currentItem(), shown) << c.shown;
+    EXPECT_EQ(w->tv_1->selected(), handle) << c.shown;
+    ASSERT_FALSE(w->selections.empty());
+    EXPECT_EQ(w->selections.back(), "selectionchanged " + std::to_string(before) + " " + std::to_string(handle))
+        << c.shown;
+  }
+
+  // A change the script refuses leaves the old item selected, on screen too.
+  w->refuse_selection = true;
+  const std::size_t raised = w->selections.size();
+  QTest::keyClick(t, Qt::Key_Down);
+  EXPECT_EQ(w->tv_1->selected(), w->office);
+  EXPECT_EQ(t->currentItem(), item(t, "办公设备"));
+  EXPECT_EQ(w->selections.size(), raised);
 }
 
 TEST_F(TreeTest, LabelEditReachesTheScriptAndARefusalKeepsTheLabel) {
