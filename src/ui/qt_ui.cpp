@@ -168,8 +168,14 @@ rt::Menu* QtUi::popup_menu(rt::Menu& menu, long x, long y) {
   qmenu.setObjectName(qs(menu.ClassName()));
   add_menu_items(qmenu, menu);
   if (qmenu.isEmpty()) return nullptr;
+  // (x, y) counts from the window's own corner, as the script added it up
+  // (a control's X plus the pointer inside it): converted once, from there.
   QPoint global = QCursor::pos();
-  if (pointer_widget_) global = pointer_widget_->mapToGlobal(QPoint(px_x(x), px_y(y)) + pointer_offset_);
+  auto* window = dynamic_cast<rt::Window*>(rt::Object::lookup(pointer_window_));
+  pointer_window_ = 0;  // read again for the next menu
+  if (window == nullptr || !window->is_open()) window = renderer_->window_of(QApplication::activeWindow());
+  if (QWidget* area = window != nullptr ? renderer_->window_area(*window) : nullptr)
+    global = area->mapToGlobal(QPoint(px_x(x), px_y(y)));
   QAction* chosen = qmenu.exec(global);
   if (chosen == nullptr) return nullptr;
   rt::Object* item = rt::Object::lookup(chosen->data().toULongLong());
@@ -211,20 +217,20 @@ void QtUi::beep(int count) {
 }
 
 rt::Point QtUi::pointer_position(const rt::Object& relative_to) {
-  QWidget* widget = renderer_->widget_for(relative_to);
+  const auto* control = dynamic_cast<const rt::Control*>(&relative_to);
+  const auto* window = dynamic_cast<const rt::Window*>(&relative_to);
+  if (control != nullptr) window = const_cast<rt::Control*>(control)->parent_window();
+  if (window == nullptr) return {};
+  pointer_window_ = window->id();
+  QWidget* widget = control != nullptr ? renderer_->widget_for(relative_to) : renderer_->window_area(*window);
   QPoint offset;
-  if (widget == nullptr) {
-    // A control nothing draws: measured from its window.
-    if (const auto* c = dynamic_cast<const rt::Control*>(&relative_to)) {
-      auto* self = const_cast<rt::Control*>(c);
-      if (rt::Window* w = self->parent_window()) widget = renderer_->widget_for(*w);
-      offset = QPoint(px_x(c->window_x()), px_y(c->window_y()));
-    }
+  if (widget == nullptr && control != nullptr) {
+    // A control nothing draws: measured from its window's corner.
+    widget = renderer_->window_area(*window);
+    offset = QPoint(px_x(control->window_x()), px_y(control->window_y()));
   }
   if (widget == nullptr) return {};
   const QPoint local = widget->mapFromGlobal(QCursor::pos()) - offset;
-  pointer_widget_ = widget;
-  pointer_offset_ = offset;
   return {units_x(local.x()), units_y(local.y())};
 }
 

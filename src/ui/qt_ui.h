@@ -16,9 +16,9 @@
 // when the runtime has closed it. The QtUi must go before the QApplication.
 #pragma once
 
-#include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,10 +77,9 @@ class QtUi : public rt::Ui {
 
   std::unique_ptr<Renderer> renderer_;
   std::string print_file_;
-  // The widget the last pointer position was read against: PopMenu gets
-  // its coordinates from there.
-  QPointer<QWidget> pointer_widget_;
-  QPoint pointer_offset_;
+  // The window of the object the pointer was last read against: a script
+  // hands PopMenu a position in that window's coordinates.
+  std::uint64_t pointer_window_ = 0;
 };
 
 // Makes `ui` the runtime's Ui, drains the runtime's posted events from Qt's

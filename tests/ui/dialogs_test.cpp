@@ -2,6 +2,7 @@
 // response window answering its opener through the modal loop, the message
 // box's button numbers and the file filter's translation.
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -54,6 +55,37 @@ class w_sheet : public rt::Window {
   rt::CommandButton* cb_menu;
   rt::CommandButton* cb_pick;
   Log log;
+};
+
+// Popup menus placed as the module places them: from a control inside the
+// window (its X plus the pointer inside it, as the category tree does) and
+// from the window's own pointer (as the list's right button does).
+class w_popup_places : public rt::Window {
+ public:
+  w_popup_places() {
+    set_class_name("w_popup_places");
+    Kind = rt::WindowType::Child;
+    Width = 2000;
+    Height = 1200;
+    cb_control = add_control<rt::CommandButton>("cb_control");
+    cb_control->Text = "控件";
+    cb_control->Move(457, 300);
+    cb_control->Resize(600, 200);
+    cb_window = add_control<rt::CommandButton>("cb_window");
+    cb_window->Text = "窗口";
+    cb_window->Move(59, 700);
+    cb_window->Resize(600, 200);
+    cb_control->on("clicked", [this] {
+      m_popup menu(*this);
+      menu.PopMenu(cb_control->X + cb_control->PointerX(), cb_control->Y + cb_control->PointerY());
+    });
+    cb_window->on("clicked", [this] {
+      m_popup menu(*this);
+      menu.PopMenu(PointerX(), PointerY());
+    });
+  }
+  rt::CommandButton* cb_control;
+  rt::CommandButton* cb_window;
 };
 
 // A picker in the manner of the category picker: a response window that
@@ -113,6 +145,32 @@ TEST_F(DialogTest, PopupMenuRunsTheChosenItemWhoseEventIsPosted) {
   });
   button->click();
   EXPECT_EQ(w->log, (Log{"popmenu returned"}));
+}
+
+// Also run with QT_SCALE_FACTOR set (see CMakeLists.txt).
+TEST_F(DialogTest, PopupMenuOpensAtThePointer) {
+  auto* w = rt::Open<w_popup_places>();
+  QWidget* top = window_widget(*w);
+  ASSERT_NE(top, nullptr);
+  top->move(30, 20);
+  for (const char* name : {"cb_control", "cb_window"}) {
+    auto* button = find<QPushButton>(top, name);
+    ASSERT_NE(button, nullptr);
+    const QPoint pointer = button->mapToGlobal(QPoint(7, 9));
+    QCursor::setPos(pointer);
+    ASSERT_EQ(QCursor::pos(), pointer);
+    QPoint shown(-1000, -1000);
+    later([&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      shown = menu->pos();
+      QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    button->click();
+    // Layout units round to whole pixels: within one pixel each way.
+    EXPECT_LE(std::abs(shown.x() - pointer.x()), 1) << name << " x " << shown.x() << " pointer " << pointer.x();
+    EXPECT_LE(std::abs(shown.y() - pointer.y()), 1) << name << " y " << shown.y() << " pointer " << pointer.y();
+  }
 }
 
 TEST_F(DialogTest, ResponseWindowAnswersItsOpenerThroughTheModalLoop) {
