@@ -16,6 +16,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPersistentModelIndex>
+#include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
@@ -59,6 +63,10 @@ class TreeWidget : public QTreeWidget {
     setMouseTracking(true);
     edit_timer_.setSingleShot(true);
     edit_timer_.setInterval(QApplication::doubleClickInterval());
+    // While the pointer rests near an edge during a drag the tree keeps
+    // scrolling, at the pace of Qt's own item views.
+    scroll_timer_.setInterval(50);
+    QObject::connect(&scroll_timer_, &QTimer::timeout, this, [this] { drag_moved(last_drag_pos_); });
   }
 
   // The adapter's hooks.
@@ -92,7 +100,7 @@ class TreeWidget : public QTreeWidget {
     press_pos_ = e->position().toPoint();
     press_handle_ = handle_of(item);
     was_current_ = item != nullptr && item == currentItem();
-    dragging_ = false;
+    if (dragging_) end_drag();
     if (on_press) on_press(item);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -106,6 +114,7 @@ class TreeWidget : public QTreeWidget {
       viewport()->setCursor(Qt::DragMoveCursor);
       if (on_begin_drag) on_begin_drag(press_handle_);
     }
+    if (dragging_) drag_moved(e->position().toPoint());
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) {
@@ -115,8 +124,7 @@ class TreeWidget : public QTreeWidget {
     const long pressed = press_handle_;
     press_handle_ = 0;
     if (dragging_) {
-      dragging_ = false;
-      viewport()->unsetCursor();
+      end_drag();
       if (on_drop) on_drop(itemAt(e->position().toPoint()));
       return;
     }
@@ -135,9 +143,8 @@ class TreeWidget : public QTreeWidget {
   }
   void keyPressEvent(QKeyEvent* e) override {
     if (dragging_ && e->key() == Qt::Key_Escape) {
-      dragging_ = false;
+      end_drag();
       press_handle_ = 0;
-      viewport()->unsetCursor();
       if (on_cancel_drag) on_cancel_drag();
       return;
     }
@@ -153,7 +160,53 @@ class TreeWidget : public QTreeWidget {
  public:
   long edit_handle_ = 0;
 
+ protected:
+  // The drop target is marked as Qt's item views mark it: the style's drop
+  // indicator around the item under the pointer.
+  void paintEvent(QPaintEvent* e) override {
+    QTreeWidget::paintEvent(e);
+    if (!dragging_ || !drop_target_.isValid()) return;
+    QPainter painter(viewport());
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = visualRect(drop_target_);
+    style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, this);
+  }
+
  private:
+  // The pointer moved (or rests) at `pos` during a drag: the item under it
+  // becomes the marked target, and near the top or bottom edge the tree
+  // scrolls one step towards it.
+  void drag_moved(QPoint pos) {
+    if (!dragging_) {
+      scroll_timer_.stop();
+      return;
+    }
+    last_drag_pos_ = pos;
+    const int margin = autoScrollMargin();
+    const int direction = pos.y() < margin ? -1 : pos.y() >= viewport()->height() - margin ? 1 : 0;
+    if (direction != 0) {
+      QScrollBar* bar = verticalScrollBar();
+      bar->setValue(bar->value() + direction * bar->singleStep());
+      if (!scroll_timer_.isActive()) scroll_timer_.start();
+    } else {
+      scroll_timer_.stop();
+    }
+    set_drop_target(itemAt(pos));
+  }
+  void set_drop_target(QTreeWidgetItem* item) {
+    const QPersistentModelIndex target = item != nullptr ? indexFromItem(item) : QModelIndex();
+    if (target == drop_target_) return;
+    drop_target_ = target;
+    viewport()->update();
+  }
+  void end_drag() {
+    dragging_ = false;
+    scroll_timer_.stop();
+    set_drop_target(nullptr);
+    viewport()->unsetCursor();
+  }
+
   // Runs Qt's own handling of an input event and tells the adapter when it
   // left another item current: the runtime then selects that item, so the
   // tree's selection events follow what the user sees.
@@ -169,6 +222,9 @@ class TreeWidget : public QTreeWidget {
   long press_handle_ = 0;
   bool was_current_ = false;
   bool dragging_ = false;
+  QPersistentModelIndex drop_target_;
+  QPoint last_drag_pos_;
+  QTimer scroll_timer_;
 };
 
 class TreeAdapter : public ControlAdapter {

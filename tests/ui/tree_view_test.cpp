@@ -3,6 +3,7 @@
 // answer decides what the tree then shows.
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <map>
@@ -207,6 +208,54 @@ TEST_F(TreeTest, DraggingAnItemOntoAnotherRaisesDragDropWithBothHandles) {
   Log expected = {"clicked " + std::to_string(w->cars), "begindrag " + std::to_string(w->cars),
                   "dragdrop " + std::to_string(w->office) + " from tv_1"};
   EXPECT_EQ(w->log, expected);
+  EXPECT_FALSE(w->tv_1->dragging());
+}
+
+TEST_F(TreeTest, DraggingMarksTheItemUnderThePointerAndScrollsALongTree) {
+  auto* w = rt::Open<w_tree>();
+  std::map<QString, long> handles;
+  for (int i = 1; i <= 60; ++i) {
+    const std::string label = "类别" + std::to_string(i);
+    handles[QString::fromStdString(label)] = w->tv_1->InsertItemLast(w->root, label, 1);
+  }
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+  QWidget* view = t->viewport();
+  QApplication::processEvents();  // Qt lays the new items out from its loop
+  ASSERT_GT(t->verticalScrollBar()->maximum(), 0) << "the tree is longer than its window";
+
+  // The dragged item is pressed (and so selected) first; what the tree
+  // shows then is what it shows again once the drag is cancelled.
+  const QPoint from = t->visualItemRect(item(t, "车辆")).center();
+  press(view, from);
+  const QRect target = t->visualItemRect(item(t, "办公设备"));
+  const QRect elsewhere = t->visualItemRect(item(t, "类别3"));
+  const QImage before = view->grab().toImage();
+  drag_to(view, from + QPoint(0, -3));
+  drag_to(view, target.center());
+  const QImage during = view->grab().toImage();
+  EXPECT_NE(during.copy(target), before.copy(target)) << "the item under the pointer is marked";
+  EXPECT_EQ(during.copy(elsewhere), before.copy(elsewhere)) << "no other item is";
+  QTest::keyClick(t, Qt::Key_Escape);
+  EXPECT_EQ(view->grab().toImage(), before) << "a cancelled drag leaves no mark";
+  release(view, target.center());
+
+  // Near the bottom edge the tree scrolls, and goes on scrolling while the
+  // pointer rests there; the drop lands on the item then under the pointer.
+  w->log.clear();
+  const QPoint edge(from.x(), view->height() - 3);
+  press(view, from);
+  drag_to(view, from + QPoint(0, 5));
+  drag_to(view, edge);
+  const int first_step = t->verticalScrollBar()->value();
+  EXPECT_GT(first_step, 0);
+  QTRY_VERIFY(t->verticalScrollBar()->value() > first_step);
+  QTreeWidgetItem* under = t->itemAt(edge);
+  ASSERT_NE(under, nullptr);
+  ASSERT_TRUE(handles.count(under->text(0)));
+  release(view, edge);
+  ASSERT_FALSE(w->log.empty());
+  EXPECT_EQ(w->log.back(), "dragdrop " + std::to_string(handles[under->text(0)]) + " from tv_1");
   EXPECT_FALSE(w->tv_1->dragging());
 }
 
