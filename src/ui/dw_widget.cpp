@@ -13,6 +13,8 @@
 //   AcceptText, which raises itemchanged.
 // - Label and composite styles, and any view in print preview: the whole
 //   layout painted, read-only.
+// A refused value keeps the user in its grid cell or form field until it
+// is put right or Esc restores the old one (refused_edit.h).
 // Every engine change arrives through DataViewObserver and redraws at once;
 // Modify of an attribute (visible, protect, colours, texts, a picture's file)
 // shows on the next paint or rebuilds the editors.
@@ -45,6 +47,7 @@
 #include "ui/adapter.h"
 #include "ui/dw_model.h"
 #include "ui/dw_painter.h"
+#include "ui/refused_edit.h"
 #include "ui/renderer.h"
 #include "ui/units.h"
 
@@ -161,24 +164,34 @@ class GridDelegate : public QStyledItemDelegate {
     }
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    refused_ = false;
     if (auto* combo = dynamic_cast<ChoiceCombo*>(editor)) {
       const int i = combo->findText(combo->currentText());
-      if (i >= 0) model_->choose(index, to_std(combo->itemData(i).toString()));
-      else model_->setData(index, combo->currentText(), Qt::EditRole);
+      if (i >= 0) refused_ = !model_->choose(index, to_std(combo->itemData(i).toString()));
+      else refused_ = !model_->setData(index, combo->currentText(), Qt::EditRole);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-      if (edit->text() != index.data(Qt::EditRole).toString()) model_->setData(index, edit->text(), Qt::EditRole);
+      // The text goes in when it differs from the cell's, or when an earlier,
+      // refused text is still pending (typing the old value back ends that).
+      rt::DataWindow* v = model_->view();
+      const bool pending = v != nullptr && v->has_pending_edit();
+      if (pending || edit->text() != index.data(Qt::EditRole).toString())
+        refused_ = !model_->setData(index, edit->text(), Qt::EditRole);
     }
   }
+  // Whether the runtime refused the last text handed over.
+  bool refused() const { return refused_; }
 
  private:
   DwTableModel* model_;
+  mutable bool refused_ = false;
 };
 
 class GridView : public QTableView {
  public:
   GridView(DwTableModel* model, QWidget* parent) : QTableView(parent), model_(model) {
     setModel(model);
-    setItemDelegate(new GridDelegate(model, this));
+    delegate_ = new GridDelegate(model, this);
+    setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
@@ -217,6 +230,47 @@ class GridView : public QTableView {
   }
 
  protected:
+  // A cell's text is handed to the control when its editor closes (Enter,
+  // Tab, the focus leaving). A refused text keeps the editor open with what
+  // was typed, and the user in it (refused_edit.h); Esc drops it and shows
+  // the old value.
+  void commitData(QWidget* editor) override {
+    // A message box shown while the text is handed over takes the focus from
+    // the editor, which would hand it over again.
+    if (committing_) return;
+    committing_ = true;
+    QTableView::commitData(editor);
+    committing_ = false;
+    if (!delegate_->refused()) {
+      RefusedEdit::release(editor);
+      return;
+    }
+    QPointer<QWidget> held = editor;
+    RefusedEdit::hold(editor, [this, held] {
+      if (!held) return true;
+      commitData(held);
+      if (RefusedEdit::holds(held)) return false;
+      closeEditor(held, QAbstractItemDelegate::NoHint);
+      return true;
+    });
+  }
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+    if (committing_) return;  // the commit under way decides
+    if (RefusedEdit::holds(editor)) {
+      if (hint != QAbstractItemDelegate::RevertModelCache) {
+        editor->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->selectAll();
+        return;
+      }
+      RefusedEdit::release(editor);
+    }
+    // Esc: a refused text still pending goes, and the cell shows its value.
+    if (rt::DataWindow* v = model_->view();
+        hint == QAbstractItemDelegate::RevertModelCache && v != nullptr && v->has_pending_edit())
+      deliver([v] { v->user_cancel_edit(); });
+    QTableView::closeEditor(editor, hint);
+  }
+
   std::string object_at(const QPoint& pos) const {
     const int c = columnAt(pos.x());
     return c < 0 ? std::string() : model_->cells()[static_cast<std::size_t>(c)].name;
@@ -294,6 +348,8 @@ class GridView : public QTableView {
 
  private:
   DwTableModel* model_;
+  GridDelegate* delegate_;
+  bool committing_ = false;
 };
 
 // Free form -------------------------------------------------------------------------------
@@ -633,22 +689,50 @@ class FormCanvas : public QWidget {
     });
   }
 
-  void accept(QWidget* w) {
+  // Hands the typed text to the control; false when it was refused. A
+  // refused text stays as typed and pending, and the user stays in the field
+  // until it is accepted or Esc restores the old value (refused_edit.h).
+  bool accept(QWidget* w) {
     rt::DataWindow* v = view();
     Editor* e = find(w);
-    if (v == nullptr || e == nullptr || !e->dirty) return;
+    if (v == nullptr || e == nullptr || !e->dirty) return true;
     e->dirty = false;
     const long row = e->row;
     int result = 1;
-    if (v->has_pending_edit() && v->GetRow() == row && v->GetColumn() == e->column + 1)
+    if (v->has_pending_edit() && v->GetRow() == row && v->GetColumn() == e->column + 1) {
+      // A message box the commit shows moves the focus about: no other field
+      // takes the control's cell meanwhile.
+      committing_ = true;
       deliver([&] { result = v->user_accept(); });
-    if (result != 1) {
-      // Refused: the text stays as typed and pending, as the runtime keeps it.
-      QApplication::beep();
-      if (Editor* again = find(w)) again->dirty = true;
-      return;
+      committing_ = false;
     }
-    refresh_row(row);
+    Editor* again = find(w);  // the event's script may have rebuilt the form
+    if (result != 1) {
+      if (again == nullptr) return false;
+      again->dirty = true;
+      QPointer<QWidget> held = w;
+      RefusedEdit::hold(w, [this, held] { return !held || accept(held); });
+      w->setFocus(Qt::OtherFocusReason);
+      return false;
+    }
+    RefusedEdit::release(w);
+    if (again != nullptr) refresh_row(row);
+    return true;
+  }
+
+  // Esc in a field the user typed into: the typed text goes and the field
+  // shows the row's value again.
+  bool cancel(QWidget* w) {
+    rt::DataWindow* v = view();
+    Editor* e = find(w);
+    if (v == nullptr || e == nullptr || (!e->dirty && !RefusedEdit::holds(w))) return false;
+    e->dirty = false;
+    const long row = e->row;
+    RefusedEdit::release(w);
+    if (v->has_pending_edit() && v->GetRow() == row && v->GetColumn() == e->column + 1)
+      deliver([v] { v->user_cancel_edit(); });
+    if (find(w) != nullptr) refresh_row(row);
+    return true;
   }
 
   void choose(long row, int column, const std::string& data, QWidget* w) {
@@ -671,6 +755,13 @@ class FormCanvas : public QWidget {
     const std::string name = v->layout().columns[static_cast<std::size_t>(column)].name;
     switch (event->type()) {
       case QEvent::FocusIn:
+        // The focus may pass here on its way back to a field that holds a
+        // refused value: the control's cell stays there.
+        if (committing_) break;
+        if (RefusedEdit::holding() && !RefusedEdit::holds(w)) {
+          RefusedEdit::refocus();
+          break;
+        }
         if (v->GetRow() != row || v->GetColumn() != column + 1)
           deliver([&] { v->user_set_cell(row, rt::ColumnRef(column + 1)); });
         break;
@@ -698,6 +789,11 @@ class FormCanvas : public QWidget {
         auto* ke = static_cast<QKeyEvent*>(event);
         const long code = key_code(ke->key());
         if (code != 0) deliver([&] { v->user_key(code, key_flags(ke->modifiers())); });
+        // Esc takes a typed text back (and no further: the window's cancel
+        // button is not pressed by it); Tab leaves only with a valid value.
+        if (ke->key() == Qt::Key_Escape && find(w) != nullptr && cancel(w)) return true;
+        if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && find(w) != nullptr && !accept(w))
+          return true;
         break;
       }
       default:
@@ -710,6 +806,7 @@ class FormCanvas : public QWidget {
   std::vector<Editor> editors_;
   std::vector<double> row_tops_;
   bool syncing_ = false;
+  bool committing_ = false;
 };
 
 // Painted (label, composite, print preview) -----------------------------------------------------
@@ -921,7 +1018,9 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
 
   void focus_moved(QWidget* old, QWidget* now) {
     auto* dw = as<rt::DataWindow>();
-    if (dw == nullptr) return;
+    // While a refused value is held the user stays in its cell, whatever
+    // message box comes and goes.
+    if (dw == nullptr || RefusedEdit::holding()) return;
     const bool was_in = old != nullptr && (old == frame_ || frame_->isAncestorOf(old));
     const bool is_in = now != nullptr && (now == frame_ || frame_->isAncestorOf(now));
     if (was_in == is_in) return;
