@@ -11,8 +11,9 @@
 //   another definition, radio buttons, check box). An editor shows what the
 //   engine holds and writes through the edit path: the pending text, then
 //   AcceptText, which raises itemchanged.
-// - Label and composite styles, and any view in print preview: the whole
-//   layout painted, read-only.
+// - Label and composite styles: the whole layout painted, read-only.
+// - Any view in print preview: its print's pages (page_view.h), painted
+//   only where shown.
 // A refused value keeps the user in its grid cell or form field until it
 // is put right or Esc restores the old one (refused_edit.h).
 // Every engine change arrives through DataViewObserver and redraws at once;
@@ -47,6 +48,7 @@
 #include "ui/adapter.h"
 #include "ui/dw_model.h"
 #include "ui/dw_painter.h"
+#include "ui/page_view.h"
 #include "ui/refused_edit.h"
 #include "ui/renderer.h"
 #include "ui/units.h"
@@ -809,7 +811,7 @@ class FormCanvas : public QWidget {
   bool committing_ = false;
 };
 
-// Painted (label, composite, print preview) -----------------------------------------------------
+// Painted (label and composite styles) ----------------------------------------------------------
 
 class PaintedCanvas : public QWidget {
  public:
@@ -830,11 +832,14 @@ class PaintedCanvas : public QWidget {
     if (v == nullptr) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), v->print_preview() ? QColor(Qt::white) : to_qcolor(v->layout().color));
+    p.fillRect(rect(), to_qcolor(v->layout().color));
     LayoutPainter(*v).paint_continuous(p);
   }
-  void mousePressEvent(QMouseEvent* e) override {
-    rt::DataWindow* v = view();
+  void mousePressEvent(QMouseEvent* e) override { press_on_view(view(), e); }
+
+ public:
+  // A press on a painted view: a click or right click on no row.
+  static void press_on_view(rt::DataWindow* v, QMouseEvent* e) {
     if (v == nullptr) return;
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) deliver([&] { v->user_clicked(0, "", units_x(pos.x()), units_y(pos.y())); });
@@ -894,6 +899,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     if (model_) model_->row_changed(row);
     else if (form_) form_->refresh_row(row);
     else if (painted_) painted_->update();
+    else if (pages_) pages_->update();
   }
   void view_reset() override {
     if (mode_for() != mode_) rebuild();
@@ -934,12 +940,12 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   }
 
  private:
-  enum class Mode { Grid, Form, Painted };
+  enum class Mode { Grid, Form, Painted, Pages };
 
   Mode mode_for() const {
     auto* dw = as<rt::DataWindow>();
     if (dw == nullptr) return Mode::Painted;
-    if (dw->print_preview()) return Mode::Painted;
+    if (dw->print_preview()) return Mode::Pages;
     switch (dw->layout().style) {
       case rt::dw::Style::Grid: return Mode::Grid;
       case rt::dw::Style::FreeForm:
@@ -953,6 +959,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   void refresh_layout() {
     if (form_) form_->rebuild();
     if (painted_) painted_->relayout();
+    if (pages_) pages_->relayout();
   }
 
   // Everything drawn afresh from the engine, in the mode the view is in.
@@ -982,6 +989,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     scroll_ = nullptr;
     form_ = nullptr;
     painted_ = nullptr;
+    pages_ = nullptr;
     model_ = nullptr;
     mode_ = mode_for();
     auto* layout = static_cast<QVBoxLayout*>(frame_->layout());
@@ -1001,6 +1009,13 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
         form_->setObjectName(qs(dw->name() + "_form"));
         scroll_->setWidget(form_);
         form_->rebuild();
+      } else if (mode_ == Mode::Pages) {
+        pages_ = new PageView(dw->id());
+        pages_->setObjectName(qs(dw->name() + "_pages"));
+        const std::uint64_t id = dw->id();
+        pages_->on_press = [id](QMouseEvent* e) { PaintedCanvas::press_on_view(view_of(id), e); };
+        scroll_->setWidget(pages_);
+        pages_->relayout();
       } else {
         painted_ = new PaintedCanvas(dw->id());
         painted_->setObjectName(qs(dw->name() + "_painted"));
@@ -1036,6 +1051,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   QPointer<QScrollArea> scroll_;
   QPointer<FormCanvas> form_;
   QPointer<PaintedCanvas> painted_;
+  QPointer<PageView> pages_;
   std::uint64_t observed_id_ = 0;
 };
 

@@ -8,7 +8,12 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -23,6 +28,7 @@
 #include "runtime/core/window.h"
 #include "ui/dw_painter.h"
 #include "ui/menu_bar.h"
+#include "ui/page_view.h"
 #include "ui/units.h"
 
 namespace ui {
@@ -77,6 +83,13 @@ QMessageBox::Icon qt_icon(int icon) {
     case rt::icon::StopSign: return QMessageBox::Critical;
     default: return QMessageBox::NoIcon;
   }
+}
+
+// The room a dialog may take on the screen.
+QSize room_for_dialogs() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return QSize(1024, 768);
+  return screen->availableGeometry().size() * 9 / 10;
 }
 
 // The button Esc and the title bar's close stand for: the set's cancel (or
@@ -184,18 +197,45 @@ rt::Menu* QtUi::popup_menu(rt::Menu& menu, long x, long y) {
 
 void QtUi::run_modal(rt::Window& window) { renderer_->run_modal(window); }
 
+// The preview shows the print's pages as the screen's page view draws them:
+// laid out once, painted where shown, so it opens as fast for a long list as
+// for a short one (Qt's own preview dialog draws every page first).
 int QtUi::print_preview(rt::Object& view) {
   auto* dv = dynamic_cast<rt::DataView*>(&view);
   if (dv == nullptr) return -1;
-  QPrinter printer(QPrinter::HighResolution);
-  QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, dialog_parent());
-  dialog->setWindowTitle(qs(dv->layout().print.document_name.empty() ? view.name() : dv->layout().print.document_name));
   const std::uint64_t id = view.id();
-  QObject::connect(dialog.data(), &QPrintPreviewDialog::paintRequested, dialog.data(), [id](QPrinter* p) {
-    if (auto* v = dynamic_cast<rt::DataView*>(rt::Object::lookup(id))) print_view(*v, *p);
+  QPointer<QDialog> guard = new QDialog(dialog_parent());
+  QDialog& dialog = *guard;
+  dialog.setObjectName(QStringLiteral("print_preview"));
+  dialog.setWindowTitle(qs(dv->layout().print.document_name.empty() ? view.name() : dv->layout().print.document_name));
+  auto* pages = new PageView(id);
+  pages->setObjectName(QStringLiteral("pages"));
+  pages->relayout();
+  auto* scroll = new QScrollArea(&dialog);
+  scroll->setWidget(pages);
+  scroll->setAlignment(Qt::AlignHCenter);
+  auto* count = new QLabel(QStringLiteral("共 %1 页").arg(pages->page_count()), &dialog);
+  auto* print = new QPushButton(QStringLiteral("打印(&P)"), &dialog);
+  auto* close = new QPushButton(QStringLiteral("关闭(&C)"), &dialog);
+  auto* bar = new QHBoxLayout();
+  bar->addWidget(count);
+  bar->addStretch(1);
+  bar->addWidget(print);
+  bar->addWidget(close);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(bar);
+  layout->addWidget(scroll, 1);
+  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(print, &QPushButton::clicked, &dialog, [id, &dialog] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog choose(&printer, &dialog);
+    if (choose.exec() != QDialog::Accepted) return;
+    if (auto* v = dynamic_cast<rt::DataView*>(rt::Object::lookup(id))) print_view(*v, printer);
   });
-  dialog->exec();
-  delete dialog.data();
+  const QSize room = room_for_dialogs();
+  dialog.resize(std::min(room.width(), pages->width() + 60), std::min(room.height(), pages->page_rect(0).height() + 80));
+  dialog.exec();
+  delete guard.data();
   return 1;
 }
 
