@@ -6,18 +6,27 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPrintDialog>
-#include <QScreen>
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpacerItem>
 #include <QTimer>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+#include <utility>
 
 #include "host/services/desktop.h"
 #include "runtime/core/application.h"
@@ -92,6 +101,9 @@ QSize room_for_dialogs() {
   return screen->availableGeometry().size() * 9 / 10;
 }
 
+// Room a title bar needs beside its text: the window's icon and its buttons.
+constexpr int kTitleBarExtras = 140;
+
 // The button Esc and the title bar's close stand for: the set's cancel (or
 // its only OK); a Yes/No or Abort/Retry/Ignore question has none.
 int escape_button(int button_set) {
@@ -104,6 +116,40 @@ int escape_button(int button_set) {
     default: return 1;
   }
 }
+
+// Texts of Qt's file dialog that Qt's Chinese catalogue leaves out (the type
+// column's words for what is not a file).
+class MissingQtTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    static constexpr std::pair<const char*, const char*> kFileTypes[] = {
+        {"Drive", "驱动器"}, {"Folder", "文件夹"},   {"File Folder", "文件夹"},
+        {"Shortcut", "快捷方式"}, {"Alias", "替身"}, {"Unknown", "未知"},
+    };
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    for (const auto& [english, chinese] : kFileTypes)
+      if (qstrcmp(source, english) == 0) return QString::fromUtf8(chinese);
+    return {};
+  }
+};
+
+// The file dialog's size and date columns: Qt writes them in the system's
+// locale whatever the program speaks; here they follow the program's.
+class FileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (files == nullptr || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QLocale locale;
+    if (index.column() == 1) return files->isDir(source) ? QString() : locale.formattedDataSize(files->size(source));
+    return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+  }
+};
 
 }  // namespace
 
@@ -126,7 +172,10 @@ QWidget* QtUi::dialog_parent() const {
 int QtUi::message_box(const rt::MessageBoxRequest& request) {
   QPointer<QMessageBox> guard = new QMessageBox(dialog_parent());
   QMessageBox& box = *guard;
-  box.setWindowTitle(qs(request.title));
+  // Given an empty title, Qt hands the window system the program's file
+  // name instead: a blank keeps the title bar empty.
+  const QString title = request.title.empty() ? QStringLiteral(" ") : qs(request.title);
+  box.setWindowTitle(title);
   box.setText(qs(request.text));
   box.setIcon(qt_icon(request.icon));
   box.setTextFormat(Qt::PlainText);
@@ -137,6 +186,15 @@ int QtUi::message_box(const rt::MessageBoxRequest& request) {
   box.setDefaultButton(buttons[static_cast<std::size_t>(def - 1)]);
   const int esc = escape_button(request.buttons);
   if (esc > 0 && esc <= static_cast<int>(buttons.size())) box.setEscapeButton(buttons[static_cast<std::size_t>(esc - 1)]);
+  // Wide enough for its title: title bars draw bold and keep room for their
+  // buttons. (Set last: the box lays itself out afresh when its icon is set.)
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
+    title_font.setBold(true);
+    const int wide = QFontMetrics(title_font).horizontalAdvance(title) + kTitleBarExtras;
+    grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   // Closed without a button (its window went, say): Esc's answer, else the default's.
   int answer = esc > 0 ? esc : def;
   box.exec();
@@ -158,6 +216,7 @@ rt::FileDialogResult QtUi::file_dialog(const rt::FileDialogRequest& request) {
   // as the runtime's dialog does ("*.xls" finds "LIST.XLS").
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  dialog.setProxyModel(new FileColumns(&dialog));
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.extension.empty()) dialog.setDefaultSuffix(qs(request.extension));
@@ -283,9 +342,25 @@ void QtUi::window_closed(rt::Window& window) {
 
 // install ------------------------------------------------------------------------------
 
+void load_translations(QApplication& app) {
+  if (app.property("fa_translations").toBool()) return;
+  app.setProperty("fa_translations", true);
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  const QLocale chinese;
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // "qt" brings the catalogues of every Qt module installed; qtbase alone
+  // where that meta catalogue is missing.
+  auto* qt_texts = new QTranslator(&app);
+  if (qt_texts->load(chinese, QStringLiteral("qt"), QStringLiteral("_"), folder) ||
+      qt_texts->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+    QApplication::installTranslator(qt_texts);
+  QApplication::installTranslator(new MissingQtTexts(&app));
+}
+
 void install(QApplication& app, QtUi& ui) {
   rt::Application& runtime = rt::Application::current();
   runtime.set_ui(&ui);
+  load_translations(app);
   QApplication::setFont(make_font("", 9));
   // A posted event runs once the running script has returned to Qt's loop.
   QPointer<QApplication> guard(&app);

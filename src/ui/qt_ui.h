@@ -83,8 +83,14 @@ class QtUi : public rt::Ui {
 };
 
 // Makes `ui` the runtime's Ui, drains the runtime's posted events from Qt's
-// loop whenever one is posted, and sets a default font that has the CJK
-// characters of the module's texts.
+// loop whenever one is posted, sets a default font that has the CJK
+// characters of the module's texts, and loads the translations.
 void install(QApplication& app, QtUi& ui);
+
+// Qt's own dialogs (file chooser, standard buttons, print preview) speak
+// Chinese, their dates and sizes included, whatever the system's language:
+// Qt's catalogues, the few texts they lack, and Chinese as the default
+// locale. Once per application; install() calls it too.
+void load_translations(QApplication& app);
 
 }  // namespace ui
