@@ -18,6 +18,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -319,6 +323,12 @@ void summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program keeps freed memory for the next window (src/app/main.cpp);
+  // the window is measured as it runs there.
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Fixture::get();

@@ -20,6 +20,10 @@
 #include <QString>
 #include <QTimer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -34,11 +38,13 @@
 #include "host/frame/globals.h"
 #include "host/frame/schema.h"
 #include "host/frame/settings.h"
+#include "host/services/menus.h"
 #include "host/services/w_dw_print_preview.h"
 #include "host/frame/w_main.h"
 #include "runtime/core/application.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/dataview/dataview.h"
+#include "runtime/core/menu.h"
 #include "runtime/core/ui.h"
 #include "runtime/core/window.h"
 #include "ui/adapter.h"
@@ -133,6 +139,19 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return o;
 }
 
+// A session opens and closes windows holding thousands of rows, items and
+// row blocks. By default glibc hands the memory freed on each close back to
+// the kernel and, on the next open, takes it again a page at a time, each
+// page a fault; on a virtual machine that cost more than building the window.
+// Keeping up to 32 MB of freed memory, and serving blocks of up to 4 MB from
+// the heap, makes a reopened window reuse what the last one freed.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
+}
+
 // A message that ends the start; in a smoke test nobody is there to answer,
 // so it closes itself.
 void tell_user(const QString& text, bool smoke_test) {
@@ -144,6 +163,7 @@ void tell_user(const QString& text, bool smoke_test) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keep_freed_memory();
   // Before Qt, which needs a display and ends the program without one.
   const std::optional<Options> parsed = parse_options(argc, argv);
   if (!parsed) return 2;
@@ -207,6 +227,8 @@ int main(int argc, char** argv) {
   ui::QtUi qt_ui;
   ui::install(qapp, qt_ui);
   rt::set_beep_hook([&qt_ui](int times) { qt_ui.beep(times); });
+  // Menu items name their pictures as the host's picture library does.
+  rt::set_menu_picture_hook(host::menu_picture_file);
   host::set_pdf_writer([](rt::Object& view, const std::string& path) {
     auto* dv = dynamic_cast<rt::DataView*>(&view);
     return dv != nullptr ? ui::print_to_pdf(*dv, path) : -1;
@@ -264,6 +286,7 @@ int main(int argc, char** argv) {
   sqlca.Rollback();
   sqlca.Disconnect();
   rt::set_beep_hook({});
+  rt::set_menu_picture_hook({});
   host::set_pdf_writer({});
   smoke.reset();
   return code;

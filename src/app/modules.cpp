@@ -1,8 +1,12 @@
 // Registration of the module's screens (see modules.h).
 #include "app/modules.h"
 
+#include "card/card.h"
 #include "categories/categories.h"
+#include "depreciation/depreciation.h"
 #include "host/frame/w_main.h"
+#include "register/register.h"
+#include "subrecords/subrecords.h"
 
 namespace app {
 
@@ -24,8 +28,10 @@ constexpr StartSheet kStartSheets[] = {
 void register_modules() {
   // One line per subsystem, each registering its window classes.
   categories::register_windows();
-  // register::register_windows();       (the asset register, once built)
-  // depreciation::register_windows();   (the depreciation statistics, once built)
+  card::register_windows();
+  subrecords::register_windows();
+  asset_register::register_windows();
+  depreciation::register_windows();
 
   for (const StartSheet& sheet : kStartSheets)
     if (host::window_class_registered(sheet.window_class))

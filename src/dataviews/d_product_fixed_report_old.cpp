@@ -82,9 +82,11 @@ const rt::DwDefinition& d_product_fixed_report_old() {
     };
     parts::zebra_rows(d);
 
-    // A plain row number, narrower than the other lists' and not blue.
+    // A plain row number, narrower than the other lists' and not blue; a
+    // field of the line like the columns, so it alternates with them.
     d.objects = {
-        compute("compute_1", "getrow()").at(9, 8, 119, 84).align(Align::Center),
+        compute("compute_1", "getrow()").at(9, 8, 119, 84).align(Align::Center)
+            .expr("background.color", kZebra),
     };
     parts::column_headers(d, 16, {
         {"p_id", "资产编号"},

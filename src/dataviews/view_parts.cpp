@@ -75,6 +75,8 @@ void asset_sheet(Definition& d) {
   d.style = Style::FreeForm;
   d.bands.header = 1228;
   d.print.margins = {.left = 110, .right = 110, .top = 96, .bottom = 96};
+  // The sheet's title names the print job and its PDF file.
+  d.print.document_name = "固定资产详情单";
 
   // Nine rows of three label and value pairs, in the header band.
   d.columns = asset_columns();

@@ -37,10 +37,11 @@ std::vector<rt::dw::CodeEntry> add_types();            // p_addtype
 std::vector<rt::dw::CodeEntry> depreciation_methods();  // p_oldtype
 std::vector<rt::dw::CodeEntry> usage_states();          // p_states
 
-// The asset information sheet's form: free-form, printed with its margins,
-// the asset columns and their labels in a header band of 1228 under the company
-// name and title. Sets style, header band height, margins, columns and objects;
-// the caller sets the rest.
+// The asset information sheet's form: free-form, printed with its margins
+// under the document name "固定资产详情单", the asset columns and their labels
+// in a header band of 1228 under the company name and title. Sets style,
+// header band height, print settings, columns and objects; the caller sets
+// the rest.
 void asset_sheet(rt::dw::Definition& d);
 
 // The row number that leads the register's list and the sub-record lists:

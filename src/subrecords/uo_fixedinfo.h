@@ -10,6 +10,19 @@
 // The register sheet holds one as `tab_1` and is the only writer of the
 // current asset number, is_str_product.p_id; writing it retrieves nothing.
 // Each list retrieves with the asset number as its one argument.
+//
+// What the pane promises:
+// - The commands act on the asset in is_str_product.p_id and on the current
+//   row of their page's list (a click or a right-click makes a row current);
+//   they test no right: the sheet disables the buttons a user may not press,
+//   and a disabled edit button also stops the double-click of its list.
+// - Add, edit and return write is_str_product.li_row (0, or the record's id)
+//   and open the page's record window with a copy of the whole structure;
+//   the window refreshes the page's list itself after its save.
+// - Delete asks first, removes the one row by its id, and commits; anything
+//   but exactly one row removed and committed is rolled back and told as
+//   "删除失败", and the list keeps the row. Only a delete re-retrieves the
+//   page's list from here.
 #pragma once
 
 #include "host/controls/host_controls.h"
@@ -17,6 +30,10 @@
 #include "shared/str_product.h"
 
 namespace subrecords {
+
+// The key under which the host registers the asset register sheet, whose
+// control `tab_1` is the pane.
+inline constexpr const char* kRegisterSheetKey = "固定资产管理";
 
 class uo_fixedinfo : public host::u_tab {
  public:
@@ -43,6 +60,26 @@ class uo_fixedinfo : public host::u_tab {
   rt::UserObject* borrow = nullptr;
   host::uo_xpbutton *cb_10 = nullptr, *cb_11 = nullptr, *cb_12 = nullptr, *cb_13 = nullptr;
   host::u_dw1* dw_5 = nullptr;
+
+  // What a page's commands work on.
+  struct RecordPage {
+    const char* table;         // the records' table
+    const char* shown_column;  // the column the delete question names; null: "确定删除吗？"
+    const char* window;        // the record window of add and edit
+  };
+
+  // The commands, one template on five pages.
+  void add_record(const RecordPage& page);
+  void edit_record(host::u_dw1& list, const char* window);
+  void delete_record(host::u_dw1& list, const RecordPage& page);
+
+  // The lists' own events.
+  void select_row(host::u_dw1& list, long row);
+  void edit_by_doubleclick(long row, host::uo_xpbutton& edit_button);
 };
+
+// The pane of the open register sheet, or null when no register sheet is
+// registered (the record windows skip their refresh then).
+uo_fixedinfo* registered_pane();
 
 }  // namespace subrecords

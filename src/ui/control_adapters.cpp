@@ -97,14 +97,21 @@ void ControlAdapter::apply_geometry() {
   widget_->setGeometry(px_x(c->X), px_y(c->Y), std::max(w, 1), std::max(h, 1));
 }
 
+// A control's text colour for its enabled states only: a disabled control
+// keeps the style's greyed text, so the user sees that it cannot be used.
+static void set_enabled_colour(QPalette& pal, QPalette::ColorRole role, const QColor& colour) {
+  pal.setColor(QPalette::Active, role, colour);
+  pal.setColor(QPalette::Inactive, role, colour);
+}
+
 void ControlAdapter::apply_colours() {
   rt::Control* c = control();
   if (c == nullptr) return;
   QPalette pal = widget_->palette();
   const QColor fg = to_qcolor(c->TextColor);
-  pal.setColor(QPalette::WindowText, fg);
-  pal.setColor(QPalette::Text, fg);
-  pal.setColor(QPalette::ButtonText, fg);
+  set_enabled_colour(pal, QPalette::WindowText, fg);
+  set_enabled_colour(pal, QPalette::Text, fg);
+  set_enabled_colour(pal, QPalette::ButtonText, fg);
   const long back = c->BackColor;
   if (is_transparent(back)) {
     widget_->setAutoFillBackground(false);
@@ -255,7 +262,7 @@ class ButtonAdapter : public ControlAdapter {
     auto* b = as<rt::CommandButton>();
     if (b == nullptr) return;
     QPalette pal = button_->palette();
-    pal.setColor(QPalette::ButtonText, to_qcolor(b->TextColor));
+    set_enabled_colour(pal, QPalette::ButtonText, to_qcolor(b->TextColor));
     if (b->BackColor != kSysButtonFace && !is_transparent(b->BackColor)) pal.setColor(QPalette::Button, to_qcolor(b->BackColor));
     button_->setPalette(pal);
   }

@@ -3,7 +3,9 @@
 // buffers and all sending the user's input back through the control.
 //
 // - Grid: a QTableView over DwTableModel (dw_model.h); clicks, keys and the
-//   current cell go to the control's user_* entry points.
+//   current cell go to the control's user_* entry points. A summary band
+//   (totals) shows in a strip under the rows, each object under the grid
+//   column it stands under in the layout.
 // - Free form and tabular: the band's texts, lines, pictures and display-only
 //   columns painted by LayoutPainter at their layout positions, and an editor
 //   widget over each column the user can type into or choose for (text box
@@ -315,6 +317,7 @@ class GridView : public QTableView {
     rt::DataWindow* v = model_->view();
     if (v == nullptr) return;
     const long code = key_code(e->key());
+    const long row_before = v->GetRow();
     if (code != 0) deliver([&] { v->user_key(code, key_flags(e->modifiers())); });
     if (state() == QAbstractItemView::EditingState) {
       // A key the cell's editor passed on (Enter ends the edit through the
@@ -324,8 +327,11 @@ class GridView : public QTableView {
     }
     if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
       // The control's own answer to the arrow keys: the current row moves by
-      // one, raising rowfocuschanged.
-      if (rt::DataWindow* w = model_->view()) {
+      // one, raising rowfocuschanged. A key script that placed the current
+      // row itself has answered the key: moving on from there would leave the
+      // current row one past the row the script chose.
+      rt::DataWindow* w = model_->view();
+      if (w != nullptr && w == v && w->GetRow() == row_before) {
         const long next = w->GetRow() + (e->key() == Qt::Key_Up ? -1 : 1);
         if (next >= 1 && next <= w->RowCount()) deliver([&] { w->ScrollToRow(next); });
       }
@@ -352,6 +358,63 @@ class GridView : public QTableView {
   DwTableModel* model_;
   GridDelegate* delegate_;
   bool committing_ = false;
+};
+
+// The grid's summary band: painted under the rows, each object moved to the
+// grid column it stands under in the layout, so it follows the columns as
+// they scroll or are resized.
+class SummaryStrip : public QWidget {
+ public:
+  SummaryStrip(GridView* grid, DwTableModel* model, QWidget* parent) : QWidget(parent), grid_(grid), model_(model) {
+    QObject::connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { update(); });
+    relayout();
+  }
+
+  void relayout() {
+    rt::DataWindow* v = model_->view();
+    if (v == nullptr) return;
+    const LayoutPainter lp(*v);
+    setFixedHeight(std::max(1, static_cast<int>(std::lround(lp.band_height(Band::Summary, v->RowCount())))));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    rt::DataWindow* v = model_->view();
+    if (v == nullptr) return;
+    QPainter p(this);
+    p.fillRect(rect(), to_qcolor(v->layout().color));
+    const LayoutPainter lp(*v);
+    const long rows = v->RowCount();
+    // The strip and the grid lie side by side in the control's frame.
+    const int left = grid_->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
+    for (const auto& o : v->layout().objects) {
+      if (o.geometry.band != Band::Summary || !lp.object_visible(o.name, o.visible, rows)) continue;
+      lp.paint_object(p, o, rows, QPointF(left + column_shift(lp, o), 0));
+    }
+  }
+
+ private:
+  // How far the grid has moved the column under the object from where the
+  // layout puts it: the object keeps its place within that column.
+  double column_shift(const LayoutPainter& lp, const rt::dw::Object& o) const {
+    const int middle = o.geometry.x + o.geometry.width / 2;
+    const auto& cells = model_->cells();
+    const rt::DataWindow* v = model_->view();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const rt::dw::Object* computed = cells[i].column >= 0 ? nullptr : v->layout().find_object(cells[i].name);
+      if (cells[i].column < 0 && computed == nullptr) continue;
+      const int width = computed ? computed->geometry.width
+                                 : v->layout().columns[static_cast<std::size_t>(cells[i].column)].geometry.width;
+      if (middle >= cells[i].x && middle <= cells[i].x + width)
+        return grid_->columnViewportPosition(static_cast<int>(i)) - lp.scale().sx(cells[i].x);
+    }
+    return -grid_->horizontalScrollBar()->value();
+  }
+
+  GridView* grid_;
+  DwTableModel* model_;
 };
 
 // Free form -------------------------------------------------------------------------------
@@ -890,12 +953,15 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   void rows_inserted(long first, long count) override {
     if (model_) model_->rows_inserted(first, count);
     else refresh_layout();
+    if (summary_) summary_->relayout();
   }
   void rows_removed(long first, long count) override {
     if (model_) model_->rows_removed(first, count);
     else refresh_layout();
+    if (summary_) summary_->relayout();
   }
   void row_changed(long row, int) override {
+    if (summary_) summary_->update();
     if (model_) model_->row_changed(row);
     else if (form_) form_->refresh_row(row);
     else if (painted_) painted_->update();
@@ -968,6 +1034,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
       model_->reset();
       grid_->apply_layout();
       grid_->show_current();
+      if (summary_) summary_->relayout();
     } else {
       refresh_layout();
     }
@@ -978,7 +1045,8 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     if (dw == nullptr) return;
     // What showed the previous definition goes once Qt is back in its loop:
     // the user's action that led here may still be running in it.
-    for (QWidget* old : {static_cast<QWidget*>(grid_.data()), static_cast<QWidget*>(scroll_.data())})
+    for (QWidget* old : {static_cast<QWidget*>(grid_.data()), static_cast<QWidget*>(scroll_.data()),
+                         static_cast<QWidget*>(summary_.data())})
       if (old != nullptr) {
         old->setObjectName(QString());
         old->hide();
@@ -986,6 +1054,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
       }
     if (model_) model_->deleteLater();
     grid_ = nullptr;
+    summary_ = nullptr;
     scroll_ = nullptr;
     form_ = nullptr;
     painted_ = nullptr;
@@ -998,6 +1067,11 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
       grid_ = new GridView(model_, frame_);
       grid_->setObjectName(qs(dw->name() + "_grid"));
       layout->addWidget(grid_, 1);
+      if (dw->layout().bands.summary > 0) {
+        summary_ = new SummaryStrip(grid_, model_, frame_);
+        summary_->setObjectName(qs(dw->name() + "_summary"));
+        layout->addWidget(summary_);
+      }
       frame_->setFocusProxy(grid_);
       grid_->show_current();
     } else {
@@ -1048,6 +1122,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   Mode mode_ = Mode::Painted;
   QPointer<DwTableModel> model_;
   QPointer<GridView> grid_;
+  QPointer<SummaryStrip> summary_;
   QPointer<QScrollArea> scroll_;
   QPointer<FormCanvas> form_;
   QPointer<PaintedCanvas> painted_;

@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QTimer>
 
-#include "host/services/menus.h"
 #include "runtime/core/menu.h"
 #include "runtime/core/window.h"
 #include "ui/adapter.h"
@@ -27,8 +26,7 @@ QAction* make_action(QWidget& owner, rt::Menu& item) {
     action->setCheckable(true);
     action->setChecked(true);
   }
-  // "library:number" pictures resolve to the host's picture files.
-  action->setIcon(load_icon(host::menu_picture_file(item.ToolbarItemName.get())));
+  action->setIcon(load_icon(item.picture_file()));
   return action;
 }
 

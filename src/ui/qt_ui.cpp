@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -24,11 +25,11 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
 
-#include "host/services/desktop.h"
 #include "runtime/core/application.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/controls.h"
@@ -308,7 +309,11 @@ int QtUi::print(rt::Object& view) {
 }
 
 int QtUi::open_document(const std::string& path) {
-  return host::open_with_desktop(rt::native_path(path)) ? 1 : -1;
+  // As a file URL the path reaches the desktop's opener whole: no character of
+  // it can become an option or a command.
+  if (path.empty()) return -1;
+  const QString file = QFileInfo(qs(rt::native_path(path))).absoluteFilePath();
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file)) ? 1 : -1;
 }
 
 void QtUi::beep(int count) {

@@ -410,6 +410,19 @@ TEST_P(DataStoreTest, ChangedSelectBindsItsPlaceholders) {
   EXPECT_EQ(rec.Retrieve("B2"), 0);
 }
 
+TEST_P(DataStoreTest, CommentsInTheSelectBindNothing) {
+  seed_assets();
+  DataStore ds("d_test_asset");
+  ds.SetTransObject(sqlca());
+  const std::string plain = "select p_id, p_name, p_qty, p_total, p_kind, sort from t_asset";
+  // What a comment holds is no argument, an apostrophe in it opens no text.
+  ASSERT_EQ(ds.SetSQLSelect(plain + " /* don't bind :other or ? here */ where p_id like :pattern"
+                                    " -- nor :other ?\n order by sort"),
+            1);
+  ASSERT_EQ(ds.Retrieve("%2%"), 1);
+  EXPECT_EQ(ds.GetItemString(1, "p_id").to_text(), "B2");
+}
+
 TEST_P(DataStoreTest, FilterAndSortKeepRowsForTheUpdate) {
   seed_assets();
   DataStore ds("d_test_asset");

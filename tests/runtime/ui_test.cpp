@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/application.h"
@@ -93,7 +94,7 @@ TEST_F(UiTest, PopupMenuRunsTheChosenItemsClicked) {
 }
 
 TEST_F(UiTest, PopupChoiceThatPostsRunsAfterTheMenuIsGone) {
-  rt::Object sheet;
+  rt::Window sheet;
   sheet.on("ue_dwset", [&] { log.push_back("ue_dwset"); });
   sheet.on("rbuttondown", [&] {
     auto menu = std::make_unique<rt::Menu>();
@@ -142,6 +143,21 @@ TEST_F(UiTest, ExternalFunctionsAreCalledByLibraryAndName) {
   EXPECT_EQ(card.TriggerEvent("clicked"), -1);
   EXPECT_TRUE(log.empty());
   EXPECT_NE(app.last_script_error()->message.find("StartChgCommDlg"), std::string::npos);
+}
+
+TEST_F(UiTest, AMenuPictureIsAFileUnlessTheProgramsHookReadsItsName) {
+  rt::Menu item;
+  EXPECT_EQ(item.picture_file(), "");
+  item.ToolbarItemName = "ico\\add.ico";
+  EXPECT_EQ(item.picture_file(), "ico\\add.ico");
+  rt::set_menu_picture_hook([](std::string_view name) {
+    return name == "library.dll:5" ? std::string("/pictures/library_5.png") : std::string();
+  });
+  EXPECT_EQ(item.picture_file(), "");
+  item.ToolbarItemName = "library.dll:5";
+  EXPECT_EQ(item.picture_file(), "/pictures/library_5.png");
+  rt::set_menu_picture_hook({});
+  EXPECT_EQ(item.picture_file(), "library.dll:5");
 }
 
 TEST_F(UiTest, UserInputReachesOnlyUsableControls) {

@@ -120,6 +120,19 @@ TEST_F(ControlsTest, UserInputReachesTheControlsAndScriptChangesShow) {
   EXPECT_TRUE(check->isHidden());
 }
 
+TEST_F(ControlsTest, ADisabledButtonShowsGreyedTextWhateverItsTextColour) {
+  auto* sheet = rt::OpenSheet<w_report>();
+  ASSERT_NE(sheet, nullptr);
+  auto* button = find<QPushButton>(qt_ui_.renderer().window_widget(*sheet), "cb_4");
+  ASSERT_NE(button, nullptr);
+  sheet->cb_4->TextColor = 255;  // red
+  sheet->cb_4->Enabled = false;
+  const QPalette& pal = button->palette();
+  EXPECT_EQ(pal.color(QPalette::Active, QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_NE(pal.color(QPalette::Disabled, QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_FALSE(button->isEnabled());
+}
+
 TEST_F(ControlsTest, SheetIsATabOfTheFrameAndItsTabAsksBeforeClosing) {
   auto* sheet = rt::OpenSheet<w_report>();
   ASSERT_NE(sheet, nullptr);

@@ -2,6 +2,7 @@
 // buffer, with their masks, zebra rows, selection, clicks, keys and edits
 // going back to the control as the runtime's events.
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -148,6 +149,27 @@ TEST_F(GridTest, ClicksAndArrowKeysReachTheControlAsItsEvents) {
   EXPECT_EQ(w->dw_1->GetRow(), 3);
 }
 
+TEST_F(GridTest, AKeyScriptThatPlacesTheCurrentRowHasAnsweredTheArrowKey) {
+  add_asset("A-1", "台式电脑", "1");
+  add_asset("A-2", "打印机", "2");
+  add_asset("A-3", "投影仪", "3");
+  auto* w = rt::Open<w_list>("d_product_fixed");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->Retrieve(), 3);
+  // The script keeps a row of its own and places the current row on it.
+  long own_row = 1;
+  w->dw_1->on("ue_key", [&](const rt::EventArgs& a) {
+    if (a.long_at(0) == 40 && own_row < 3) w->dw_1->ScrollToRow(++own_row);
+  });
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(w->dw_1->GetRow(), 1);
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(w->dw_1->GetRow(), 2) << "not moved on past the script's row";
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(w->dw_1->GetRow(), 3);
+}
+
 TEST_F(GridTest, TypingIntoTheCategoryGridWritesThroughItemChanged) {
   ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('所有类别', 'TOP', 1)"), 0);
   ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('电脑', '所有类别', 2)"), 0);
@@ -259,6 +281,49 @@ TEST_F(GridTest, AValueTheColumnCannotHoldIsToldAndTheUserStaysInTheCellUntilItI
   EXPECT_EQ(w->log.back(), "itemchanged 2 sort 7");
   EXPECT_EQ(w->dw_1->GetItemNumber(2, "sort").to_long(), 7);
   EXPECT_EQ(open_editor(grid), nullptr);
+}
+
+// A grid's summary band shows under the rows, each total under the column
+// it sums, and follows the rows it totals.
+TEST_F(GridTest, SummaryBandShowsTheTotalsUnderTheirColumns) {
+  add_asset("A-1", "台式电脑", "1");
+  ASSERT_EQ(sqlca_.Execute("update Product_fixed set p_total = 1234.5"), 0);
+  auto* w = rt::Open<w_list>("d_product_fixed_report_old");
+  ASSERT_NE(w, nullptr);
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->set_attribute("sumtotal", "format", "#,##0.00"), "");
+  ASSERT_EQ(w->dw_1->Retrieve(), 1);
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  auto* strip = find<QWidget>(qt_ui_.renderer().window_widget(*w), "dw_1_summary");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(strip->height(), ui::px_y(96));
+  EXPECT_GE(strip->y(), grid->y() + grid->height());
+
+  // Ink only under the columns that have a total or the "合计" text.
+  int name_section = -1, total_section = -1;
+  QAbstractItemModel* m = grid->model();
+  for (int c = 0; c < m->columnCount(); ++c) {
+    if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("资产名称")) name_section = c;
+    if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("资产原值")) total_section = c;
+  }
+  ASSERT_GE(name_section, 0);
+  ASSERT_GE(total_section, 0);
+  grid->horizontalScrollBar()->setValue(0);
+  auto ink_under = [&](int section) {
+    const QImage image = strip->grab().toImage();
+    const int left = grid->viewport()->mapTo(strip->parentWidget(), QPoint(grid->columnViewportPosition(section), 0)).x() -
+                     strip->x();
+    int dark = 0;
+    for (int x = std::max(0, left); x < std::min(image.width(), left + grid->columnWidth(section)); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (qGray(image.pixel(x, y)) < 128) ++dark;
+    return dark;
+  };
+  EXPECT_GT(ink_under(total_section), 0);
+  EXPECT_EQ(ink_under(name_section), 0);
+  EXPECT_EQ(w->dw_1->display_text(1, "sumtotal"), "1,234.50");
 }
 
 }  // namespace

@@ -11,7 +11,17 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "runtime/core/menu.h"
+#include "support/temp_folder.h"
+#include "ui/units.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -94,6 +104,34 @@ TEST_F(MenuBarTest, TheWindowsMenuIsTheFramesMenuBarAndItsChoicesRunTheScripts) 
   w->log.clear();
   drop_down(b, 0)->actions().at(0)->trigger();
   EXPECT_TRUE(w->log.empty());
+}
+
+TEST_F(MenuBarTest, AnItemShowsThePictureFileThatTheProgramsHookFindsForItsName) {
+  const std::filesystem::path folder = fa_test::make_temp_folder("fa_menu_pictures_");
+  ASSERT_FALSE(folder.empty());
+  const std::string picture = (folder / "library_90.png").string();
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(ui::qs(picture)));
+  std::vector<std::string> asked;
+  rt::set_menu_picture_hook([&](std::string_view name) {
+    asked.emplace_back(name);
+    return name == "library.dll:90" ? picture : std::string();
+  });
+
+  auto* w = rt::Open<w_frame>();
+  w->m_open->ToolbarItemName = "library.dll:90";
+  w->m_about->ToolbarItemName = "library.dll:91";  // no file: drawn without a picture
+  QApplication::processEvents();
+  QMenuBar* b = bar(*w);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(drop_down(b, 0), nullptr);
+  EXPECT_FALSE(drop_down(b, 0)->actions().at(0)->icon().isNull());
+  EXPECT_TRUE(b->actions().at(1)->icon().isNull());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "library.dll:91"), asked.end());
+
+  rt::set_menu_picture_hook({});
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(MenuBarTest, TheFrameFitsTheScreenAndASheetBroughtToTheTopIsTheCurrentTab) {

@@ -1,7 +1,6 @@
 // The sheet ancestor (see u_sheet_ancestor_toolbar_onedw.h).
 #include "host/frame/u_sheet_ancestor_toolbar_onedw.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -9,40 +8,12 @@
 #include "host/frame/globals.h"
 #include "host/frame/rights.h"
 #include "host/frame/w_main.h"
+#include "host/spreadsheet/grid_snapshot.h"
 #include "host/spreadsheet/xls_writer.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
 
 namespace host {
-
-namespace {
-
-struct ExportColumn {
-  int index;  // 0-based
-  long x;
-  std::string header;
-  bool number;
-};
-
-// The columns the user sees in the list, left to right, with their headers.
-std::vector<ExportColumn> visible_columns(const rt::DataView& dw) {
-  std::vector<ExportColumn> out;
-  const auto& cols = dw.layout().columns;
-  for (size_t i = 0; i < cols.size(); ++i) {
-    const rt::dw::Column& c = cols[i];
-    if (!c.placed() || c.geometry.band != rt::dw::Band::Detail) continue;
-    if (dw.Describe(c.name + ".visible") == "0") continue;
-    if (c.geometry.width <= 0) continue;
-    std::string header = dw.Describe(c.name + "_t.text");
-    if (header == "!" || header == "?") header = c.name;
-    const bool number = c.type == rt::dw::ColumnType::Long || c.type == rt::dw::ColumnType::Decimal;
-    out.push_back({static_cast<int>(i), c.geometry.x, std::move(header), number});
-  }
-  std::stable_sort(out.begin(), out.end(), [](const ExportColumn& a, const ExportColumn& b) { return a.x < b.x; });
-  return out;
-}
-
-}  // namespace
 
 u_sheet_ancestor_toolbar_onedw::u_sheet_ancestor_toolbar_onedw() {
   set_class_name("u_sheet_ancestor_toolbar_onedw");
@@ -153,20 +124,15 @@ void u_sheet_ancestor_toolbar_onedw::ue_export() {
   if (rt::GetFileSaveName("导出", path, file, "xls", "Excel文件(*.xls),*.xls") != 1 || path.empty()) return;
   if (path.size() < 4 || rt::Lower(path.substr(path.size() - 4)) != ".xls") path += ".xls";
 
-  const auto columns = visible_columns(*dw_1);
-  SheetTable table;
-  for (const auto& c : columns) table.headers.push_back(c.header);
-  const long rows = dw_1->RowCount();
-  table.rows.reserve(static_cast<size_t>(std::max(0L, rows)));
-  for (long r = 1; r <= rows; ++r) {
-    std::vector<rt::Value> line;
-    line.reserve(columns.size());
-    for (const auto& c : columns) {
-      const rt::ColumnRef col(c.index + 1);
-      line.push_back(c.number ? dw_1->GetItem(r, col) : rt::Value(dw_1->display_text(r, col)));
-    }
-    table.rows.push_back(std::move(line));
-  }
+  // The list's own cells as the user reads them: no fields of the header or
+  // footer, no column narrowed away; numbers stay numbers.
+  GridSnapshot grid(*dw_1);
+  std::erase_if(grid.columns, [](const GridColumn& c) { return c.band != rt::dw::Band::Detail || c.width <= 0; });
+  const SheetTable table = grid.table(
+      [](const GridColumn& c) { return c.label.value_or(c.name); },
+      [&grid](long row, const GridColumn& c) {
+        return c.is_number() ? grid.stored(row, c) : rt::Value(grid.shown(row, c));
+      });
   std::string error;
   const std::string sheet_name = Title.get().empty() ? std::string("Sheet1") : Title.get();
   if (!write_xls(rt::native_path(path), sheet_name, table, &error)) {

@@ -5,9 +5,10 @@
 // ("ruvazuzed.dll:90"), or as a file ("ico\add.ico"). of_loadimagesfrommenu
 // resolves every item's picture to a local file under gs_ico —
 // "<gs_ico><library without extension>_<number>" with the ending .png, .ico
-// or .bmp, whichever exists — and remembers it; the front end asks
-// menu_picture_file for the file when it draws the item. A picture without a
-// file is drawn without one; that is no error.
+// or .bmp, whichever exists — and remembers it. The program installs
+// menu_picture_file as the runtime's menu-picture hook, which the front end
+// asks for the file when it draws the item. A picture without a file is
+// drawn without one; that is no error.
 //
 // Help pages are local HTML files: f_openhelp("固定资产管理") opens
 // "<gs_helppath>固定资产管理.html" with the desktop's program through the Ui;

@@ -5,7 +5,7 @@
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "host/services/gnv_vrkri_manager.h"
-#include "host/spreadsheet/n_cst_dw2excel.h"
+#include "host/spreadsheet/grid_snapshot.h"
 #include "runtime/core/application.h"
 
 namespace host {

@@ -1,10 +1,10 @@
 // The spreadsheet export: the grid's visible columns and rows to .xls.
 #include "host/spreadsheet/n_cst_dw2excel.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "host/frame/functions.h"
+#include "host/spreadsheet/grid_snapshot.h"
 #include "host/spreadsheet/import_cells.h"
 #include "runtime/core/controls.h"
 #include "runtime/dataview/dataview.h"
@@ -32,17 +32,7 @@ class w_tips : public rt::Window {
   }
 };
 
-bool shows_code_table(const rt::dw::Column& c) {
-  return c.edit.kind == rt::dw::EditKind::DropDownList || c.edit.kind == rt::dw::EditKind::RadioButtons;
-}
-
 }  // namespace
-
-std::string column_header(const rt::DataView& dw, const std::string& column) {
-  const rt::dw::Object* label = dw.layout().find_object(column + "_t");
-  if (label == nullptr) return {};
-  return import::normalize_header(label->text);
-}
 
 void n_cst_dw2excel::of_settipswindow(const std::string& window_class, const std::string& text) {
   tips_window_ = window_class;
@@ -50,39 +40,17 @@ void n_cst_dw2excel::of_settipswindow(const std::string& window_class, const std
 }
 
 SheetTable n_cst_dw2excel::grid_table(const rt::DataView& dw) {
-  const rt::dw::Definition& layout = dw.layout();
-  std::vector<int> shown;
-  for (int i = 0; i < static_cast<int>(layout.columns.size()); ++i) {
-    const rt::dw::Column& c = layout.columns[static_cast<size_t>(i)];
-    if (c.placed() && c.visible && c.type != rt::dw::ColumnType::Blob) shown.push_back(i);
-  }
-  // A grid's columns read left to right; a form keeps the definition's order.
-  if (layout.style == rt::dw::Style::Grid || layout.style == rt::dw::Style::Tabular) {
-    std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
-      return layout.columns[static_cast<size_t>(a)].geometry.x < layout.columns[static_cast<size_t>(b)].geometry.x;
-    });
-  }
-
-  SheetTable table;
-  for (int i : shown) {
-    const std::string& name = layout.columns[static_cast<size_t>(i)].name;
-    std::string header = column_header(dw, name);
-    table.headers.push_back(header.empty() ? name : header);
-  }
-  const long rows = dw.RowCount();
-  table.rows.reserve(static_cast<size_t>(rows));
-  for (long r = 1; r <= rows; ++r) {
-    std::vector<rt::Value> cells;
-    cells.reserve(shown.size());
-    for (int i : shown) {
-      const rt::dw::Column& c = layout.columns[static_cast<size_t>(i)];
-      rt::Value v = dw.GetItem(r, i + 1);
-      if (!v.is_null() && shows_code_table(c)) v = rt::Value(dw.display_text(r, i + 1));
-      cells.push_back(std::move(v));
-    }
-    table.rows.push_back(std::move(cells));
-  }
-  return table;
+  GridSnapshot grid(dw);
+  std::erase_if(grid.columns, [](const GridColumn& c) { return c.type == rt::dw::ColumnType::Blob; });
+  return grid.table(
+      [](const GridColumn& c) {
+        const std::string header = import::normalize_header(c.label.value_or(""));
+        return header.empty() ? c.name : header;
+      },
+      [&grid](long row, const GridColumn& c) {
+        rt::Value v = grid.stored(row, c);
+        return v.is_null() || !c.code_table ? v : rt::Value(grid.shown(row, c));
+      });
 }
 
 long n_cst_dw2excel::of_dw2excel(rt::DataView& dw, const std::string& path) {

@@ -1,12 +1,12 @@
 // The spreadsheet export service: a grid's rows as an Excel 97-2003 file.
 //
-// The sheet shows what the grid shows: its visible columns in the order they
-// stand on screen, each headed by its header label (the layout object named
-// after the column with "_t", a closing colon dropped; the column's name when
+// The sheet shows what the grid shows (read through GridSnapshot): its
+// visible columns in the order they stand on screen, pictures left out, each
+// headed by its header label (a closing colon dropped; the column's name when
 // it has none), and every row of the primary buffer as it is now, pending
-// edits included. Numbers stay numbers; a column with a code table writes
-// the text it shows. A wait window of the class named by of_settipswindow is
-// shown while the file is written.
+// edits included. Cells are written as stored, numbers as numbers, except
+// that a column with a code table writes the text it shows. A wait window of
+// the class named by of_settipswindow is shown while the file is written.
 #pragma once
 
 #include <string>
@@ -35,9 +35,5 @@ class n_cst_dw2excel {
   std::string tips_window_;
   std::string tips_text_;
 };
-
-// The header label of a column in the view's layout: the text of the object
-// `<column>_t` without a closing colon, or "" when there is no such label.
-std::string column_header(const rt::DataView& dw, const std::string& column);
 
 }  // namespace host

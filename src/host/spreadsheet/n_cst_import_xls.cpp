@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/frame/functions.h"
+#include "host/spreadsheet/grid_snapshot.h"
 #include "host/spreadsheet/import_cells.h"
-#include "host/spreadsheet/n_cst_dw2excel.h"
 #include "host/spreadsheet/xls_reader.h"
 #include "runtime/builtins/builtins_ui.h"
 #include "runtime/dataview/dataview.h"

@@ -7,10 +7,6 @@
 
 #include <algorithm>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "runtime/core/external_functions.h"
 #include "runtime/core/scripted_ui.h"
 #include "runtime/core/window.h"
@@ -19,23 +15,6 @@ namespace rt {
 
 namespace {
 Application* g_current = nullptr;
-
-// A session opens and closes windows holding thousands of rows, items and
-// row blocks. By default glibc hands the memory freed on each close back to
-// the kernel and, on the next open, takes it again a page at a time, each
-// page a fault; on a virtual machine that cost more than building the window.
-// Keeping up to 32 MB of freed memory, and serving blocks of up to 4 MB from
-// the heap, makes a reopened window reuse what the last one freed.
-void keep_freed_memory() {
-#if defined(__GLIBC__)
-  static const bool done = [] {
-    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    return true;
-  }();
-  (void)done;
-#endif
-}
 }  // namespace
 
 // Message --------------------------------------------------------------------
@@ -55,7 +34,6 @@ void Message::reset() {
 
 Application::Application()
     : own_ui_(std::make_unique<ScriptedUi>()), externals_(std::make_unique<ExternalFunctions>()) {
-  keep_freed_memory();
   previous_ = g_current;
   g_current = this;
 }

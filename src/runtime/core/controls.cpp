@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "runtime/core/application.h"
+#include "runtime/core/ui.h"
 #include "runtime/core/window.h"
 
 namespace rt {
@@ -36,6 +38,15 @@ void Control::Resize(long width, long height) {
   Width = width;
   Height = height;
 }
+
+Window* Control::parent_window() {
+  for (Object* o = this; o != nullptr; o = o->GetParent())
+    if (auto* w = dynamic_cast<Window*>(o)) return w;
+  return nullptr;
+}
+
+long Control::PointerX() const { return Application::current().ui().pointer_position(*this).x; }
+long Control::PointerY() const { return Application::current().ui().pointer_position(*this).y; }
 
 int Control::SetFocus() {
   Window* w = parent_window();

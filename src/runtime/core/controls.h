@@ -20,6 +20,8 @@
 
 namespace rt {
 
+class Window;
+
 // Colours the runtime names by value.
 namespace colour {
 inline constexpr long WindowText = 33554432;
@@ -53,6 +55,11 @@ class Control : public Object {
   void Hide() { Visible = false; }
   // Gives the control the focus of its window; 1, or -1 when it has none.
   int SetFocus();
+  // The window this control belongs to, or null.
+  Window* parent_window();
+  // Pointer position relative to this control, from the current Ui.
+  long PointerX() const;
+  long PointerY() const;
 
   // The control's position inside its window (the containers' offsets added).
   long window_x() const;

@@ -6,7 +6,24 @@
 
 namespace rt {
 
+namespace {
+
+MenuPictureHook& picture_hook() {
+  static MenuPictureHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void set_menu_picture_hook(MenuPictureHook hook) { picture_hook() = std::move(hook); }
+
 Menu::Menu() { set_class_name("menu"); }
+
+std::string Menu::picture_file() const {
+  const std::string& picture = ToolbarItemName.get();
+  if (picture.empty()) return {};
+  return picture_hook() ? picture_hook()(picture) : picture;
+}
 
 std::vector<Menu*> Menu::items() const {
   std::vector<Menu*> out;

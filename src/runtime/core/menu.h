@@ -4,9 +4,16 @@
 // each item's `clicked` a script. PopMenu shows the items through the Ui and
 // runs the chosen item's `clicked`; a hidden or disabled item cannot be
 // chosen.
+//
+// An item names its picture (ToolbarItemName) the way its host does, which
+// need not be a file ("library:number"). The program installs the host's
+// reading of those names with set_menu_picture_hook; the front end asks
+// picture_file() when it draws the item.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/object.h"
@@ -42,6 +49,15 @@ class Menu : public Object {
   // The user chose this item: raises `clicked` when it is visible and
   // enabled; the event's result, -1 when not raised.
   long click();
+
+  // The local file of this item's picture, "" when it has none.
+  std::string picture_file() const;
 };
+
+// Turns a menu picture's name into its local file ("" when there is none).
+// Without a hook, the name is taken as a file name; an empty function
+// removes the hook.
+using MenuPictureHook = std::function<std::string(std::string_view picture)>;
+void set_menu_picture_hook(MenuPictureHook hook);
 
 }  // namespace rt

@@ -10,8 +10,6 @@
 
 #include "runtime/core/application.h"
 #include "runtime/values/text_util.h"
-#include "runtime/core/ui.h"
-#include "runtime/core/window.h"
 
 namespace rt {
 
@@ -78,12 +76,6 @@ const std::string& Object::ClassName() const {
 bool Object::inherits_from(std::string_view class_name) const {
   return std::any_of(class_chain_.begin(), class_chain_.end(),
                      [&](const std::string& c) { return dw::iequals(c, class_name); });
-}
-
-Window* Object::parent_window() {
-  for (Object* o = this; o != nullptr; o = o->parent_)
-    if (auto* w = dynamic_cast<Window*>(o)) return w;
-  return nullptr;
 }
 
 Object* Object::child(std::string_view name) const {
@@ -180,9 +172,6 @@ Value Object::Dynamic(std::string_view name, const EventArgs& args) {
   FunctionHandler fn = it->second;
   return fn(args);
 }
-
-long Object::PointerX() const { return Application::current().ui().pointer_position(*this).x; }
-long Object::PointerY() const { return Application::current().ui().pointer_position(*this).y; }
 
 // Observers ------------------------------------------------------------------------
 

@@ -38,7 +38,6 @@
 namespace rt {
 
 class Object;
-class Window;
 
 // Ends the running event at its dispatch boundary, never the program.
 class ScriptError : public std::runtime_error {
@@ -122,8 +121,6 @@ class Object {
   const std::string& name() const { return name_; }
   void set_name(std::string name) { name_ = std::move(name); }
   Object* GetParent() const { return parent_; }
-  // The window this object belongs to (itself for a window), or null.
-  Window* parent_window();
 
   // Children -------------------------------------------------------------
   const std::vector<std::unique_ptr<Object>>& children() const { return children_; }
@@ -166,10 +163,6 @@ class Object {
   void add_function(std::string_view name, FunctionHandler fn);
   // Calls an object function by name; a missing one throws ScriptError.
   Value Dynamic(std::string_view name, const EventArgs& args = {});
-
-  // Pointer position relative to this object, from the current Ui.
-  long PointerX() const;
-  long PointerY() const;
 
   // Change notification ----------------------------------------------------
   int watch(ChangeObserver observer);

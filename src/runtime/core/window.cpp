@@ -52,6 +52,9 @@ int Window::close_user_object(Control& control) {
   return 1;
 }
 
+long Window::PointerX() const { return Application::current().ui().pointer_position(*this).x; }
+long Window::PointerY() const { return Application::current().ui().pointer_position(*this).y; }
+
 Control* Window::focused() const { return focus_.get(); }
 
 void Window::set_focused(Control* c) {

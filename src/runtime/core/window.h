@@ -64,6 +64,10 @@ class Window : public Object {
   bool is_open() const { return open_ && !is_closed(); }
   bool is_response() const { return Kind == WindowType::Response; }
 
+  // Pointer position relative to this window, from the current Ui.
+  long PointerX() const;
+  long PointerY() const;
+
   // The control holding the focus, or null.
   Control* focused() const;
   void set_focused(Control* c);

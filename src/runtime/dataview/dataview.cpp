@@ -1,16 +1,17 @@
 // The data-view engine: definitions, buffers, items, retrieve and update.
 //
-// The SQL generator here builds every statement from the definition's names
-// alone; values always travel as bound parameters. An Update either writes
+// An Update runs the statements its plan (update_plan.h) works out from the
+// buffers; values always travel as bound parameters. An Update either writes
 // every pending row or leaves every status as it was.
 #include "runtime/dataview/dataview.h"
 
 #include <algorithm>
-#include <map>
 
 #include "runtime/dataview/dataview_internal.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/dataview/format.h"
+#include "runtime/dataview/update_plan.h"
+#include "runtime/db/sql_scanner.h"
 #include "runtime/values/gbk.h"
 #include "runtime/core/object.h"
 
@@ -835,11 +836,6 @@ DataView* DataView::nested_report(std::string_view object, long row) {
 
 namespace {
 
-bool ident_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
-
 Value as_argument(const Value& v, dw::ArgType t) {
   if (v.is_null()) return v;
   switch (t) {
@@ -852,44 +848,20 @@ Value as_argument(const Value& v, dw::ArgType t) {
 
 }  // namespace
 
+// Every `:name` becomes a `?` bound to the argument of that name, converted to
+// its declared type; a name the definition does not declare takes the next
+// value after the declared ones (one value per distinct name). A bare `?`
+// takes the values in turn. Quoted text and comments are copied as they are.
 bool DataView::build_sql(const std::string& sql, const std::vector<Value>& args, std::string& out,
                          std::vector<Value>& params) const {
   out.clear();
   params.clear();
-  std::vector<std::string> other_names;
+  std::vector<std::string_view> other_names;
   size_t next_q = 0;
   auto value_at = [&](size_t i) { return i < args.size() ? args[i] : Value(); };
-  for (size_t i = 0; i < sql.size(); ++i) {
-    char c = sql[i];
-    if (c == '\'' || c == '"') {
-      size_t j = i + 1;
-      while (j < sql.size()) {
-        if (sql[j] == c) {
-          if (j + 1 < sql.size() && sql[j + 1] == c) { j += 2; continue; }
-          break;
-        }
-        ++j;
-      }
-      out.append(sql, i, std::min(j, sql.size() - 1) - i + 1);
-      i = j;
-      continue;
-    }
-    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-      size_t j = sql.find('\n', i);
-      if (j == std::string::npos) j = sql.size();
-      out.append(sql, i, j - i);
-      i = j - 1;
-      continue;
-    }
-    if (c == ':' && i + 1 < sql.size() && sql[i + 1] == ':') {
-      out += "::";
-      ++i;
-      continue;
-    }
-    if (c == ':' && i + 1 < sql.size() && ident_start(sql[i + 1]) && (i == 0 || !ident_char(sql[i - 1]))) {
-      size_t j = i + 1;
-      while (j < sql.size() && ident_char(sql[j])) ++j;
-      std::string name = sql.substr(i + 1, j - i - 1);
+  for (const SqlToken& token : scan_sql(sql)) {
+    if (token.kind == SqlTokenKind::Argument) {
+      const std::string_view name = token.argument_name();
       Value v;
       bool found = false;
       for (size_t a = 0; a < work_.arguments.size(); ++a) {
@@ -907,16 +879,13 @@ bool DataView::build_sql(const std::string& sql, const std::vector<Value>& args,
       }
       out += '?';
       params.push_back(std::move(v));
-      i = j - 1;
-      continue;
-    }
-    if (c == '?') {
+    } else if (token.kind == SqlTokenKind::Placeholder) {
       out += '?';
       params.push_back(args.empty() ? Value() : args[next_q % args.size()]);
       ++next_q;
-      continue;
+    } else {
+      out += token.text;
     }
-    out += c;
   }
   return true;
 }
@@ -992,242 +961,73 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
 
 // ------------------------------------------------------------------ update
 
-namespace {
-
-struct Statement {
-  enum Kind { Insert, UpdateRow, Delete } kind;
-  const std::string* sql;  // shared by every row with the same shape
-  std::vector<Value> params;
-  DwBuffer buffer;
-  size_t index;
-};
-
-}  // namespace
-
 int DataView::Update(bool accept, bool reset) {
   if (!has_definition_) return -1;
   if (accept && AcceptText() != 1) return -1;
-
-  const int n = column_count();
-  const std::string& table = work_.update_table;
-  std::vector<int> keys;
-  int identity = -1;
-  for (int c = 0; c < n; ++c) {
-    const auto& col = work_.columns[static_cast<size_t>(c)];
-    if (col.is_key) keys.push_back(c);
-    if (col.is_identity && identity < 0) identity = c;
-  }
-  auto name_of = [&](int c) { return work_.columns[static_cast<size_t>(c)].update_name(); };
-
-  // Statements of the same shape share one text: a shape names the columns
-  // written. A key value that is null cannot name one row, so such a row
-  // makes the whole Update impossible rather than reach every row without a
-  // key.
-  std::map<std::string, std::string> texts;
-  auto key_values = [&](const dw::Row& r, std::vector<Value>& params) {
-    for (int c : keys) {
-      const Value* ov = r.change ? r.change->original_of(c) : nullptr;
-      Value v = ov ? *ov : r.get(c);
-      if (v.is_null()) return false;
-      params.push_back(std::move(v));
-    }
-    return true;
-  };
-  auto where_text = [&] {
-    std::string w = " WHERE ";
-    for (size_t k = 0; k < keys.size(); ++k) {
-      if (k) w += " AND ";
-      w += name_of(keys[k]);
-      w += " = ?";
-    }
-    return w;
-  };
-  // A row's key as one comparable text, as stored (`written` false) or as the
-  // Update leaves it.
-  auto key_text = [&](const dw::Row& r, bool written) {
-    std::string k;
-    for (int c : keys) {
-      const auto& col = work_.columns[static_cast<size_t>(c)];
-      const Value* ov = r.change ? r.change->original_of(c) : nullptr;
-      bool takes_new = written && col.is_updatable && !col.is_identity && r.change && r.change->modified(c);
-      Value v = (ov && !takes_new) ? *ov : r.get(c);
-      k += static_cast<char>('0' + static_cast<int>(v.type()));
-      k += v.is_decimal() ? v.decimal().normalized().to_string() : v.to_text();
-      k += '\x1f';
-    }
-    return k;
-  };
-
-  // Deletes first, then updates, then inserts: a key that a deleted or
-  // renamed row gives up is free before another row takes it.
-  std::vector<Statement> deletes, updates, inserts;
-  std::vector<std::pair<std::string, std::string>> renames;  // old and new key of each update
-  bool impossible = false;
-  std::string shape;
-  for (size_t i = 0; i < delete_.size(); ++i) {
-    const dw::Row& r = delete_[i];
-    if (r.status == RowStatus::New || r.status == RowStatus::NewModified) continue;
-    if (table.empty() || keys.empty()) { impossible = true; break; }
-    Statement s{Statement::Delete, nullptr, {}, DwBuffer::Delete, i};
-    if (!key_values(r, s.params)) { impossible = true; break; }
-    auto [it, fresh] = texts.try_emplace("D");
-    if (fresh) it->second = "DELETE FROM " + table + where_text();
-    s.sql = &it->second;
-    deletes.push_back(std::move(s));
-  }
-  for (DwBuffer b : {DwBuffer::Primary, DwBuffer::Filter}) {
-    const auto& buf = buffer(b);
-    for (size_t i = 0; i < buf.size() && !impossible; ++i) {
-      const dw::Row& r = buf[i];
-      if (r.status == RowStatus::NewModified) {
-        if (table.empty()) { impossible = true; break; }
-        Statement s{Statement::Insert, nullptr, {}, b, i};
-        std::vector<Value> vals = r.values(n);
-        shape = "I";
-        std::vector<int> written;
-        for (int c = 0; c < n; ++c) {
-          const auto& col = work_.columns[static_cast<size_t>(c)];
-          if (!(col.is_updatable || col.is_key) || col.is_identity || vals[static_cast<size_t>(c)].is_null())
-            continue;
-          written.push_back(c);
-          shape += std::to_string(c) + ",";
-          s.params.push_back(std::move(vals[static_cast<size_t>(c)]));
-        }
-        auto [it, fresh] = texts.try_emplace(shape);
-        if (fresh) {
-          std::string cols, marks;
-          for (int c : written) {
-            if (!cols.empty()) { cols += ", "; marks += ", "; }
-            cols += name_of(c);
-            marks += '?';
-          }
-          it->second = cols.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                    : "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")";
-        }
-        s.sql = &it->second;
-        inserts.push_back(std::move(s));
-      } else if (r.status == RowStatus::DataModified && r.change) {
-        Statement s{Statement::UpdateRow, nullptr, {}, b, i};
-        shape = "U";
-        std::vector<int> changed;
-        for (int c = 0; c < n; ++c) {
-          const auto& col = work_.columns[static_cast<size_t>(c)];
-          if (col.is_updatable && !col.is_identity && r.change->modified(c)) {
-            changed.push_back(c);
-            shape += std::to_string(c) + ",";
-            s.params.push_back(r.get(c));
-          }
-        }
-        if (changed.empty()) continue;
-        if (table.empty() || keys.empty()) { impossible = true; break; }
-        if (!key_values(r, s.params)) { impossible = true; break; }
-        auto [it, fresh] = texts.try_emplace(shape);
-        if (fresh) {
-          std::string sql = "UPDATE " + table + " SET ";
-          for (size_t k = 0; k < changed.size(); ++k) {
-            if (k) sql += ", ";
-            sql += name_of(changed[k]) + " = ?";
-          }
-          it->second = sql + where_text();
-        }
-        s.sql = &it->second;
-        updates.push_back(std::move(s));
-        renames.emplace_back(key_text(r, false), key_text(r, true));
-      }
-    }
-  }
-  if (impossible) return -1;
-
-  // Updates that keep their key go first, in row order; a row whose new key
-  // another pending row still holds waits until that row has moved on. Rows
-  // that wait on each other (two keys swapped) keep their order and fail on
-  // the table's unique key, as they would have anyway.
-  std::vector<Statement> work = std::move(deletes);
-  {
-    std::vector<size_t> renamed;
-    std::unordered_map<std::string, long> held;  // old keys of renames not yet written
-    for (size_t u = 0; u < updates.size(); ++u) {
-      if (renames[u].first == renames[u].second) {
-        work.push_back(std::move(updates[u]));
-      } else {
-        renamed.push_back(u);
-        ++held[renames[u].first];
-      }
-    }
-    std::vector<char> done(renamed.size(), 0);
-    size_t left = renamed.size();
-    while (left > 0) {
-      bool progress = false;
-      for (size_t k = 0; k < renamed.size(); ++k) {
-        if (done[k]) continue;
-        size_t u = renamed[k];
-        auto it = held.find(renames[u].second);
-        if (it != held.end() && it->second > 0) continue;
-        --held[renames[u].first];
-        work.push_back(std::move(updates[u]));
-        done[k] = 1;
-        --left;
-        progress = true;
-      }
-      if (!progress) {
-        for (size_t k = 0; k < renamed.size(); ++k)
-          if (!done[k]) work.push_back(std::move(updates[renamed[k]]));
-        break;
-      }
-    }
-  }
-  for (auto& s : inserts) work.push_back(std::move(s));
-  if (work.empty()) {
+  const dw::UpdatePlan plan = dw::plan_update(work_, primary_, filter_, delete_);
+  if (plan.refused) return -1;
+  if (plan.statements.empty()) {
     if (reset) ResetUpdate();
     return 1;
   }
   if (trans_ == nullptr || !trans_->IsConnected()) return -1;
   if (raise_updatestart() != 0) return 0;
+  std::vector<GeneratedId> ids;
+  if (!run_update(plan, ids)) return -1;
+  remember_for_rollback(plan);
+  take_generated_ids(plan.identity, ids);
+  if (reset) ResetUpdate();
+  raise_updateend(plan.inserts, plan.updates, plan.deletes);
+  return 1;
+}
 
-  struct NewId {
-    DwBuffer buffer;
-    size_t index;
-    int64_t id;
-  };
-  std::vector<NewId> ids;
-  long inserted = 0, updated = 0, deleted = 0;
-  std::string id_name = identity >= 0 ? work_.columns[static_cast<size_t>(identity)].update_name() : "";
-  for (const auto& s : work) {
+// Runs the statements in order; the first that fails (or finds no row to
+// change) raises dberror and stops the Update with nothing changed in the
+// buffers.
+bool DataView::run_update(const dw::UpdatePlan& plan, std::vector<GeneratedId>& ids) {
+  using Kind = dw::PlannedStatement::Kind;
+  const std::string id_name =
+      plan.identity >= 0 ? work_.columns[static_cast<size_t>(plan.identity)].update_name() : "";
+  for (const auto& s : plan.statements) {
     int rc;
-    if (s.kind == Statement::Insert && identity >= 0) {
+    if (s.kind == Kind::Insert && plan.identity >= 0) {
       int64_t id = 0;
-      rc = trans_->ExecuteInsert(*s.sql, s.params, id_name, id);
+      rc = trans_->ExecuteInsert(plan.sql(s), s.params, id_name, id);
       if (rc == 0) ids.push_back({s.buffer, s.index, id});
     } else {
-      rc = trans_->Execute(*s.sql, s.params);
+      rc = trans_->Execute(plan.sql(s), s.params);
     }
-    bool ok = rc == 0 && !(s.kind != Statement::Insert && trans_->SQLNRows == 0);
-    if (!ok) {
+    if (rc != 0 || (s.kind != Kind::Insert && trans_->SQLNRows == 0)) {
       long row = static_cast<long>(s.index) + 1;
-      raise_dberror(trans_->SQLDBCode != 0 ? trans_->SQLDBCode : trans_->SQLCode, *s.sql, row);
-      return -1;
+      raise_dberror(trans_->SQLDBCode != 0 ? trans_->SQLDBCode : trans_->SQLCode, plan.sql(s), row);
+      return false;
     }
-    if (s.kind == Statement::Insert) ++inserted;
-    else if (s.kind == Statement::UpdateRow) ++updated;
-    else ++deleted;
   }
+  return true;
+}
 
-  // Remember what the rows were, for a rollback of this transaction.
-  if (!trans_->AutoCommit()) {
-    if (!restore_) restore_ = std::make_unique<Restore>();
-    for (const auto& s : work) {
-      if (s.kind == Statement::Delete) continue;
-      const dw::Row& r = buffer(s.buffer)[s.index];
-      if (!restore_->seen.insert(r.uid).second) continue;
-      Restore::RowState st;
-      st.uid = r.uid;
-      st.status = r.status;
-      if (r.change) st.change = std::make_unique<dw::RowChange>(*r.change);
-      if (identity >= 0 && s.kind == Statement::Insert) st.before.emplace_back(identity, r.get(identity));
-      restore_->rows.push_back(std::move(st));
-    }
-    for (const auto& r : delete_) restore_->seen.insert(r.uid);
+// Remembers what the written rows were, for a rollback of this transaction.
+void DataView::remember_for_rollback(const dw::UpdatePlan& plan) {
+  if (trans_->AutoCommit()) return;
+  if (!restore_) restore_ = std::make_unique<Restore>();
+  for (const auto& s : plan.statements) {
+    if (s.kind == dw::PlannedStatement::Kind::Delete) continue;
+    const dw::Row& r = buffer(s.buffer)[s.index];
+    if (!restore_->seen.insert(r.uid).second) continue;
+    Restore::RowState st;
+    st.uid = r.uid;
+    st.status = r.status;
+    if (r.change) st.change = std::make_unique<dw::RowChange>(*r.change);
+    if (plan.identity >= 0 && s.kind == dw::PlannedStatement::Kind::Insert)
+      st.before.emplace_back(plan.identity, r.get(plan.identity));
+    restore_->rows.push_back(std::move(st));
   }
+  for (const auto& r : delete_) restore_->seen.insert(r.uid);
+}
+
+// New rows take the ids the database generated for them.
+void DataView::take_generated_ids(int identity, const std::vector<GeneratedId>& ids) {
+  const int n = column_count();
   for (const auto& id : ids) {
     dw::Row& r = buffer(id.buffer)[id.index];
     r.set(identity, Value(static_cast<long long>(id.id)), n);
@@ -1236,9 +1036,6 @@ int DataView::Update(bool accept, bool reset) {
       notify([&](DataViewObserver& o) { o.row_changed(row, identity + 1); });
     }
   }
-  if (reset) ResetUpdate();
-  raise_updateend(inserted, updated, deleted);
-  return 1;
 }
 
 // ------------------------------------------------------------------ rollback

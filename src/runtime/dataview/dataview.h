@@ -36,10 +36,13 @@
 
 namespace rt {
 
-enum class DwBuffer { Primary, Filter, Delete };  // Primary!, Filter!, Delete!
+using DwBuffer = dw::Buffer;                     // Primary!, Filter!, Delete!
 using DwItemStatus = dw::RowStatus;              // NotModified!, DataModified!, New!, NewModified!
 
 class DataView;
+namespace dw {
+struct UpdatePlan;
+}
 
 // A column as scripts name it: by name ("p_id") or by number (1-based).
 class ColumnRef {
@@ -325,6 +328,16 @@ class DataView : private TransactionListener {
   bool find_target(std::string_view object, AttributeTarget& t) const;
   void rebuild_child(int col);
   const dw::Expression* cached_expression(const std::string& text) const;
+
+  // Update: runs the plan, then keeps what a rollback gives back.
+  struct GeneratedId {
+    DwBuffer buffer;
+    size_t index;
+    int64_t id;
+  };
+  bool run_update(const dw::UpdatePlan& plan, std::vector<GeneratedId>& ids);
+  void remember_for_rollback(const dw::UpdatePlan& plan);
+  void take_generated_ids(int identity, const std::vector<GeneratedId>& ids);
 
   // Rollback bookkeeping.
   void transaction_committed() override;

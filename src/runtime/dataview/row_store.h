@@ -25,6 +25,8 @@
 namespace rt::dw {
 
 enum class RowStatus { NotModified, DataModified, New, NewModified };
+// The buffer a view keeps a row in.
+enum class Buffer { Primary, Filter, Delete };
 
 // Builds one row block from values appended column by column.
 class RowWriter {

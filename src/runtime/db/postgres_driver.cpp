@@ -11,144 +11,40 @@
 #include <initializer_list>
 #include <vector>
 
+#include "runtime/db/sql_scanner.h"
 #include "runtime/values/text_util.h"
 
 namespace rt {
 
 // ------------------------------------------------------------------ rewriting
 //
-// The statement is cut into tokens the way the server's own lexer would cut
-// it, so that nothing inside quoted text, a quoted name, a dollar-quoted body
-// or a comment is ever taken for a placeholder or a keyword. The rewriting
-// then works on tokens only and copies everything else byte for byte.
+// The statement is read as the runtime's SQL scanner cuts it, so that nothing
+// inside quoted text, a quoted name, a dollar-quoted body or a comment is ever
+// taken for a placeholder or a keyword. The rewriting then works on tokens
+// only and copies everything else byte for byte.
 
 namespace {
 
-enum class Tok { Space, Word, String, QuotedName, Placeholder, Open, Close, Comma, Semicolon, Other };
-
-struct Token {
-  Tok kind;
-  std::string_view text;
-};
-
-bool word_start(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool word_char(unsigned char c) { return word_start(c) || std::isdigit(c) || c == '$'; }
-
-// End of a quoted run opened at `i` by `quote`; a doubled quote stays inside,
-// and so does a backslash-escaped one when `backslashes` (E'...' strings).
-size_t quoted_end(std::string_view sql, size_t i, char quote, bool backslashes) {
-  const size_t n = sql.size();
-  ++i;
-  while (i < n) {
-    if (backslashes && sql[i] == '\\') {
-      i += 2;
-      continue;
-    }
-    if (sql[i] == quote) {
-      if (i + 1 < n && sql[i + 1] == quote) {
-        i += 2;
-        continue;
-      }
-      return i + 1;
-    }
-    ++i;
-  }
-  return n;
+bool is_word(const SqlToken& t, std::string_view w) {
+  return t.kind == SqlTokenKind::Word && dw::iequals(t.text, w);
 }
 
-// The opening delimiter of a dollar-quoted body at `i` ("$$" or "$tag$"),
-// or an empty view when there is none.
-std::string_view dollar_tag(std::string_view sql, size_t i) {
-  size_t j = i + 1;
-  if (j < sql.size() && word_start(static_cast<unsigned char>(sql[j]))) {
-    while (j < sql.size() && word_char(static_cast<unsigned char>(sql[j])) && sql[j] != '$') ++j;
-  }
-  if (j < sql.size() && sql[j] == '$') return sql.substr(i, j + 1 - i);
-  return {};
-}
-
-std::vector<Token> tokenize(std::string_view sql) {
-  std::vector<Token> out;
-  size_t i = 0;
-  const size_t n = sql.size();
-  while (i < n) {
-    const size_t start = i;
-    const unsigned char c = static_cast<unsigned char>(sql[i]);
-    Tok kind = Tok::Other;
-    if (std::isspace(c)) {
-      while (i < n && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-      kind = Tok::Space;
-    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      while (i < n && sql[i] != '\n') ++i;
-      kind = Tok::Space;
-    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      // Block comments nest on this server.
-      int depth = 0;
-      while (i < n) {
-        if (sql[i] == '/' && i + 1 < n && sql[i + 1] == '*') {
-          ++depth;
-          i += 2;
-        } else if (sql[i] == '*' && i + 1 < n && sql[i + 1] == '/') {
-          i += 2;
-          if (--depth == 0) break;
-        } else {
-          ++i;
-        }
-      }
-      kind = Tok::Space;
-    } else if (c == '\'') {
-      i = quoted_end(sql, i, '\'', false);
-      kind = Tok::String;
-    } else if ((c == 'e' || c == 'E') && i + 1 < n && sql[i + 1] == '\'') {
-      i = quoted_end(sql, i + 1, '\'', true);
-      kind = Tok::String;
-    } else if (c == '"') {
-      i = quoted_end(sql, i, '"', false);
-      kind = Tok::QuotedName;
-    } else if (c == '$' && !dollar_tag(sql, i).empty()) {
-      const std::string_view tag = dollar_tag(sql, i);
-      const size_t end = sql.find(tag, i + tag.size());
-      i = end == std::string_view::npos ? n : end + tag.size();
-      kind = Tok::String;
-    } else if (word_start(c) || std::isdigit(c) || c == '$') {
-      // Names, keywords, numbers and $n parameters.
-      ++i;
-      while (i < n && word_char(static_cast<unsigned char>(sql[i]))) ++i;
-      kind = Tok::Word;
-    } else {
-      ++i;
-      kind = c == '?'   ? Tok::Placeholder
-             : c == '(' ? Tok::Open
-             : c == ')' ? Tok::Close
-             : c == ',' ? Tok::Comma
-             : c == ';' ? Tok::Semicolon
-                        : Tok::Other;
-    }
-    out.push_back({kind, sql.substr(start, i - start)});
-  }
-  return out;
-}
-
-bool is_word(const Token& t, std::string_view w) {
-  return t.kind == Tok::Word && dw::iequals(t.text, w);
-}
-
-bool is_any_word(const Token& t, std::initializer_list<std::string_view> words) {
+bool is_any_word(const SqlToken& t, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words) {
     if (is_word(t, w)) return true;
   }
   return false;
 }
 
-size_t next_significant(const std::vector<Token>& toks, size_t i) {
-  while (i < toks.size() && toks[i].kind == Tok::Space) ++i;
+size_t next_significant(const std::vector<SqlToken>& toks, size_t i) {
+  while (i < toks.size() && toks[i].is_space()) ++i;
   return i;
 }
 
-size_t previous_significant(const std::vector<Token>& toks, size_t i) {
+size_t previous_significant(const std::vector<SqlToken>& toks, size_t i) {
   while (i > 0) {
     --i;
-    if (toks[i].kind != Tok::Space) return i;
+    if (!toks[i].is_space()) return i;
   }
   return toks.size();
 }
@@ -156,7 +52,7 @@ size_t previous_significant(const std::vector<Token>& toks, size_t i) {
 // Words that end an ORDER BY list at its own level of parentheses. The
 // window-frame words end it only after a whole item ("order by a rows
 // between ..."), since they may also name a column.
-bool ends_order_by(const Token& t, bool item_started) {
+bool ends_order_by(const SqlToken& t, bool item_started) {
   if (is_any_word(t, {"limit", "offset", "fetch", "for", "union", "except", "intersect",
                       "returning", "window"})) {
     return true;
@@ -166,7 +62,7 @@ bool ends_order_by(const Token& t, bool item_started) {
 
 // Words that end the pattern of a LIKE: everything that binds more loosely
 // than LIKE itself, and the clauses that may follow a condition.
-bool ends_pattern(const Token& t) {
+bool ends_pattern(const SqlToken& t) {
   return is_any_word(t, {"and",    "or",        "not",    "is",     "isnull",  "notnull",
                          "escape", "then",      "else",   "when",   "end",     "between",
                          "in",     "like",      "ilike",  "similar", "from",   "where",
@@ -181,19 +77,22 @@ bool ends_pattern(const Token& t) {
 // explicit ESCAPE '' (SQLite's LIKE has no escape character, so a backslash
 // must match itself here too); toks.size() when it has its own ESCAPE or is
 // the ANY/ALL form, which takes none.
-size_t pattern_end(const std::vector<Token>& toks, size_t like) {
+size_t pattern_end(const std::vector<SqlToken>& toks, size_t like) {
   const size_t none = toks.size();
   size_t last = none;
   int depth = 0;
   int cases = 0;
   for (size_t k = next_significant(toks, like + 1); k < toks.size(); ++k) {
-    const Token& t = toks[k];
-    if (t.kind == Tok::Space) continue;
+    const SqlToken& t = toks[k];
+    if (t.is_space()) continue;
     if (last == none && is_any_word(t, {"any", "all", "some"})) return none;
     if (depth == 0) {
-      if (t.kind == Tok::Close || t.kind == Tok::Comma || t.kind == Tok::Semicolon) break;
+      if (t.kind == SqlTokenKind::Close || t.kind == SqlTokenKind::Comma ||
+          t.kind == SqlTokenKind::Semicolon) {
+        break;
+      }
       const bool comparison_operator =
-          t.kind == Tok::Other && (t.text == "=" || t.text == "<" || t.text == ">" || t.text == "!");
+          t.kind == SqlTokenKind::Other && (t.text == "=" || t.text == "<" || t.text == ">" || t.text == "!");
       if (comparison_operator) break;
       if (is_word(t, "case")) {
         ++cases;
@@ -203,11 +102,11 @@ size_t pattern_end(const std::vector<Token>& toks, size_t like) {
         if (is_word(t, "escape")) return none;
         break;
       }
-    } else if (t.kind == Tok::Semicolon) {
+    } else if (t.kind == SqlTokenKind::Semicolon) {
       break;
     }
-    if (t.kind == Tok::Open) ++depth;
-    if (t.kind == Tok::Close) --depth;
+    if (t.kind == SqlTokenKind::Open) ++depth;
+    if (t.kind == SqlTokenKind::Close) --depth;
     last = k;
   }
   return last;
@@ -222,7 +121,7 @@ struct Level {
   std::string last, before_last;  // the item's last two tokens, lower case
 };
 
-void note_item_token(Level& lv, const Token& t, size_t out_pos) {
+void note_item_token(Level& lv, const SqlToken& t, size_t out_pos) {
   if (!lv.in_order_by) return;
   lv.item_started = true;
   lv.item_end = out_pos;
@@ -246,7 +145,7 @@ void finish_item(Level& lv, std::string& out) {
 }  // namespace
 
 std::string PostgresDriver::translate_sql(std::string_view sql) {
-  const std::vector<Token> toks = tokenize(sql);
+  const std::vector<SqlToken> toks = scan_sql(sql);
   std::string out;
   out.reserve(sql.size() + 32);
   std::vector<Level> levels(1);
@@ -254,45 +153,46 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
   std::vector<bool> escape_after(toks.size(), false);  // tokens after which ESCAPE '' goes
 
   for (size_t i = 0; i < toks.size(); ++i) {
-    const Token& t = toks[i];
+    const SqlToken& t = toks[i];
     Level& lv = levels.back();
     switch (t.kind) {
-      case Tok::Space:
+      case SqlTokenKind::Space:
+      case SqlTokenKind::Comment:
         out += t.text;
         continue;
-      case Tok::Open:
+      case SqlTokenKind::Open:
         out += t.text;
         note_item_token(lv, t, out.size());
         levels.emplace_back();
         continue;
-      case Tok::Close:
+      case SqlTokenKind::Close:
         finish_item(lv, out);
         if (levels.size() > 1) levels.pop_back();
         out += t.text;
         if (escape_after[i]) out += " ESCAPE ''";
         note_item_token(levels.back(), t, out.size());
         continue;
-      case Tok::Comma:
+      case SqlTokenKind::Comma:
         finish_item(lv, out);
         out += t.text;
         continue;
-      case Tok::Semicolon:
+      case SqlTokenKind::Semicolon:
         finish_item(lv, out);
         lv.in_order_by = false;
         out += t.text;
         continue;
-      case Tok::Placeholder:
+      case SqlTokenKind::Placeholder:
         out += "$" + std::to_string(++placeholder);
         break;
-      case Tok::Word: {
+      case SqlTokenKind::Word: {
         if (lv.in_order_by && ends_order_by(t, lv.item_started)) {
           finish_item(lv, out);
           lv.in_order_by = false;
         }
         // LIKE as a comparison; "(LIKE other_table)" in a CREATE TABLE stays.
         const size_t before = previous_significant(toks, i);
-        const bool comparison = before < toks.size() && toks[before].kind != Tok::Open &&
-                                toks[before].kind != Tok::Comma;
+        const bool comparison = before < toks.size() && toks[before].kind != SqlTokenKind::Open &&
+                                toks[before].kind != SqlTokenKind::Comma;
         if (is_word(t, "like") && comparison) {
           out += "ILIKE";
           const size_t end = pattern_end(toks, i);

@@ -1,9 +1,9 @@
 // The PostgreSQL driver, through libpq.
 //
 // Statements arrive in the runtime's dialect and are rewritten once per SQL
-// text, token by token as the server's lexer reads them, so nothing inside
-// quoted text (also E'...' and $tag$...$tag$), quoted names or comments
-// (nested too) is touched: `?` becomes $1, $2, ...; LIKE becomes ILIKE with
+// text, token by token as the runtime's SQL scanner reads them (this
+// server's lexical rules), so nothing inside quoted text (also E'...' and
+// $tag$...$tag$), quoted names or comments (nested too) is touched: `?` becomes $1, $2, ...; LIKE becomes ILIKE with
 // ESCAPE '' after its whole pattern expression (SQLite's LIKE ignores ASCII
 // letter case and has no escape character); and every ORDER BY item, in
 // subqueries, aggregates and window definitions alike, gets NULLS FIRST when

@@ -1,0 +1,302 @@
+// The asset's photo on the card: showing it (wf_showpic), uploading,
+// deleting, and the full-screen view (see w_product_fixedadd.h and
+// photo_files.h).
+//
+// gs_photo chooses the storage: "0" the bytes in product_photo_fixed.photo
+// (the internet edition, gs_softtype "1", sends them to the photo server
+// instead), "1" only the picture file's path in product_photo_fixed.path,
+// anything else no photos. Showing follows "softtype" of config.ini rather
+// than gs_softtype. The table holds at most one row per asset, inserted by
+// the first upload. Every statement binds the number, the path and the bytes;
+// every path shown goes into the form quoted; the picture viewer is started
+// with its arguments as a vector.
+
+#include "card/photo_files.h"
+#include "card/w_product_fixedadd.h"
+#include "host/frame/functions.h"
+#include "host/frame/globals.h"
+#include "host/services/externals.h"
+#include "host/services/file_names.h"
+#include "runtime/builtins/builtins.h"
+#include "runtime/builtins/builtins_ui.h"
+#include "runtime/core/external_functions.h"
+#include "runtime/dataview/modify_syntax.h"
+
+namespace card {
+
+namespace {
+
+using host::sqlca;
+
+constexpr long kDatabasePhotoLimit = 204800;
+constexpr long kPathPhotoLimit = 1048576;
+
+constexpr const char* kNumberEmpty = "编号不能为空！";
+constexpr const char* kDuplicateNumber = "编号重复";
+constexpr const char* kTooLargeForDatabase = "请勿上传超过200KB的图片，这样将会影响数据库的性能";
+constexpr const char* kTooLargeForPath = "请勿上传超过1MB的图片，这样将无法显示！";
+constexpr const char* kNotJpeg = "该文件不是标准的JPG，请用图像工具另存为JPG后再上传";
+constexpr const char* kSourceMissing = "图片文件不存在";
+constexpr const char* kDiskFull = "软件所在安装盘空间不够，请清理磁盘！";
+constexpr const char* kOperationError = "操作错误";
+constexpr const char* kNoDeleteOnline = "互联网版不能删除，请直接上传图片替换";
+constexpr const char* kAskDelete = "确定删除图片吗？";
+constexpr const char* kDeleteFailed = "删除图片失败";
+
+bool database_mode() { return host::gs_photo == "0"; }
+bool path_mode() { return host::gs_photo == "1"; }
+
+std::string text_of(const rt::Value& v) { return v.is_null() ? std::string() : v.to_text(); }
+
+// The stored path of the asset's photo; null when there is no row or no path.
+rt::Value stored_path(const std::string& number) {
+  rt::Value path;
+  if (sqlca.SelectInto("select path from product_photo_fixed where p_id = ?", {number}, {&path}) != 0)
+    return rt::Value();
+  return path;
+}
+
+bool holds_a_path(const rt::Value& path) { return !path.is_null() && !rt::Trim(path.to_text()).empty(); }
+
+// The file's whole content, read in rounds of at most kFileReadMax bytes.
+rt::Blob read_in_rounds(const std::string& path, int64_t length) {
+  rt::Blob bytes;
+  const int file = rt::FileOpen(path, rt::FileMode::Stream, rt::FileAccess::Read);
+  const int64_t rounds = (length + rt::kFileReadMax - 1) / rt::kFileReadMax;
+  int64_t position = 0;
+  for (int64_t round = 0; round < rounds; ++round) {
+    rt::Blob chunk;
+    const long read = rt::FileRead(file, chunk);
+    if (read <= 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
+    position += read;
+    rt::FileSeek(file, position, rt::SeekFrom::Beginning);
+  }
+  rt::FileClose(file);
+  return bytes;
+}
+
+// The optional dialog library's two entry points, called while it exists.
+void dialog_library(const char* entry) {
+  if (rt::FileExists(host::gs_path + host::kDialogLibrary)) rt::CallExternal(host::kDialogLibrary, entry);
+}
+
+// Whether the chosen file is a JPEG by its content.
+bool is_jpeg(const std::string& path, int64_t length) {
+  std::string type;
+  host::f_getpicturetype(path, static_cast<long>(length), type);
+  return type == "jpg";
+}
+
+void start_viewer(const std::string& file) {
+  rt::Run("rundll32.exe", {host::gs_sysdir + "shimgvw.dll,ImageView_Fullscreen", file});
+}
+
+}  // namespace
+
+// Names of the photo files --------------------------------------------------------------------
+
+std::string photo_cache_folder() { return host::gs_path + "photofixed"; }
+std::string photo_cache_file(const std::string& number) {
+  return photo_cache_folder() + "/" + host::safe_file_name(number) + ".JPG";
+}
+std::string photo_copy_folder() { return host::gs_path + "photo"; }
+std::string photo_copy_file(const std::string& number) {
+  return photo_copy_folder() + "/" + host::safe_file_name(number) + ".jpg";
+}
+std::string deleted_picture() { return photo_copy_folder() + "/nopic.jpg"; }
+std::string upload_failed_picture() { return photo_cache_folder() + "/nopic.JPG"; }
+
+// Showing ------------------------------------------------------------------------------------------
+
+void w_product_fixedadd::show_picture(const std::string& file) {
+  dw_1->Modify("p_1.filename='" + rt::dw::quote_modify_value(file) + "'");
+}
+
+void w_product_fixedadd::wf_showpic(const std::string& ls_id) {
+  const std::string edition = rt::ProfileString(host::gs_path + "config.ini", "softinfo", "softtype", "");
+
+  if (database_mode()) {
+    if (!rt::DirectoryExists(photo_cache_folder())) rt::CreateDirectory(photo_cache_folder());
+    const std::string cache = photo_cache_file(ls_id);
+    if (edition == "1") {
+      if (!rt::FileExists(cache))
+        host::gl_load.ue_send(host::photo_address(host::gs_photoserverurl, host::gl_photoserverport,
+                                                  host::gs_softusername, ls_id),
+                              photo_cache_folder());
+      show_picture(is_jpeg(cache, rt::FileLength(cache)) ? cache : kNoPicture);
+      return;
+    }
+    rt::Value bytes;
+    sqlca.SelectBlob("select photo from product_photo_fixed where p_id = ?", {ls_id}, bytes);
+    if (!bytes.is_blob() || bytes.blob().empty()) {
+      show_picture(kNoPicture);
+      return;
+    }
+    host::f_filewrite(bytes.blob(), cache);
+    show_picture(cache);
+  } else if (path_mode()) {
+    ls_photopath = stored_path(ls_id);
+    if (holds_a_path(ls_photopath)) {
+      show_picture(ls_photopath.to_text());
+      ls_photopath = rt::Value("");
+      cb_photo->Enabled = true;
+    } else {
+      show_picture(kNoPicture);
+      cb_photo->Enabled = false;
+    }
+  }
+}
+
+// Whose photo the commands may touch ------------------------------------------------------------------
+
+bool w_product_fixedadd::names_another_asset(const rt::Value& number) {
+  if (number.is_null()) return false;
+  rt::Value count(0L);
+  sqlca.SelectInto("select count(1) from Product_fixed where p_id = ?", {number}, {&count});
+  if (count.to_long() < 1) return false;
+  // The form's own stored asset keeps its photo commands.
+  return !(holds_stored_row() && dw_1->GetItemString(1, "p_id", rt::DwBuffer::Primary, true) == number);
+}
+
+// Uploading -------------------------------------------------------------------------------------------------
+
+void w_product_fixedadd::cb_addphoto_clicked() {
+  dw_1->AcceptText();
+  const std::string number = rt::Trim(text_of(dw_1->GetItemString(1, "p_id")));
+  if (number.empty()) {
+    host::f_showwarn(kNumberEmpty);
+    return;
+  }
+  if (names_another_asset(rt::Value(number))) {
+    host::f_showinfo(kDuplicateNumber);
+    return;
+  }
+  rt::Value stored_rows(0L);
+  sqlca.SelectInto("select count(1) from product_photo_fixed where p_id = ?", {number}, {&stored_rows});
+
+  dialog_library("StartChgCommDlg");
+  if (database_mode()) upload_to_database(number, stored_rows.to_long());
+  else if (path_mode()) upload_path(number, stored_rows.to_long());
+  dialog_library("StopChgCommDlg");
+}
+
+void w_product_fixedadd::upload_to_database(const std::string& number, long stored_rows) {
+  std::string path, file;
+  if (rt::GetFileOpenName("选择文件", path, file, "JPG", "图片文件(*.JPG),*.JPG") != 1) return;
+  const int64_t length = rt::FileLength(path);
+  if (length > kDatabasePhotoLimit) {
+    host::f_showerror(kTooLargeForDatabase);
+    return;
+  }
+  if (!is_jpeg(path, length)) {
+    host::f_showwarn(kNotJpeg);
+    return;
+  }
+  const rt::Blob bytes = read_in_rounds(path, length);
+  if (!rt::DirectoryExists(photo_cache_folder())) rt::CreateDirectory(photo_cache_folder());
+  const std::string cache = photo_cache_file(number);
+  host::f_filewrite(bytes, cache);
+  show_picture(cache);
+  rt::Beep(1);
+
+  if (host::gs_softtype == "1") {
+    const std::string answer = host::gl_load.uf_uppic(host::gs_softusername, number + ".jpg", bytes,
+                                                      host::gs_photoserverurl, host::gl_photoserverport);
+    if (answer != "OK") {
+      host::f_showwarn("错误：" + answer);
+      show_picture(upload_failed_picture());
+    }
+    return;
+  }
+  // Each statement commits itself; a row without bytes counts as no photo.
+  sqlca.SetAutoCommit(true);
+  const bool stored =
+      (stored_rows > 0 || sqlca.Execute("insert into product_photo_fixed (p_id) values (?)", {number}) == 0) &&
+      sqlca.UpdateBlob("update product_photo_fixed set photo = ? where p_id = ?", bytes, {number}) == 0;
+  sqlca.SetAutoCommit(false);
+  if (!stored) {
+    // The card shows what is stored, not the photo that was refused.
+    host::f_showwarn(kOperationError);
+    wf_showpic(number);
+  }
+}
+
+void w_product_fixedadd::upload_path(const std::string& number, long stored_rows) {
+  std::string path, file;
+  if (rt::GetFileOpenName("选择文件", path, file, "图片文件", "JPG(.JPG),*.JPG") != 1) return;
+  const int64_t length = rt::FileLength(path);
+  if (length > kPathPhotoLimit) {
+    host::f_showerror(kTooLargeForPath);
+    return;
+  }
+  if (!is_jpeg(path, length)) {
+    host::f_showwarn(kNotJpeg);
+    return;
+  }
+  if (!rt::DirectoryExists(photo_copy_folder())) rt::CreateDirectory(photo_copy_folder());
+  switch (rt::FileCopy(path, photo_copy_file(number), true)) {
+    case 1:
+      break;
+    case -1:
+      host::f_showerror(kSourceMissing);
+      return;
+    case -2:
+      host::f_showerror(kDiskFull);
+      return;
+    default:
+      host::f_showwarn(kOperationError);
+      return;
+  }
+  if (stored_rows == 0) sqlca.Execute("insert into product_photo_fixed (p_id, path) values (?, ?)", {number, path});
+  else sqlca.Execute("update product_photo_fixed set path = ? where p_id = ?", {path, number});
+  if (sqlca.SQLCode != 0 || sqlca.Commit() != 0) {
+    sqlca.Rollback();
+    host::f_showwarn(kOperationError);
+    return;
+  }
+  show_picture(path);
+  ls_photopath = rt::Value(path);
+}
+
+// Deleting and the full-screen view ---------------------------------------------------------------------------
+
+void w_product_fixedadd::cb_del_clicked() {
+  const long row = dw_1->GetRow();
+  if (host::gs_softtype == "1") {
+    host::f_showwarn(kNoDeleteOnline);
+    return;
+  }
+  // The number as the form holds it: one being typed does not count yet.
+  const rt::Value number = dw_1->GetItemString(row, "p_id");
+  if (names_another_asset(number)) {
+    host::f_showinfo(kDuplicateNumber);
+    return;
+  }
+  if (host::f_showask(kAskDelete, 2) == 2) return;
+
+  bool cleared = true;
+  if (database_mode())
+    cleared = sqlca.Execute("update product_photo_fixed set photo = null where p_id = ?", {number}) == 0;
+  else if (path_mode())
+    cleared = sqlca.Execute("update product_photo_fixed set path = null where p_id = ?", {number}) == 0;
+  // Checked to its commit: the no-photo picture only when the photo is gone.
+  if (!cleared || sqlca.Commit() != 0) {
+    sqlca.Rollback();
+    host::f_showerror(kDeleteFailed);
+    return;
+  }
+  show_picture(deleted_picture());
+}
+
+void w_product_fixedadd::cb_photo_clicked() {
+  const std::string number = text_of(dw_1->GetItemString(1, "p_id"));
+  if (database_mode()) {
+    start_viewer(photo_cache_file(number));
+  } else if (path_mode()) {
+    ls_photopath = stored_path(number);
+    if (holds_a_path(ls_photopath)) start_viewer(ls_photopath.to_text());
+  }
+}
+
+}  // namespace card

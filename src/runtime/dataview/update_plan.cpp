@@ -1,0 +1,239 @@
+// The statements of an Update, from the buffers alone (see update_plan.h).
+#include "runtime/dataview/update_plan.h"
+
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace rt::dw {
+
+namespace {
+
+using Kind = PlannedStatement::Kind;
+
+// Builds the plan step by step; each step reads one buffer or orders what
+// the earlier steps found.
+class Planner {
+ public:
+  explicit Planner(const Definition& def) : def_(def), table_(def.update_table) {
+    for (int c = 0; c < column_count(); ++c) {
+      const Column& col = column(c);
+      if (col.is_key) keys_.push_back(c);
+      if (col.is_identity && plan_.identity < 0) plan_.identity = c;
+    }
+  }
+
+  // Rows of the delete buffer that the table holds.
+  bool plan_deletes(const std::vector<Row>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& r = rows[i];
+      if (r.status == RowStatus::New || r.status == RowStatus::NewModified) continue;
+      if (table_.empty() || keys_.empty()) return false;
+      PlannedStatement s{Kind::Delete, 0, {}, Buffer::Delete, i};
+      if (!add_original_key(r, s.params)) return false;
+      s.text = text_for("D", [&] { return "DELETE FROM " + table_ + where_text(); });
+      deletes_.push_back(std::move(s));
+    }
+    return true;
+  }
+
+  // New rows to insert and changed rows to update, of one buffer.
+  bool plan_rows(const std::vector<Row>& rows, Buffer buffer) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& r = rows[i];
+      if (r.status == RowStatus::NewModified) {
+        if (table_.empty()) return false;
+        inserts_.push_back(insert_of(r, buffer, i));
+      } else if (r.status == RowStatus::DataModified && r.change) {
+        std::vector<int> changed = written_changes(r);
+        if (changed.empty()) continue;
+        if (table_.empty() || keys_.empty()) return false;
+        PlannedStatement s{Kind::Update, 0, {}, buffer, i};
+        for (int c : changed) s.params.push_back(r.get(c));
+        if (!add_original_key(r, s.params)) return false;
+        s.text = update_text(changed);
+        updates_.push_back(std::move(s));
+        renames_.emplace_back(key_text(r, false), key_text(r, true));
+      }
+    }
+    return true;
+  }
+
+  UpdatePlan finish() {
+    plan_.deletes = static_cast<long>(deletes_.size());
+    plan_.updates = static_cast<long>(updates_.size());
+    plan_.inserts = static_cast<long>(inserts_.size());
+    auto& out = plan_.statements;
+    out = std::move(deletes_);
+    for (std::size_t u : update_order()) out.push_back(std::move(updates_[u]));
+    for (auto& s : inserts_) out.push_back(std::move(s));
+    return std::move(plan_);
+  }
+
+  UpdatePlan refuse() {
+    UpdatePlan refused;
+    refused.refused = true;
+    refused.identity = plan_.identity;
+    return refused;
+  }
+
+ private:
+  int column_count() const { return static_cast<int>(def_.columns.size()); }
+  const Column& column(int c) const { return def_.columns[static_cast<std::size_t>(c)]; }
+  std::string name_of(int c) const { return column(c).update_name(); }
+
+  // Statements of the same shape share one text; `shape` names the columns
+  // written.
+  template <class Build>
+  std::size_t text_for(const std::string& shape, Build&& build) {
+    auto [it, fresh] = shapes_.try_emplace(shape, plan_.texts.size());
+    if (fresh) plan_.texts.push_back(build());
+    return it->second;
+  }
+
+  std::string where_text() const {
+    std::string w = " WHERE ";
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      if (k) w += " AND ";
+      w += name_of(keys_[k]) + " = ?";
+    }
+    return w;
+  }
+
+  // The key as retrieved. A null value cannot name one row: false.
+  bool add_original_key(const Row& r, std::vector<Value>& params) const {
+    for (int c : keys_) {
+      const Value* ov = r.change ? r.change->original_of(c) : nullptr;
+      Value v = ov ? *ov : r.get(c);
+      if (v.is_null()) return false;
+      params.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  // The changed columns an UPDATE sets.
+  std::vector<int> written_changes(const Row& r) const {
+    std::vector<int> changed;
+    for (int c = 0; c < column_count(); ++c) {
+      const Column& col = column(c);
+      if (col.is_updatable && !col.is_identity && r.change->modified(c)) changed.push_back(c);
+    }
+    return changed;
+  }
+
+  std::size_t update_text(const std::vector<int>& changed) {
+    std::string shape = "U";
+    for (int c : changed) shape += std::to_string(c) + ",";
+    return text_for(shape, [&] {
+      std::string sql = "UPDATE " + table_ + " SET ";
+      for (std::size_t k = 0; k < changed.size(); ++k) {
+        if (k) sql += ", ";
+        sql += name_of(changed[k]) + " = ?";
+      }
+      return sql + where_text();
+    });
+  }
+
+  // The updatable and key columns that hold a value; the generated one is
+  // the database's to fill.
+  PlannedStatement insert_of(const Row& r, Buffer buffer, std::size_t index) {
+    PlannedStatement s{Kind::Insert, 0, {}, buffer, index};
+    std::vector<Value> values = r.values(column_count());
+    std::vector<int> written;
+    std::string shape = "I";
+    for (int c = 0; c < column_count(); ++c) {
+      const Column& col = column(c);
+      Value& v = values[static_cast<std::size_t>(c)];
+      if (!(col.is_updatable || col.is_key) || col.is_identity || v.is_null()) continue;
+      written.push_back(c);
+      shape += std::to_string(c) + ",";
+      s.params.push_back(std::move(v));
+    }
+    s.text = text_for(shape, [&] {
+      if (written.empty()) return "INSERT INTO " + table_ + " DEFAULT VALUES";
+      std::string cols, marks;
+      for (int c : written) {
+        if (!cols.empty()) { cols += ", "; marks += ", "; }
+        cols += name_of(c);
+        marks += '?';
+      }
+      return "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ")";
+    });
+    return s;
+  }
+
+  // A row's key as one comparable text: as stored (`written` false) or as
+  // its update leaves it.
+  std::string key_text(const Row& r, bool written) const {
+    std::string k;
+    for (int c : keys_) {
+      const Column& col = column(c);
+      const Value* ov = r.change ? r.change->original_of(c) : nullptr;
+      bool takes_new = written && col.is_updatable && !col.is_identity && r.change && r.change->modified(c);
+      Value v = (ov && !takes_new) ? *ov : r.get(c);
+      k += static_cast<char>('0' + static_cast<int>(v.type()));
+      k += v.is_decimal() ? v.decimal().normalized().to_string() : v.to_text();
+      k += '\x1f';
+    }
+    return k;
+  }
+
+  // Updates that keep their key first, in row order; then each row whose new
+  // key no pending rename still holds, pass after pass. Rows that wait on
+  // each other keep their order at the end.
+  std::vector<std::size_t> update_order() const {
+    std::vector<std::size_t> order, renamed;
+    std::unordered_map<std::string, long> held;  // old keys of renames not yet written
+    for (std::size_t u = 0; u < updates_.size(); ++u) {
+      if (renames_[u].first == renames_[u].second) {
+        order.push_back(u);
+      } else {
+        renamed.push_back(u);
+        ++held[renames_[u].first];
+      }
+    }
+    std::vector<char> done(renamed.size(), 0);
+    std::size_t left = renamed.size();
+    while (left > 0) {
+      bool progress = false;
+      for (std::size_t k = 0; k < renamed.size(); ++k) {
+        if (done[k]) continue;
+        std::size_t u = renamed[k];
+        auto it = held.find(renames_[u].second);
+        if (it != held.end() && it->second > 0) continue;
+        --held[renames_[u].first];
+        order.push_back(u);
+        done[k] = 1;
+        --left;
+        progress = true;
+      }
+      if (!progress) {
+        for (std::size_t k = 0; k < renamed.size(); ++k)
+          if (!done[k]) order.push_back(renamed[k]);
+        break;
+      }
+    }
+    return order;
+  }
+
+  const Definition& def_;
+  const std::string& table_;
+  std::vector<int> keys_;
+  UpdatePlan plan_;
+  std::map<std::string, std::size_t> shapes_;  // shape -> index into plan_.texts
+  std::vector<PlannedStatement> deletes_, updates_, inserts_;
+  std::vector<std::pair<std::string, std::string>> renames_;  // old and new key of each update
+};
+
+}  // namespace
+
+UpdatePlan plan_update(const Definition& def, const std::vector<Row>& primary,
+                       const std::vector<Row>& filter, const std::vector<Row>& deleted) {
+  Planner planner(def);
+  if (!planner.plan_deletes(deleted)) return planner.refuse();
+  if (!planner.plan_rows(primary, Buffer::Primary)) return planner.refuse();
+  if (!planner.plan_rows(filter, Buffer::Filter)) return planner.refuse();
+  return planner.finish();
+}
+
+}  // namespace rt::dw

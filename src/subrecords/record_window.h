@@ -1,0 +1,97 @@
+// The record window frame: what the windows that enter one record of an
+// asset share (accessories, documents, changes, repairs, loans). On the left
+// the read-only asset header `dw_info`, on the right the entry form `dw_1`,
+// below them "保存" `cb_save` and "关闭" `cb_exit`, and `cb_2` "关闭(&E)"
+// outside the visible area as the default and cancel button.
+//
+// States: the mode is chosen once in `open` by the parameter's li_row (above
+// 0: edit that record; 0, negative or null: a new record with the member's
+// defaults) and never changes. The form holds the one row until a save
+// succeeds, which always closes the window.
+//
+// The save is all or nothing: the form's Update and the COMMIT are both
+// checked, and a failure of either rolls back, shows "保存失败" and keeps the
+// window open with what the user entered. The form's rows then count as not
+// yet saved again (the transaction tells the form of the rollback), so a
+// retried save writes the record once. After the COMMIT the frame re-retrieves
+// its own page's list on the register sheet with the window's own asset
+// number, when a register sheet is open, and closes.
+//
+// A member window sets its shape (title, sizes, form, page list), its
+// defaults of a new record and its own events; the frame's controls and
+// scripts stay as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/controls/host_controls.h"
+#include "host/frame/w_windows_ancestor.h"
+#include "runtime/dataview/datawindow.h"
+#include "shared/str_product.h"
+
+namespace subrecords {
+
+// Where a member differs from the frame.
+struct RecordShape {
+  const char* title;
+  long width;
+  long height;
+  long body_height;  // dw_info and dw_1
+  long buttons_y;    // cb_save and cb_exit
+  const char* form;  // the entry form's definition
+  long form_width;
+  const char* page;  // the pane's page that lists these records
+  const char* list;  // that page's list
+};
+
+class w_record_window : public host::w_windows_ancestor {
+ public:
+  // The window's copy of its parameter: p_id the asset, li_row the record.
+  fa::str_product is_str_product;
+
+  rt::DataWindow* dw_info = nullptr;
+  host::uo_xpbutton* cb_save = nullptr;
+  host::uo_xpbutton* cb_2 = nullptr;
+  host::uo_xpbutton* cb_exit = nullptr;
+  host::u_dw_free* dw_1 = nullptr;
+
+  // Event scripts.
+  void open_event();
+  virtual void cb_save_clicked();
+  void ue_color_change(long al_new_bck_color);
+  void ue_dwset1();
+
+ protected:
+  explicit w_record_window(const RecordShape& shape);
+
+  // Creates the frame's controls and wires their events; a member whose own
+  // controls come first creates them before calling this.
+  void create_frame();
+
+  // Row 1 of a new record has just been inserted: the member's defaults.
+  virtual void fill_new_record() = 0;
+
+  // Save steps the members share.
+  // Takes the value being typed into the row; false (the user has been told,
+  // the value stays on screen to be corrected) when the form refuses it.
+  bool accept_input();
+  // Rolls the transaction back and tells the user; the window stays open.
+  void save_failed(std::string_view message, bool warning = false);
+  // Re-retrieves the frame's page list on the register sheet, when one is open.
+  void refresh_page_list();
+
+  // The date columns: a click reads the column's text in row 1, refuses a
+  // text that is not a date, and otherwise lets the date picker change it.
+  void pick_date(const std::string& column);
+
+ private:
+  RecordShape shape_;
+};
+
+// Narrows the employee drop-down of `person_column` to the employees of the
+// department `data` (blanks around it removed), as a department chosen on a
+// form does; the name is compared as a value, whatever characters it holds.
+void filter_persons_by_department(rt::DataView& form, const std::string& person_column, const std::string& data);
+
+}  // namespace subrecords

@@ -1,0 +1,46 @@
+// The change window `w_product_fixed_change_add` ("资产变更记录"): the record
+// window frame on the change form `d_product_fixed_change_add`. A change
+// record keeps six attributes of the asset (state, custodian department,
+// keeper, location, quantity, cost) as they were and as they are after the
+// change, and its save writes the six after-values into the asset.
+//
+// Invariants:
+// - A new record takes its before-values from the asset as it is stored when
+//   the window opens (empty texts and 0 when there is no such asset), starts
+//   with after-quantity and after-cost 0 and empty after-texts, and is dated
+//   today with the current user as its operator. An edited record keeps all
+//   it stored.
+// - The record and the asset's six columns are committed together or not at
+//   all: the save writes the record, then the asset's row by its number,
+//   which must be exactly one row, then commits; a failure of any step rolls
+//   both back and the window stays open with the user's entries, the record
+//   still pending, so that saving again writes it once. No other column of
+//   the asset changes (its unit price, residual value and rates stay).
+#pragma once
+
+#include <string>
+
+#include "subrecords/record_window.h"
+
+namespace subrecords {
+
+class w_product_fixed_change_add : public w_record_window {
+ public:
+  w_product_fixed_change_add();
+
+  // Event scripts.
+  void dw_1_constructor();
+  void dw_1_clicked(const std::string& dwo);
+  void dw_1_itemchanged(long row, const std::string& column, const std::string& data);
+  void cb_save_clicked() override;
+
+ protected:
+  void fill_new_record() override;
+
+ private:
+  // Writes the after-values of the form's row into the asset: false when the
+  // statement failed or did not change exactly one row.
+  bool apply_to_asset();
+};
+
+}  // namespace subrecords

@@ -1,0 +1,204 @@
+// The documents window (see w_product_fixed_files_add.h).
+#include "subrecords/w_product_fixed_files_add.h"
+
+#include <cstdint>
+
+#include "host/frame/functions.h"
+#include "host/frame/globals.h"
+#include "host/services/file_names.h"
+#include "runtime/builtins/builtins.h"
+#include "runtime/builtins/builtins_ui.h"
+
+namespace subrecords {
+
+namespace {
+
+using host::sqlca;
+
+// Messages and texts of the window, byte for byte.
+constexpr const char* kSaveFirst = "设置了存放数据库，请先保存后再上传文件";
+constexpr const char* kTooLarge = "请勿上传超过3MB的图片，这样将会影响数据库的性能";
+constexpr const char* kStoredMarker = "数据库中存着呢！";
+constexpr const char* kReadFailed = "读取文件失败";
+constexpr const char* kUploadFailed = "上传文件失败";
+constexpr const char* kDialogTitle = "选择文件";
+
+constexpr RecordShape kShape{
+    .title = "文档信息",
+    .width = 3657,
+    .height = 1556,
+    .body_height = 1200,
+    .buttons_y = 1300,
+    .form = "d_product_fixed_files_add",
+    .form_width = 2245,
+    .page = "doc",
+    .list = "dw_2",
+};
+
+// Reads the file of `length` bytes in the runtime's pieces. False, with
+// nothing worth storing, when it cannot be opened, a piece cannot be read, or
+// the file no longer has that length.
+bool read_whole_file(const std::string& path, int64_t length, rt::Blob& content) {
+  content.clear();
+  if (length < 0) return false;
+  const int handle = rt::FileOpen(path, rt::FileMode::Stream, rt::FileAccess::Read);
+  if (handle < 0) return false;
+  const int64_t reads = (length + rt::kFileReadMax - 1) / rt::kFileReadMax;
+  rt::Blob piece;
+  int64_t position = 0;
+  bool ok = true;
+  for (int64_t i = 1; i <= reads && ok; ++i) {
+    const long count = rt::FileRead(handle, piece);
+    ok = count > 0;
+    if (!ok) break;
+    content.insert(content.end(), piece.begin(), piece.begin() + count);
+    position += count;
+    rt::FileSeek(handle, position, rt::SeekFrom::Beginning);
+  }
+  // Whole means exactly `length` bytes and then the end of the file.
+  ok = ok && static_cast<int64_t>(content.size()) == length && rt::FileRead(handle, piece) == rt::kFileEnd;
+  rt::FileClose(handle);
+  return ok;
+}
+
+// The name of the extracted copy: the last component of the stored name,
+// made safe for a file name; "" when nothing usable is left.
+std::string copy_name(const rt::Value& filename) {
+  if (filename.is_null()) return {};
+  const std::string& stored = filename.text();
+  const std::size_t cut = stored.find_last_of("/\\");
+  const std::string name = host::safe_file_name(cut == std::string::npos ? stored : stored.substr(cut + 1));
+  if (name.empty() || name == "." || name == "..") return {};
+  return name;
+}
+
+}  // namespace
+
+w_product_fixed_files_add::w_product_fixed_files_add() : w_record_window(kShape) {
+  set_class_name("w_product_fixed_files_add");
+  // The file buttons stand at the end of the form's path field.
+  cb_3 = add_control<host::uo_xpbutton>("cb_3", "打开", "ico\\open.ico");
+  cb_3->buttonstyle = 4;
+  cb_3->Move(3342, 408);
+  cb_3->Resize(210, 76);
+  cb_3->TabOrder = 20;
+  cb_1 = add_control<host::uo_xpbutton>("cb_1", "", "ico\\insert.ico");
+  cb_1->buttonstyle = 4;
+  cb_1->Move(3246, 408);
+  cb_1->Resize(87, 76);
+  cb_1->TabOrder = 40;
+  create_frame();
+
+  on("open", [this] { open_file_dialogs(); });
+  on("close", [this] { close_event(); });
+  cb_1->on("clicked", [this] { cb_1_clicked(); });
+  cb_3->on("clicked", [this] { cb_3_clicked(); });
+  dw_1->on("clicked", [this](const rt::EventArgs& a) { dw_1_clicked(a.text_at(3)); });
+}
+
+// Opening and closing ---------------------------------------------------------------------
+
+void w_product_fixed_files_add::open_file_dialogs() {
+  n_dlg = std::make_unique<host::n_chgcommdlg>();
+  n_dlg->uf_open();
+}
+
+void w_product_fixed_files_add::fill_new_record() {
+  dw_1->SetItem(1, "num", is_str_product.p_id);
+  dw_1->SetItem(1, "filedate", host::f_getdate());
+}
+
+void w_product_fixed_files_add::close_event() {
+  if (n_dlg) n_dlg->uf_close();
+}
+
+void w_product_fixed_files_add::dw_1_clicked(const std::string& dwo) {
+  if (dwo == "filedate") pick_date(dwo);
+}
+
+// Choosing the file ---------------------------------------------------------------------------
+
+void w_product_fixed_files_add::cb_1_clicked() {
+  dw_1->AcceptText();
+  const rt::Value key = dw_1->GetItemNumber(1, "id");
+  if (host::gs_photo == "0") {
+    upload_to_database(key);
+  } else if (host::gs_photo == "1") {
+    choose_path();
+  }
+}
+
+void w_product_fixed_files_add::upload_to_database(const rt::Value& key) {
+  rt::Value stored(0L);
+  sqlca.SelectInto("select count(1) from Product_fixed_files where id = ?", {key}, {&stored});
+  if (stored.to_long() < 1) {
+    host::f_showwarn(kSaveFirst);
+    return;
+  }
+
+  std::string path, file;
+  if (rt::GetFileOpenName(kDialogTitle, path, file, "JPG", "文件(*.*),*.*") != 1) return;
+  const int64_t length = rt::FileLength(path);
+  if (length > kMaxDocumentBytes) {
+    host::f_showerror(kTooLarge);
+    return;
+  }
+  const std::string type = rt::Right(path, 3);
+  rt::Blob content;
+  if (!read_whole_file(path, length, content)) {
+    host::f_showerror(kReadFailed);
+    return;
+  }
+  if (host::gs_softtype == "1") return;
+
+  if (!store_content(key, content)) {
+    host::f_showerror(kUploadFailed);
+    return;
+  }
+  dw_1->SetItem(1, "filename", file);
+  dw_1->SetItem(1, "filetype", type);
+  dw_1->SetItem(1, "filepath", kStoredMarker);
+}
+
+bool w_product_fixed_files_add::store_content(const rt::Value& key, const rt::Blob& content) {
+  // Automatic commit stores the bytes at once; it is on for this statement
+  // alone, whatever becomes of it.
+  struct AutoCommitAround {
+    AutoCommitAround() { sqlca.SetAutoCommit(true); }
+    ~AutoCommitAround() { sqlca.SetAutoCommit(false); }
+  } autocommit;
+  sqlca.UpdateBlob("update Product_fixed_files set doc = ? where id = ?", content, {key});
+  return sqlca.SQLCode == 0 && sqlca.SQLNRows == 1;
+}
+
+void w_product_fixed_files_add::choose_path() {
+  std::string path, file;
+  if (rt::GetFileOpenName(kDialogTitle, path, file, "", "所有文件,*.*") != 1) return;
+  dw_1->SetItem(1, "filepath", path);
+}
+
+// Opening the document -----------------------------------------------------------------------
+
+void w_product_fixed_files_add::cb_3_clicked() {
+  const rt::Value key = dw_1->GetItemNumber(1, "id");
+  if (host::gs_photo == "0") {
+    const std::string name = copy_name(dw_1->GetItemString(1, "filename"));
+    if (name.empty()) return;
+    const std::string folder = host::gs_path + "photo/";
+    const std::string path = folder + name;
+    if (host::gs_softtype != "1") {
+      rt::Value content;
+      sqlca.SelectBlob("select doc from Product_fixed_files where id = ?", {key}, content);
+      if (sqlca.SQLCode == 0 && content.is_blob()) {
+        if (!rt::DirectoryExists(folder)) rt::CreateDirectory(folder);
+        host::f_filewrite(content.blob(), path);
+      }
+    }
+    rt::OpenDocument(path);
+  } else if (host::gs_photo == "1") {
+    const rt::Value path = dw_1->GetItemString(1, "filepath");
+    if (!host::f_isnull(path)) rt::OpenDocument(path.text());
+  }
+}
+
+}  // namespace subrecords

@@ -1,0 +1,68 @@
+// The documents window `w_product_fixed_files_add` ("文档信息"): the record
+// window frame on the document form `d_product_fixed_files_add`, saving to
+// Product_fixed_files and refreshing the pane's document list, with two file
+// buttons: `cb_1` chooses the document's file and `cb_3` "打开" opens it.
+//
+// Where the document lives follows gs_photo:
+// - "0", in the database: the file's bytes go into the stored record's blob
+//   `doc` (a new record must be saved first), at most 3,145,728 bytes; the
+//   form then shows the file's name, its type (the last three bytes of its
+//   path) and the marker "数据库中存着呢！" in the path field, which reach the
+//   table with the next save. Opening writes the bytes to a copy under the
+//   data folder's "photo" folder and opens that copy.
+// - "1", by path: the form records the chosen file's full path, and opening
+//   opens that path.
+// - anything else: neither button does anything.
+//
+// Invariants of the upload: a file that cannot be opened or read whole
+// stores nothing; the bytes are stored by one statement with automatic commit
+// switched on around it and always switched off again; the form's three file
+// fields change only when the bytes were stored. The internet edition
+// (gs_softtype "1") stores nothing and opens an earlier copy.
+//
+// Invariant of opening: the copy is written only inside the "photo" folder,
+// under the last component of the stored file name made safe (no folder, no
+// "..", no absolute path can take it elsewhere); the file is handed to the
+// desktop as one argument, never to a shell.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/services/chg_comm_dlg.h"
+#include "subrecords/record_window.h"
+
+namespace subrecords {
+
+// The largest document the database takes.
+inline constexpr long long kMaxDocumentBytes = 3145728;
+
+class w_product_fixed_files_add : public w_record_window {
+ public:
+  w_product_fixed_files_add();
+
+  host::uo_xpbutton* cb_3 = nullptr;  // 打开
+  host::uo_xpbutton* cb_1 = nullptr;  // chooses the file (picture only)
+
+  // The host's file-dialog service, from open to close.
+  std::unique_ptr<host::n_chgcommdlg> n_dlg;
+
+  // Event scripts.
+  void open_file_dialogs();
+  void close_event();
+  void cb_1_clicked();
+  void cb_3_clicked();
+  void dw_1_clicked(const std::string& dwo);
+
+ protected:
+  void fill_new_record() override;
+
+ private:
+  // The upload in each storage mode.
+  void upload_to_database(const rt::Value& key);
+  void choose_path();
+  // Stores the bytes as the record's document: false when nothing was stored.
+  bool store_content(const rt::Value& key, const rt::Blob& content);
+};
+
+}  // namespace subrecords

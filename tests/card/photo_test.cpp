@@ -1,0 +1,431 @@
+// The asset's photo on the card in its three storage modes: the bytes in the
+// database, a path to the picture file, and the photo server of the internet
+// edition (a loopback server); deleting, the full-screen view, and that a new
+// card never reaches another asset's photo.
+#include <httplib.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "card/photo_files.h"
+#include "card_fixture.h"
+#include "host/services/externals.h"
+#include "runtime/builtins/builtins.h"
+#include "runtime/core/external_functions.h"
+
+namespace card_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The photo server: keeps uploads by request target and serves them back;
+// the account "full" refuses every upload with a text of its own.
+class PhotoServer {
+ public:
+  PhotoServer() {
+    server_.Post(R"(/uppic/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mu_);
+      targets_.push_back("POST " + req.target);
+      if (req.target.rfind("/uppic/full/", 0) == 0) return res.set_content("磁盘已满", "text/plain");
+      files_[req.target] = req.get_file_value("file").content;
+      res.set_content("OK", "text/plain");
+    });
+    server_.Get(R"(/uppic/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mu_);
+      targets_.push_back("GET " + req.target);
+      const auto it = files_.find(req.target);
+      if (it == files_.end()) res.status = 404;
+      else res.set_content(it->second, "image/jpeg");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // Stopped before it listens, the server would start listening afterwards.
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  ~PhotoServer() {
+    server_.stop();
+    thread_.join();
+  }
+  long port() const { return port_; }
+  void put(const std::string& target, const std::string& bytes) {
+    std::lock_guard lock(mu_);
+    files_[target] = bytes;
+  }
+  std::string stored(const std::string& target) {
+    std::lock_guard lock(mu_);
+    const auto it = files_.find(target);
+    return it == files_.end() ? "<none>" : it->second;
+  }
+  std::vector<std::string> targets() {
+    std::lock_guard lock(mu_);
+    return targets_;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  long port_ = 0;
+  std::mutex mu_;
+  std::map<std::string, std::string> files_;
+  std::vector<std::string> targets_;
+};
+
+class CardPhotoTest : public CardTest {
+ protected:
+  void SetUp() override {
+    CardTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    rt::set_beep_hook([this](int times) { beeps_ += times; });
+    rt::set_run_hook([this](const std::string& program, const std::vector<std::string>& args) {
+      std::string line = program;
+      for (const auto& a : args) line += " | " + a;
+      runs_.push_back(line);
+      return 1;
+    });
+    host::gs_sysdir = "/windows/system32/";
+  }
+  void TearDown() override {
+    rt::set_run_hook({});
+    rt::set_beep_hook({});
+    CardTest::TearDown();
+  }
+
+  // The committed photo row of an asset: "bytes|path", each ∅ when null.
+  std::string photo_row(const std::string& number) {
+    auto other = database().connect();
+    if (!other) return "<no connection>";
+    rt::Value bytes, path;
+    if (other->SelectBlob("select photo from product_photo_fixed where p_id = ?", {number}, bytes) == 100)
+      return "<no row>";
+    other->SelectInto("select path from product_photo_fixed where p_id = ?", {number}, {&path});
+    other->Rollback();
+    const std::string shown_bytes =
+        bytes.is_blob() ? std::string(bytes.blob().begin(), bytes.blob().end()) : std::string("∅");
+    return shown_bytes + "|" + (path.is_null() ? std::string("∅") : path.to_text());
+  }
+  // A photo row holding `bytes`, committed.
+  void store_bytes(const std::string& number, const std::string& bytes) {
+    exec("insert into product_photo_fixed (p_id) values (?)", {number});
+    ASSERT_EQ(host::sqlca.UpdateBlob("update product_photo_fixed set photo = ? where p_id = ?",
+                                     rt::Blob(bytes.begin(), bytes.end()), {number}),
+              0);
+    ASSERT_EQ(host::sqlca.Commit(), 0);
+  }
+  std::string cache(const std::string& number) { return card::photo_cache_file(number); }
+
+  std::vector<std::string> runs_;
+  int beeps_ = 0;
+};
+FA_INSTANTIATE_ON_ENGINES(CardPhotoTest);
+
+// Database mode --------------------------------------------------------------------------------------
+
+TEST_P(CardPhotoTest, DatabaseUploadStoresTheFileWholeAndTheCardShowsIt) {
+  host::gs_photo = "0";
+  seed_asset("A1");
+  const std::string first = jpeg_file("first.jpg", rt::kFileReadMax + 1, 'a');  // read in two rounds
+  const std::string second = jpeg_file("second.jpg", 100, 'b');
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    choose(first);
+    card.cb_addphoto->click();
+    EXPECT_FALSE(host::sqlca.AutoCommit());
+    EXPECT_EQ(photo_row("A1"), read(first) + "|∅");
+    EXPECT_EQ(read(cache("A1")), read(first));
+    EXPECT_EQ(picture(card), cache("A1"));
+
+    choose(second);
+    card.cb_addphoto->click();
+    EXPECT_EQ(photo_row("A1"), read(second) + "|∅");
+  });
+  EXPECT_TRUE(ui().messages().empty());
+  EXPECT_EQ(beeps_, 2);
+  EXPECT_EQ(committed_count("select count(1) from product_photo_fixed"), 1);
+  const rt::UiCall& dialog = *ui().last("GetFileOpenName");
+  EXPECT_EQ(dialog.args.at(0), "选择文件");
+  EXPECT_EQ(dialog.args.at(4), "图片文件(*.JPG),*.JPG");
+}
+
+TEST_P(CardPhotoTest, UploadRefusesLargeOrNonJpegFilesAndACancelledDialogSilently) {
+  struct Case {
+    const char* mode;
+    std::string file;
+    std::vector<std::string> messages;
+    bool stored;
+  } cases[] = {
+      {"0", jpeg_file("limit.jpg", 204800), {}, true},
+      {"0", jpeg_file("over.jpg", 204801), {"请勿上传超过200KB的图片，这样将会影响数据库的性能"}, false},
+      {"1", jpeg_file("limit1m.jpg", 1048576), {}, true},
+      {"1", jpeg_file("over1m.jpg", 1048577), {"请勿上传超过1MB的图片，这样将无法显示！"}, false},
+      {"0", file("png.jpg", "\x89PNG\r\n\x1a\n rest"), {"该文件不是标准的JPG，请用图像工具另存为JPG后再上传"}, false},
+      {"1", file("empty.jpg", ""), {"该文件不是标准的JPG，请用图像工具另存为JPG后再上传"}, false},
+      {"0", "", {}, false},  // the dialog is cancelled
+  };
+  seed_asset("A1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.file);
+    exec("delete from product_photo_fixed");
+    ui().clear_calls();
+    host::gs_photo = c.mode;
+    with_edit_card("A1", [&](w_product_fixedadd& card) {
+      if (!c.file.empty()) choose(c.file);
+      card.cb_addphoto->click();
+    });
+    EXPECT_EQ(ui().messages(), c.messages);
+    EXPECT_EQ(photo_row("A1") != "<no row>", c.stored);
+  }
+}
+
+TEST_P(CardPhotoTest, DatabaseShowWritesTheCacheUnderASafeNameAndFallsBackToNoPicture) {
+  host::gs_photo = "0";
+  host::gs_userpic = "1";
+  const std::string number = "ZC/01:'x'";
+  seed_asset(number);
+  seed_asset("B2");
+  exec("insert into product_photo_fixed (p_id) values (?)", {"B2"});  // a row without bytes
+  store_bytes(number, read(jpeg_file("p.jpg", 50)));
+  with_edit_card(number, [&](w_product_fixedadd& card) {
+    EXPECT_EQ(fs::path(cache(number)).filename(), "ZC_01__x_.JPG");
+    EXPECT_TRUE(fs::exists(cache(number)));
+    EXPECT_EQ(picture(card), cache(number));
+  });
+  with_edit_card("B2", [&](w_product_fixedadd& card) { EXPECT_EQ(picture(card), card::kNoPicture); });
+  with_edit_card("C3", [&](w_product_fixedadd& card) { EXPECT_EQ(picture(card), card::kNoPicture); });
+}
+
+// Path mode ----------------------------------------------------------------------------------------------
+
+TEST_P(CardPhotoTest, PathUploadStoresTheChosenPathAndCopiesTheFile) {
+  host::gs_photo = "1";
+  seed_asset("A/1");
+  const std::string first = jpeg_file("照片 'one'.jpg", 300, 'a');
+  const std::string second = jpeg_file("two.jpg", 200, 'b');
+  ASSERT_FALSE(fs::exists(data_folder() / "photo"));
+  with_edit_card("A/1", [&](w_product_fixedadd& card) {
+    choose(first);
+    card.cb_addphoto->click();
+    EXPECT_EQ(photo_row("A/1"), "∅|" + first);
+    EXPECT_EQ(read((data_folder() / "photo" / "A_1.jpg").string()), read(first));
+    EXPECT_EQ(picture(card), first);  // a quote in the path stays part of the name
+    EXPECT_EQ(card.ls_photopath.to_text(), first);
+
+    choose(second);
+    card.cb_addphoto->click();
+    EXPECT_EQ(photo_row("A/1"), "∅|" + second);
+  });
+  EXPECT_TRUE(ui().messages().empty());
+  EXPECT_EQ(ui().last("GetFileOpenName")->args.at(4), "JPG(.JPG),*.JPG");
+}
+
+TEST_P(CardPhotoTest, PathShowEnablesTheFullViewOnlyForAStoredPath) {
+  host::gs_photo = "1";
+  host::gs_userpic = "1";
+  seed_asset("A1");
+  seed_asset("B2");
+  exec("insert into product_photo_fixed (p_id, path) values ('A1', '/pics/a1.jpg')");
+  exec("insert into product_photo_fixed (p_id, path) values ('B2', '   ')");
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    EXPECT_EQ(picture(card), "/pics/a1.jpg");
+    EXPECT_TRUE(card.cb_photo->Enabled);
+    card.cb_photo->click();
+  });
+  with_edit_card("B2", [&](w_product_fixedadd& card) {
+    EXPECT_EQ(picture(card), card::kNoPicture);
+    EXPECT_FALSE(card.cb_photo->Enabled);
+    card.cb_photo->Enabled = true;
+    card.cb_photo->click();
+  });
+  EXPECT_EQ(runs_, std::vector<std::string>{"rundll32.exe | /windows/system32/shimgvw.dll,ImageView_Fullscreen | "
+                                            "/pics/a1.jpg"});
+}
+
+TEST_P(CardPhotoTest, FullViewOpensTheCacheFileInDatabaseModeAndNothingWithPhotosOff) {
+  seed_asset("A 1;rm");
+  for (const char* mode : {"0", "2"}) {
+    host::gs_photo = mode;
+    with_edit_card("A 1;rm", [&](w_product_fixedadd& card) { card.cb_photo->click(); });
+  }
+  EXPECT_EQ(runs_, std::vector<std::string>{"rundll32.exe | /windows/system32/shimgvw.dll,ImageView_Fullscreen | " +
+                                            cache("A 1;rm")});
+}
+
+// Deleting -------------------------------------------------------------------------------------------------------
+
+TEST_P(CardPhotoTest, DeleteAsksThenEmptiesTheModesColumnAndShowsTheDeletedPicture) {
+  host::gs_userpic = "0";
+  seed_asset("A1");
+  struct Case {
+    const char* mode;
+    int answer;
+    std::string row;
+    std::string picture;
+  } cases[] = {
+      {"0", 2, "jpeg|/p.jpg", ""},
+      {"0", 1, "∅|/p.jpg", host::gs_path + "photo/nopic.jpg"},
+      {"1", 1, "jpeg|∅", host::gs_path + "photo/nopic.jpg"},
+      {"2", 1, "jpeg|/p.jpg", host::gs_path + "photo/nopic.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.answer));
+    exec("delete from product_photo_fixed");
+    store_bytes("A1", "jpeg");
+    exec("update product_photo_fixed set path = '/p.jpg'");
+    host::gs_photo = c.mode;
+    ui().clear_calls();
+    ui().answer_message(c.answer);
+    with_edit_card("A1", [&](w_product_fixedadd& card) {
+      card.cb_del->click();
+      EXPECT_EQ(picture(card), c.picture);
+    });
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"确定删除图片吗？"});
+    EXPECT_EQ(photo_row("A1"), c.row);
+  }
+}
+
+TEST_P(CardPhotoTest, ADeleteThatCannotCommitKeepsThePhotoAndSaysSo) {
+  host::gs_photo = "1";
+  seed_asset("A1");
+  exec("insert into product_photo_fixed (p_id, path) values ('A1', '/p.jpg')");
+  ui().answer_message(1);
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    host::sqlca.faults().fail_commit = true;
+    card.cb_del->click();
+    EXPECT_EQ(picture(card), "/p.jpg");
+  });
+  EXPECT_EQ(ui().messages(), (std::vector<std::string>{"确定删除图片吗？", "删除图片失败"}));
+  host::sqlca.Commit();
+  EXPECT_EQ(photo_row("A1"), "∅|/p.jpg");
+}
+
+// Whose photo a card may touch ------------------------------------------------------------------------------------
+
+TEST_P(CardPhotoTest, ANewCardNeverReachesAnotherAssetsPhoto) {
+  host::gs_photo = "1";
+  seed_asset("A1");
+  exec("insert into product_photo_fixed (p_id, path) values ('A1', '/a1.jpg')");
+  const std::string mine = jpeg_file("mine.jpg", 100);
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    type(card, "p_id", "A1");
+    ui().clear_calls();
+    choose(mine);
+    card.cb_addphoto->click();
+    card.cb_del->click();
+    EXPECT_EQ(ui().messages(), (std::vector<std::string>{"编号重复", "编号重复"}));
+    EXPECT_TRUE(ui().calls("GetFileOpenName").empty());
+
+    // A number of its own, saved: the card's own photo is its to change.
+    type(card, "p_id", "B1");
+    type(card, "p_name", "新资产");
+    card.cb_addphoto->click();
+    card.cb_save->click();
+    ui().answer_message(1);
+    card.cb_del->click();
+  });
+  EXPECT_EQ(photo_row("A1"), "∅|/a1.jpg");
+  EXPECT_EQ(photo_row("B1"), "∅|∅");
+}
+
+TEST_P(CardPhotoTest, TheDialogLibraryIsCalledAroundEveryUploadWhileItExists) {
+  host::gs_photo = "0";
+  seed_asset("A1");
+  std::vector<std::string> calls;
+  for (const char* entry : {"StartChgCommDlg", "StopChgCommDlg"})
+    rt::register_external(host::kDialogLibrary, entry, [&calls, entry](const std::vector<rt::Value>&) {
+      calls.push_back(entry);
+      return rt::Value(1L);
+    });
+  std::ofstream(host::gs_path + host::kDialogLibrary) << "stand-in";
+  const std::string big = jpeg_file("big.jpg", 300000);
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    choose(big);
+    card.cb_addphoto->click();  // refused for its size
+    card.cb_addphoto->click();  // cancelled
+    card.dw_1->SetItem(1, "p_id", "");
+    card.cb_addphoto->click();  // no number: the library is not called
+  });
+  EXPECT_EQ(calls, (std::vector<std::string>{"StartChgCommDlg", "StopChgCommDlg", "StartChgCommDlg",
+                                             "StopChgCommDlg"}));
+  EXPECT_EQ(ui().messages().back(), "编号不能为空！");
+}
+
+// The internet edition ------------------------------------------------------------------------------------------------
+
+class CardPhotoServerTest : public CardPhotoTest {
+ protected:
+  void SetUp() override {
+    CardPhotoTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    host::gs_photo = "0";
+    host::gs_softtype = "1";
+    host::gs_photoserverurl = "http://127.0.0.1";
+    host::gl_photoserverport = server_.port();
+    host::gs_softusername = "账户 1";
+  }
+  PhotoServer server_;
+};
+FA_INSTANTIATE_ON_ENGINES(CardPhotoServerTest);
+
+TEST_P(CardPhotoServerTest, UploadGoesToTheServerNotTheTable) {
+  const std::string number = "ZC/01 #";
+  seed_asset(number);
+  const std::string photo = jpeg_file("p.jpg", 500);
+  with_edit_card(number, [&](w_product_fixedadd& card) {
+    choose(photo);
+    card.cb_addphoto->click();
+    EXPECT_EQ(picture(card), cache(number));
+  });
+  const std::string target = "/uppic/%E8%B4%A6%E6%88%B7%201/ZC%2F01%20%23.jpg";
+  EXPECT_EQ(server_.targets(), std::vector<std::string>{"POST " + target});
+  EXPECT_EQ(server_.stored(target), read(photo));
+  EXPECT_EQ(read(cache(number)), read(photo));
+  EXPECT_EQ(photo_row(number), "<no row>");
+  EXPECT_TRUE(ui().messages().empty());
+}
+
+TEST_P(CardPhotoServerTest, AServerThatRefusesIsToldAndTheFailurePictureShown) {
+  host::gs_softusername = "full";
+  seed_asset("A1");
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    choose(jpeg_file("p.jpg", 50));
+    card.cb_addphoto->click();
+    EXPECT_EQ(picture(card), host::gs_path + "photofixed/nopic.JPG");
+  });
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"错误：磁盘已满"});
+}
+
+TEST_P(CardPhotoServerTest, ShowingDownloadsOnlyAMissingCacheFileAndFollowsConfigIni) {
+  std::ofstream(host::gs_path + "config.ini") << "[softinfo]\nsofttype= 1 \n";
+  host::gs_userpic = "1";
+  seed_asset("A1");
+  seed_asset("B2");
+  server_.put("/uppic/%E8%B4%A6%E6%88%B7%201/A1.jpg", read(jpeg_file("a1.jpg", 80)));
+  with_edit_card("A1", [&](w_product_fixedadd& card) { EXPECT_EQ(picture(card), cache("A1")); });
+  with_edit_card("A1", [&](w_product_fixedadd& card) { EXPECT_EQ(picture(card), cache("A1")); });
+  with_edit_card("B2", [&](w_product_fixedadd& card) { EXPECT_EQ(picture(card), card::kNoPicture); });
+  EXPECT_EQ(server_.targets(), (std::vector<std::string>{"GET /uppic/%E8%B4%A6%E6%88%B7%201/A1.jpg",
+                                                         "GET /uppic/%E8%B4%A6%E6%88%B7%201/B2.jpg"}));
+
+  // Uploads follow gs_softtype instead: without it they write the table.
+  host::gs_softtype = "0";
+  with_edit_card("B2", [&](w_product_fixedadd& card) {
+    choose(jpeg_file("b2.jpg", 60));
+    card.cb_addphoto->click();
+  });
+  EXPECT_NE(photo_row("B2"), "<no row>");
+}
+
+TEST_P(CardPhotoServerTest, TheInternetEditionRefusesToDelete) {
+  for (const char* mode : {"0", "1"}) {
+    host::gs_photo = mode;
+    with_new_card(rt::Value(""), [&](w_product_fixedadd& card) { card.cb_del->click(); });
+  }
+  EXPECT_EQ(ui().messages(), (std::vector<std::string>{"互联网版不能删除，请直接上传图片替换",
+                                                        "互联网版不能删除，请直接上传图片替换"}));
+}
+
+}  // namespace
+}  // namespace card_test

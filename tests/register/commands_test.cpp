@@ -1,0 +1,187 @@
+// The asset commands of the toolbar: new (in the category last clicked),
+// delete with its cascade over the seven tables, import and help.
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "register/asset_list_commands.h"
+#include "register_fixture.h"
+#include "support/all_or_nothing.h"
+
+namespace register_test {
+namespace {
+
+// A stand-in for the host's import window, recording the kind it was given.
+class import_stand_in : public rt::Window {
+ public:
+  static std::vector<std::string>& kinds() {
+    static std::vector<std::string> list;
+    return list;
+  }
+  import_stand_in() {
+    set_class_name("w_import");
+    Kind = rt::WindowType::Response;
+    on("open", [] { kinds().push_back(rt::Application::current().message().StringParm); });
+  }
+};
+
+class CommandsTest : public RegisterTest {
+ protected:
+  void SetUp() override {
+    RegisterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    add_standard_categories();
+  }
+
+  // An asset with a photo row and one row in each of the five record tables.
+  void add_asset_with_everything(const std::string& id, long position) {
+    add_asset({id, "资产" + id, "电脑", "否", position});
+    exec("insert into product_photo_fixed (p_id, path) values (?, 'x.jpg')", {id});
+    for (const char* table : {"Product_fixed_append", "Product_fixed_files", "Product_fixed_change",
+                              "Product_fixed_repair", "Product_fixed_borrow"})
+      exec(std::string("insert into ") + table + " (num) values (?)", {id});
+  }
+  // Every stored row that belongs to an asset, as "table:number".
+  std::vector<std::string> stored_assets() {
+    return rows(
+        "select 'asset:' || p_id from Product_fixed union all "
+        "select 'photo:' || p_id from product_photo_fixed union all "
+        "select 'append:' || num from Product_fixed_append union all "
+        "select 'files:' || num from Product_fixed_files union all "
+        "select 'change:' || num from Product_fixed_change union all "
+        "select 'repair:' || num from Product_fixed_repair union all "
+        "select 'borrow:' || num from Product_fixed_borrow order by 1");
+  }
+};
+
+TEST_P(CommandsTest, NewOpensTheCardInTheCategoryLastClicked) {
+  open_sheet();
+  click_toolbar("新增");  // an empty list, no category clicked yet
+  click_category("笔记本");
+  click_toolbar("新增");
+  ASSERT_EQ(card_stand_in::opened().size(), 2u);
+  EXPECT_EQ(card_stand_in::opened()[0].flag, "new");
+  EXPECT_EQ(card_stand_in::opened()[0].p_sort.to_text(), "");
+  EXPECT_EQ(card_stand_in::opened()[1].flag, "new");
+  EXPECT_EQ(card_stand_in::opened()[1].p_sort.to_text(), "笔记本");
+}
+
+TEST_P(CommandsTest, DeleteAsksFirstAndAnswerNoChangesNothing) {
+  add_asset_with_everything("A1", 1);
+  open_sheet();
+  const auto before = stored_assets();
+  ui().answer_message(2);
+  click_toolbar("删除");
+  EXPECT_EQ(messages(), std::vector<std::string>{"确定删除【A1】吗？"});
+  host::sqlca.Commit();
+  EXPECT_EQ(stored_assets(), before);
+
+  exec("delete from Product_fixed");
+  exec("delete from product_photo_fixed");
+  query();
+  ui().clear_calls();
+  click_toolbar("删除");  // an empty list asks nothing
+  EXPECT_TRUE(ui().calls().empty());
+}
+
+TEST_P(CommandsTest, DeleteRemovesTheAssetWithEverythingOfItOrNothing) {
+  open_sheet();
+  fa_test::expect_all_or_nothing({
+      .reset =
+          [&] {
+            for (const char* table : {"Product_fixed", "product_photo_fixed", "Product_fixed_append",
+                                      "Product_fixed_files", "Product_fixed_change", "Product_fixed_repair",
+                                      "Product_fixed_borrow"})
+              exec(std::string("delete from ") + table);
+            add_asset_with_everything("A1", 1);
+            add_asset_with_everything("B2", 2);
+            query();
+            ui().clear_calls();
+            ui().answer_message(1);
+          },
+      .stored = [&] { return stored_assets(); },
+      .command = [&] { click_toolbar("删除"); },
+      .after_run =
+          [&](const std::string& what) {
+            const auto shown = messages();
+            const std::vector<std::string> failures = {
+                asset_register::kDeleteAssetFailed,  asset_register::kDeletePhotoFailed,
+                asset_register::kDeleteAppendFailed, asset_register::kDeleteFilesFailed,
+                asset_register::kDeleteChangeFailed, asset_register::kDeleteRepairFailed,
+                asset_register::kDeleteBorrowFailed};
+            ASSERT_GE(shown.size(), 1u);
+            EXPECT_EQ(shown[0], "确定删除【A1】吗？");
+            if (what == "commit") {
+              EXPECT_EQ(shown, (std::vector<std::string>{"确定删除【A1】吗？", "删除资产信息失败"}));
+            } else if (shown.size() > 1) {
+              ASSERT_EQ(shown.size(), 2u);
+              EXPECT_NE(std::find(failures.begin(), failures.end(), shown[1]), failures.end()) << shown[1];
+              EXPECT_EQ(listed(), (std::vector<std::string>{"A1", "B2"})) << "not queried again after a failure";
+            }
+          },
+  });
+}
+
+TEST_P(CommandsTest, AfterADeleteTheListIsQueriedAgainWhileThePaneKeepsTheRecordsShown) {
+  add_asset_with_everything("A1", 1);
+  add_asset_with_everything("B2", 2);
+  open_sheet();
+  sheet().dw_1->user_clicked(1, "p_id");
+  app().drain();
+  ui().answer_message(1);
+  click_toolbar("删除");
+  EXPECT_EQ(messages(), std::vector<std::string>{"确定删除【A1】吗？"}) << "no message tells of the success";
+  EXPECT_EQ(listed(), std::vector<std::string>{"B2"});
+  EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "B2");
+  EXPECT_EQ(sheet().tab_1->dw_1->RowCount(), 1) << "the deleted asset's accessory until the next feed";
+}
+
+TEST_P(CommandsTest, DeleteOfAnAssetGoneMeanwhileTouchesNothing) {
+  add_asset_with_everything("A1", 1);
+  open_sheet();
+  exec("delete from Product_fixed where p_id = 'A1'");
+  const auto before = stored_assets();
+  ui().answer_message(1);
+  click_toolbar("删除");
+  EXPECT_EQ(messages(), (std::vector<std::string>{"确定删除【A1】吗？", "删除资产信息失败"}));
+  host::sqlca.Commit();
+  EXPECT_EQ(stored_assets(), before);
+  EXPECT_EQ(listed(), std::vector<std::string>{"A1"});
+}
+
+TEST_P(CommandsTest, ImportOpensTheHostsImportWindowForAssets) {
+  host::register_window_class<import_stand_in>("w_import");
+  import_stand_in::kinds().clear();
+  open_sheet();
+  click_toolbar("导入");
+  EXPECT_EQ(import_stand_in::kinds(), std::vector<std::string>{"fixed"});
+  host::unregister_window_class("w_import");
+}
+
+TEST_P(CommandsTest, HelpOpensTheTopicOrPopsTheHelpMenu) {
+  host::gs_helppath = host::gs_path;
+  std::ofstream(data_folder() / "固定资产管理.html") << "<html></html>";
+  open_sheet();
+  for (const char* setting : {"0", "", "null"}) {
+    SCOPED_TRACE(setting);
+    if (std::string(setting) == "null") host::gs_isshowhelp.set_null(); else host::gs_isshowhelp = setting;
+    ui().clear_calls();
+    click_toolbar("帮助");
+    ASSERT_EQ(ui().calls("OpenDocument").size(), 1u);
+    EXPECT_NE(ui().calls("OpenDocument")[0].args[0].find("固定资产管理.html"), std::string::npos);
+  }
+  host::gs_isshowhelp = "1";
+  ui().clear_calls();
+  ui().answer_popup("帮助主题");
+  click_toolbar("帮助");
+  const rt::UiCall* popup = ui().last("PopMenu");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->args[0], "m_help");
+  EXPECT_EQ(ui().calls("OpenDocument").size(), 1u) << "its topic item opens the register's topic";
+}
+
+FA_INSTANTIATE_ON_ENGINES(CommandsTest);
+
+}  // namespace
+}  // namespace register_test

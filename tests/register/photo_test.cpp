@@ -1,0 +1,188 @@
+// The photo panel: the photo of the selected asset in database mode, path
+// mode and the internet edition (a loopback photo server), when photos are
+// shown at all, and the full-screen viewer of a double-click.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/services/externals.h"
+#include "register_fixture.h"
+#include "runtime/builtins/builtins.h"
+#include "support/photo_server.h"
+
+namespace register_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "JFIF photo bytes";
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "not a jpeg";
+
+class PhotoTest : public RegisterTest {
+ protected:
+  void SetUp() override {
+    RegisterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    rt::set_run_hook([this](const std::string& program, const std::vector<std::string>& args) {
+      std::vector<std::string> call{program};
+      call.insert(call.end(), args.begin(), args.end());
+      runs.push_back(call);
+      return 1;
+    });
+    host::gs_sysdir = "C:/Windows/System32/";
+    add_standard_categories();
+  }
+  void TearDown() override {
+    rt::set_run_hook({});
+    RegisterTest::TearDown();
+  }
+
+  void store_photo(const std::string& id, const std::string& bytes) {
+    exec("insert into product_photo_fixed (p_id, photo) values (?, ?)", {id, rt::Blob(bytes.begin(), bytes.end())});
+  }
+  void select_row(long row) {
+    sheet().dw_1->user_clicked(row, "p_id");
+    app().drain();
+  }
+  std::string shown() { return sheet().dw_2->Describe("p_1.filename"); }
+  std::string cache_file(const std::string& safe_name) { return host::gs_path + "photofixed/" + safe_name + ".JPG"; }
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::vector<std::vector<std::string>> runs;
+};
+
+TEST_P(PhotoTest, DatabaseModeWritesTheCacheFileUnderASafeNameAndShowsIt) {
+  host::gs_photo = "0";
+  add_asset({"A/1:\"x\"", "有照片", "电脑", "否", 1});
+  add_asset({"A2", "无照片", "电脑", "否", 2});
+  store_photo("A/1:\"x\"", kJpeg);
+  open_sheet();
+  ASSERT_FALSE(fs::exists(data_folder() / "photofixed"));
+
+  select_row(1);
+  const std::string cache = cache_file("A_1__x_");
+  EXPECT_EQ(read(cache), kJpeg) << "the folder is made when missing";
+  EXPECT_EQ(shown(), cache);
+
+  select_row(2);
+  EXPECT_EQ(shown(), "pic/nopic.jpg");
+
+  // A double-click shows the list's current row full screen, the file one
+  // argument of its own.
+  sheet().dw_1->SetRow(1);
+  fs::remove_all(data_folder() / "photofixed");
+  sheet().dw_2->user_doubleclicked(1, "p_1");
+  app().drain();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{"rundll32.exe", "C:/Windows/System32/shimgvw.dll,ImageView_Fullscreen",
+                                               cache}));
+  EXPECT_EQ(read(cache), kJpeg);
+}
+
+TEST_P(PhotoTest, PathModeShowsTheStoredPathAndTheViewerTakesItOnce) {
+  host::gs_photo = "1";
+  add_asset({"A1", "有路径", "电脑", "否", 1});
+  add_asset({"A2", "空路径", "电脑", "否", 2});
+  add_asset({"A3", "无行", "电脑", "否", 3});
+  exec("insert into product_photo_fixed (p_id, path) values ('A1', '/照片/a b;rm -rf.jpg')");
+  exec("insert into product_photo_fixed (p_id, path) values ('A2', '   ')");
+  open_sheet();
+
+  select_row(1);
+  EXPECT_EQ(shown(), "/照片/a b;rm -rf.jpg");
+  EXPECT_EQ(sheet().ls_photoshowbig, "/照片/a b;rm -rf.jpg");
+  EXPECT_TRUE(sheet().ls_photopath.empty());
+  for (long row : {2L, 3L}) {
+    select_row(row);
+    EXPECT_EQ(shown(), "pic/nopic.jpg");
+  }
+  sheet().dw_2->user_doubleclicked(1, "p_1");
+  sheet().dw_2->user_doubleclicked(1, "p_1");  // emptied by the first
+  app().drain();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].back(), "/照片/a b;rm -rf.jpg");
+  EXPECT_TRUE(sheet().ls_photoshowbig.empty());
+}
+
+TEST_P(PhotoTest, InternetEditionDownloadsOnlyAMissingCacheFileAndShowsOnlyJpegs) {
+  fa_test::PhotoServer server;
+  host::gs_photo = "0";
+  host::gs_photoserverurl = "http://127.0.0.1";
+  host::gl_photoserverport = server.port();
+  host::gs_softusername = "账 户";
+  std::ofstream(data_folder() / "config.ini") << "[softinfo]\nsofttype= 1 \n";
+  add_asset({"P/1", "有照片", "电脑", "否", 1});
+  add_asset({"P2", "不是JPG", "电脑", "否", 2});
+  add_asset({"P3", "服务器无", "电脑", "否", 3});
+  server.put("/uppic/%E8%B4%A6%20%E6%88%B7/P%2F1.jpg", kJpeg);
+  server.put("/uppic/%E8%B4%A6%20%E6%88%B7/P2.jpg", kPng);
+  store_photo("P3", kJpeg);  // the internet edition never reads the table
+  open_sheet();
+
+  select_row(1);
+  EXPECT_EQ(shown(), cache_file("P_1"));
+  EXPECT_EQ(read(cache_file("P_1")), kJpeg);
+  select_row(2);
+  EXPECT_EQ(shown(), "pic/nopic.jpg");
+  select_row(3);
+  EXPECT_EQ(shown(), "pic/nopic.jpg");
+  EXPECT_EQ(server.targets().size(), 3u);
+
+  select_row(1);  // the cache file is there: no request
+  EXPECT_EQ(server.targets().size(), 3u);
+
+  // The double-click follows gs_softtype and downloads again.
+  host::gs_softtype = "1";
+  server.put("/uppic/%E8%B4%A6%20%E6%88%B7/P%2F1.jpg", kJpeg + "new");
+  sheet().dw_2->user_doubleclicked(1, "p_1");
+  app().drain();
+  EXPECT_EQ(server.targets().size(), 4u);
+  EXPECT_EQ(read(cache_file("P_1")), kJpeg + "new");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].back(), cache_file("P_1"));
+}
+
+TEST_P(PhotoTest, TheSettingsDecideWhetherThePanelIsShownAndLoaded) {
+  host::gs_photo = "0";
+  add_asset({"A1", "有照片", "电脑", "否", 1});
+  store_photo("A1", kJpeg);
+  const struct {
+    const char* userpic;  // "null": no value
+    bool visible;
+    bool loaded;
+  } cases[] = {{"1", true, true}, {"0", false, false}, {"2", false, true}, {"null", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userpic);
+    if (std::string(c.userpic) == "null") host::gs_userpic.set_null(); else host::gs_userpic = c.userpic;
+    fs::remove_all(data_folder() / "photofixed");
+    open_sheet();
+    EXPECT_EQ(sheet().dw_2->Visible.get(), c.visible);
+    select_row(1);
+    EXPECT_EQ(fs::exists(cache_file("A1")), c.loaded);
+    rt::Close(sheet());
+    app().drain();
+  }
+
+  host::gs_userpic = "1";
+  host::gs_photo = "9";  // photos off
+  open_sheet();
+  const std::string before = shown();
+  select_row(1);
+  sheet().dw_2->user_doubleclicked(1, "p_1");
+  app().drain();
+  EXPECT_EQ(shown(), before);
+  EXPECT_FALSE(fs::exists(data_folder() / "photofixed"));
+  EXPECT_TRUE(runs.empty());
+}
+
+FA_INSTANTIATE_ON_ENGINES(PhotoTest);
+
+}  // namespace
+}  // namespace register_test

@@ -1,0 +1,114 @@
+// The accessory window's defaults, masks and amount, and the repair window's
+// defaults: what these two members add to the record window frame.
+#include <string>
+#include <vector>
+
+#include "subrecords_fixture.h"
+
+namespace subrecords_test {
+namespace {
+
+class AccessoryRepairTest : public SubrecordTest {
+ protected:
+  void SetUp() override {
+    SubrecordTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    clear_tables();
+    seed_asset("A");
+    sheet().wf_setvalue("A");
+  }
+  static rt::DataWindow& form(rt::Window& w) { return w.get<rt::DataWindow>("dw_1"); }
+  static std::string shown(rt::DataWindow& f, const char* column) {
+    const rt::Value v = f.GetItem(1, column);
+    return v.is_null() ? "∅" : rt::dw::format_value(v, "");
+  }
+  bool new_accessory(const std::function<void(rt::Window&)>& act) {
+    return with_window("w_product_fixed_append_add", act, [&] { pane().cb_add->click(); });
+  }
+};
+FA_INSTANTIATE_ON_ENGINES(AccessoryRepairTest);
+
+TEST_P(AccessoryRepairTest, ANewAccessoryIsZeroOfNothingAndIsStoredSo) {
+  ASSERT_TRUE(new_accessory([&](rt::Window& w) {
+    EXPECT_EQ(shown(form(w), "p_qty"), "0");
+    EXPECT_EQ(shown(form(w), "p_price"), "0");
+    EXPECT_EQ(shown(form(w), "p_total"), "0");
+    EXPECT_FALSE(form(w).can_edit(1, "p_total"));
+    w.get<host::uo_xpbutton>("cb_save").click();
+  }));
+  EXPECT_EQ(committed_rows("select num, p_name, p_size, p_place, p_int, p_qty = 0, p_price = 0, p_total = 0, "
+                           "p_content from Product_fixed_append"),
+            std::vector<std::string>{on_postgres() ? "A|∅|∅|∅|∅|t|t|t|∅" : "A|∅|∅|∅|∅|1|1|1|∅"});
+}
+
+TEST_P(AccessoryRepairTest, TypingQuantityOrPriceSetsTheAmountToMoneyPlaces) {
+  host::gst_num.d_total = 2;
+  ASSERT_TRUE(new_accessory([&](rt::Window& w) {
+    type(form(w), "p_price", "1.234");
+    type(form(w), "p_qty", "3");
+    type(form(w), "p_content", "");  // leaving the quantity takes it
+    EXPECT_EQ(shown(form(w), "p_total"), "3.7");
+    type(form(w), "p_price", "2");
+    type(form(w), "p_name", "电源");
+    EXPECT_EQ(shown(form(w), "p_total"), "6");
+    type(form(w), "p_name", "电源线");  // another column computes nothing
+    EXPECT_EQ(shown(form(w), "p_total"), "6");
+  }));
+}
+
+TEST_P(AccessoryRepairTest, AnEmptyPriceLeavesNoAmount) {
+  const long id = seed_record("Product_fixed_append", "A", "p_name", "旧配件");
+  exec("update Product_fixed_append set p_total = 5 where id = ?", {rt::Value(id)});
+  sheet().wf_setvalue("A");
+  ASSERT_TRUE(with_window("w_product_fixed_append_add", [&](rt::Window& w) {
+    EXPECT_EQ(shown(form(w), "p_total"), "5");  // opening computes nothing
+    type(form(w), "p_qty", "4");
+    type(form(w), "p_name", "旧配件");
+    EXPECT_EQ(shown(form(w), "p_total"), "∅");
+  }, [&] { pane().cb_edit->click(); }));
+}
+
+TEST_P(AccessoryRepairTest, TheFormsNumberMasksComeFromTheSettings) {
+  host::gs_qtynum = "#,##0.0";
+  host::gs_pricenum = "#,##0.000";
+  host::gs_totalnum = "#,##0.00";
+  ASSERT_TRUE(new_accessory([&](rt::Window& w) {
+    EXPECT_EQ(form(w).get_attribute("p_qty", "editmask.mask"), "#,##0.0");
+    EXPECT_EQ(form(w).get_attribute("p_price", "editmask.mask"), "#,##0.000");
+    EXPECT_EQ(form(w).get_attribute("p_total", "editmask.mask"), "#,##0.00");
+    EXPECT_EQ(w.get<rt::DataWindow>("dw_info").get_attribute("p_qty", "editmask.mask"), "#,##0.0");
+  }));
+  ASSERT_TRUE(with_window("w_product_fixed_repair_add", [&](rt::Window& w) {
+    EXPECT_EQ(form(w).get_attribute("p_price", "editmask.mask"), "#,##0.00");
+  }, [&] { pane().cb_7->click(); }));
+}
+
+TEST_P(AccessoryRepairTest, ANewRepairIsUnderRepairSentTodayByTheCurrentUser) {
+  ASSERT_TRUE(with_window("w_product_fixed_repair_add", [&](rt::Window& w) {
+    EXPECT_EQ(form(w).display_text(1, "p_repairstates"), "维修中");
+    w.get<host::uo_xpbutton>("cb_save").click();
+  }, [&] { pane().cb_7->click(); }));
+  EXPECT_EQ(committed_rows("select num, p_qty, p_price = 0, mdate, devdate, p_repairstates, keyman, reason "
+                           "from Product_fixed_repair"),
+            std::vector<std::string>{on_postgres() ? "A|0|t|2024-05-20|2024-05-20|0|张三|∅"
+                                                   : "A|0|1|2024-05-20|2024-05-20|0|张三|∅"});
+  EXPECT_EQ(pane().dw_4->display_text(1, "p_repairstates"), "维修中");
+}
+
+TEST_P(AccessoryRepairTest, AnEditedRepairShowsWhatIsStoredAndKeepsItsOperator) {
+  exec("insert into Product_fixed_repair (num, mdate, devdate, p_qty, p_repairstates, keyman, reason) "
+       "values (?, ?, ?, ?, ?, ?, ?)",
+       {"A", "2023-01-05", "2023-01-02", 2L, "1", "管理员", "屏幕坏"});
+  sheet().wf_setvalue("A");
+  ASSERT_TRUE(with_window("w_product_fixed_repair_add", [&](rt::Window& w) {
+    EXPECT_EQ(form(w).GetItemString(1, "mdate"), rt::Value("2023-01-05"));
+    EXPECT_EQ(form(w).display_text(1, "p_repairstates"), "已修好");
+    type(form(w), "p_content1", "换屏");
+    w.get<host::uo_xpbutton>("cb_save").click();
+  }, [&] { pane().cb_8->click(); }));
+  EXPECT_EQ(committed_rows("select mdate, devdate, keyman, p_content1 from Product_fixed_repair"),
+            std::vector<std::string>{"2023-01-05|2023-01-02|管理员|换屏"});
+}
+
+}  // namespace
+}  // namespace subrecords_test

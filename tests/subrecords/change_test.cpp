@@ -1,0 +1,225 @@
+// Change records: a new record starts from the asset as it is stored, and a
+// save writes the six after-values into the asset in the transaction that
+// stores the record, all or nothing, leaving every other column of the
+// asset alone.
+#include <string>
+#include <vector>
+
+#include "subrecords_fixture.h"
+#include "support/all_or_nothing.h"
+
+namespace subrecords_test {
+namespace {
+
+class ChangeTest : public SubrecordTest {
+ protected:
+  void SetUp() override {
+    SubrecordTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    reset();
+  }
+  void reset() {
+    clear_tables();
+    exec("delete from departments");
+    exec("delete from employees");
+    seed_asset("A");
+    for (const char* d : {"财务部", "工程部", "O'Neil部"}) exec("insert into departments (name) values (?)", {d});
+    const char* people[][2] = {{"李四", "财务部"}, {"王五", "工程部"}, {"赵六", "工程部"}, {"钱七", "O'Neil部"}};
+    for (auto& p : people) exec("insert into employees (name, department) values (?, ?)", {p[0], p[1]});
+    sheet().wf_setvalue("A");
+  }
+  bool open_new(const std::function<void(rt::Window&)>& act) {
+    return with_window("w_product_fixed_change_add", act, [&] { pane().cb_4->click(); });
+  }
+  static rt::DataWindow& form(rt::Window& w) { return w.get<rt::DataWindow>("dw_1"); }
+  static void save(rt::Window& w) { w.get<host::uo_xpbutton>("cb_save").click(); }
+
+  // The user's change: in use → lent out to the engineering department.
+  static void enter_change(rt::Window& w) {
+    choose(form(w), "p_statesend", "借出");
+    choose(form(w), "p_savedepartmentend", "工程部");
+    choose(form(w), "p_savepersonend", "王五");
+    type(form(w), "p_addressend", "二楼");
+    type(form(w), "p_qtyend", "5");
+    type(form(w), "p_totalend", "350.5");
+    type(form(w), "reason", "调拨");
+  }
+  static const std::vector<std::string>& changed_asset() {
+    static const std::vector<std::string> asset{"借出", "工程部", "王五", "二楼", "5", "350.5",
+                                                "100",  "10",     "0.19", "0.0158333333333333"};
+    return asset;
+  }
+  static const std::vector<std::string>& untouched_asset() {
+    static const std::vector<std::string> asset{"在用", "财务部", "李四", "一楼", "2", "200",
+                                                "100",  "10",     "0.19", "0.0158333333333333"};
+    return asset;
+  }
+  std::vector<std::string> stored_records() {
+    return committed_rows(
+        "select num, reason, p_states, p_statesend, p_savedepartment, p_savedepartmentend, p_saveperson, "
+        "p_savepersonend, p_address, p_addressend, p_qty, p_qtyend, keyman, mdate "
+        "from Product_fixed_change order by id");
+  }
+  std::vector<std::string> employees_offered(rt::Window& w) {
+    rt::DataWindowChild child;
+    std::vector<std::string> out;
+    if (form(w).GetChild("p_savepersonend", child) != 1) return out;
+    for (long r = 1; r <= child->RowCount(); ++r) out.push_back(child->GetItemString(r, "name").to_text());
+    return out;
+  }
+};
+FA_INSTANTIATE_ON_ENGINES(ChangeTest);
+
+TEST_P(ChangeTest, ANewRecordStartsFromTheAssetAsItIsStored) {
+  exec("update Product_fixed set p_saveperson = null where p_id = ?", {"A"});
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    auto& f = form(w);
+    struct Expect {
+      const char* column;
+      rt::Value value;
+    };
+    const Expect expected[] = {
+        {"num", rt::Value("A")},        {"mdate", rt::Value(kToday)},        {"keyman", rt::Value("张三")},
+        {"p_states", rt::Value("在用")}, {"p_savedepartment", rt::Value("财务部")},
+        {"p_saveperson", rt::Value()},  {"p_address", rt::Value("一楼")},     {"p_qty", rt::Value(2L)},
+        {"p_total", rt::Value(200L)},   {"p_qtyend", rt::Value(0L)},          {"p_totalend", rt::Value(0L)},
+        {"p_statesend", rt::Value()},   {"p_savedepartmentend", rt::Value()}, {"p_savepersonend", rt::Value()},
+        {"p_addressend", rt::Value()},
+    };
+    for (const Expect& e : expected) {
+      const rt::Value v = f.GetItem(1, e.column);
+      EXPECT_TRUE(e.value.is_null() ? v.is_null() : v == e.value) << e.column << ": " << v.to_text();
+    }
+  }));
+}
+
+TEST_P(ChangeTest, SavingWritesTheSixAfterValuesIntoTheAssetAndLeavesTheRest) {
+  bool closed = false;
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    enter_change(w);
+    save(w);
+    closed = !w.is_open();
+  }));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(stored_asset("A"), changed_asset());
+  EXPECT_EQ(stored_records(), std::vector<std::string>{
+                                  "A|调拨|在用|借出|财务部|工程部|李四|王五|一楼|二楼|2|5|张三|2024-05-20"});
+  EXPECT_EQ(pane().dw_3->RowCount(), 1);
+}
+
+TEST_P(ChangeTest, AfterFieldsLeftAloneEmptyTheAssetsTextsAndZeroItsFigures) {
+  ASSERT_TRUE(open_new([&](rt::Window& w) { save(w); }));
+  EXPECT_EQ(stored_asset("A"), (std::vector<std::string>{"∅", "∅", "∅", "∅", "0", "0", "100", "10", "0.19",
+                                                           "0.0158333333333333"}));
+}
+
+TEST_P(ChangeTest, SavingAnOlderRecordAgainAppliesItsAfterValuesAgain) {
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    enter_change(w);
+    save(w);
+  }));
+  exec("update Product_fixed set p_states = ?, p_qty = ? where p_id = ?", {"在用", 9L, "A"});
+  sheet().wf_setvalue("A");
+  ASSERT_TRUE(with_window("w_product_fixed_change_add", [&](rt::Window& w) {
+    EXPECT_EQ(form(w).GetItemString(1, "keyman"), rt::Value("张三"));
+    save(w);
+  }, [&] { pane().cb_5->click(); }));
+  EXPECT_EQ(stored_asset("A"), changed_asset());
+  EXPECT_EQ(stored_records().size(), 1u);
+}
+
+TEST_P(ChangeTest, AnAssetThatIsNotStoredGetsNoChangeRecord) {
+  sheet().wf_setvalue("无此资产");
+  ui().clear_calls();
+  bool open_after_save = false;
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    EXPECT_EQ(form(w).GetItemString(1, "p_states"), rt::Value(""));
+    EXPECT_EQ(form(w).GetItemNumber(1, "p_qty"), rt::Value(0L));
+    EXPECT_EQ(form(w).GetItemDecimal(1, "p_total"), rt::Value(0L));
+    enter_change(w);
+    save(w);
+    open_after_save = w.is_open();
+  }));
+  EXPECT_TRUE(open_after_save);
+  EXPECT_EQ(last_message(), "更新原资产信息失败");
+  EXPECT_TRUE(stored_records().empty());
+}
+
+TEST_P(ChangeTest, RecordAndAssetAreCommittedTogetherOrNotAtAll) {
+  fa_test::AllOrNothing check;
+  bool closed = false;
+  std::string told;
+  check.reset = [&] { reset(); };
+  check.stored = [&] {
+    auto s = stored_records();
+    for (auto& a : stored_asset("A")) s.push_back("asset " + a);
+    return s;
+  };
+  check.command = [&] {
+    const rt::FaultPlan planned = host::sqlca.faults();
+    host::sqlca.faults() = {};
+    ui().clear_calls();
+    open_new([&](rt::Window& w) {
+      enter_change(w);
+      host::sqlca.faults() = planned;
+      save(w);
+      closed = !w.is_open();
+    });
+    told = last_message();
+  };
+  check.after_run = [&](const std::string&) {
+    if (!closed) EXPECT_TRUE(told == "保存失败" || told == "更新原资产信息失败") << told;
+  };
+  fa_test::expect_all_or_nothing(check);
+}
+
+// The record is written before the asset: when the asset's update fails the
+// rollback takes the record back too, and saving again writes it once.
+TEST_P(ChangeTest, ASaveRetriedAfterTheAssetUpdateFailedStoresOneRecord) {
+  for (long failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE("statement " + std::to_string(failing) + " of the save fails");
+    reset();
+    ui().clear_calls();
+    bool closed = false;
+    std::string told;
+    ASSERT_TRUE(open_new([&](rt::Window& w) {
+      enter_change(w);
+      host::sqlca.faults().fail_statement = failing;
+      save(w);
+      host::sqlca.faults() = {};
+      told = last_message();
+      save(w);
+      closed = !w.is_open();
+    }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(stored_records().size(), 1u) << told;
+    EXPECT_EQ(stored_asset("A"), changed_asset());
+  }
+}
+
+TEST_P(ChangeTest, ADepartmentNarrowsTheKeeperListAndKeepsTheKeeperChosen) {
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    EXPECT_EQ(employees_offered(w).size(), 4u);
+    choose(form(w), "p_savepersonend", "李四");
+    choose(form(w), "p_savedepartmentend", " 工程部 ");
+    EXPECT_EQ(employees_offered(w), (std::vector<std::string>{"王五", "赵六"}));
+    EXPECT_EQ(form(w).GetItemString(1, "p_savepersonend"), rt::Value("李四"));
+    choose(form(w), "p_savedepartmentend", "O'Neil部");
+    EXPECT_EQ(employees_offered(w), std::vector<std::string>{"钱七"});
+    choose(form(w), "p_addressend", "三楼");  // another column leaves the list as it is
+    EXPECT_EQ(employees_offered(w), std::vector<std::string>{"钱七"});
+  }));
+}
+
+TEST_P(ChangeTest, AnOpenedRecordOffersEveryKeeperUntilItsDepartmentChanges) {
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    enter_change(w);
+    save(w);
+  }));
+  ASSERT_TRUE(with_window("w_product_fixed_change_add",
+                          [&](rt::Window& w) { EXPECT_EQ(employees_offered(w).size(), 4u); },
+                          [&] { pane().cb_5->click(); }));
+}
+
+}  // namespace
+}  // namespace subrecords_test

@@ -1,0 +1,150 @@
+// Loans and their returns: a new loan's lender is the asset's custodian, an
+// edit never changes lender, operator or return; the return writes today and
+// the trimmed remark into the loan, overwriting an earlier return.
+#include <string>
+#include <vector>
+
+#include "subrecords/w_product_fixed_borrow_back.h"
+#include "subrecords_fixture.h"
+
+namespace subrecords_test {
+namespace {
+
+class LoanTest : public SubrecordTest {
+ protected:
+  void SetUp() override {
+    SubrecordTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    clear_tables();
+    exec("delete from departments");
+    exec("delete from employees");
+    seed_asset("A", "李四", "财务部");
+    for (const char* d : {"财务部", "工程部"}) exec("insert into departments (name) values (?)", {d});
+    const char* people[][2] = {{"李四", "财务部"}, {"王五", "工程部"}, {"赵六", "工程部"}};
+    for (auto& p : people) exec("insert into employees (name, department) values (?, ?)", {p[0], p[1]});
+    sheet().wf_setvalue("A");
+  }
+  static rt::DataWindow& form(rt::Window& w) { return w.get<rt::DataWindow>("dw_1"); }
+  static void save(rt::Window& w) { w.get<host::uo_xpbutton>("cb_save").click(); }
+
+  std::vector<std::string> stored_loans() {
+    return committed_rows(
+        "select num, person, department, personend, departmentend, borrowdate, rebackdate, p_qty, content, "
+        "backdate, keyman, backcontent from Product_fixed_borrow order by id");
+  }
+  long seed_loan() {
+    exec("insert into Product_fixed_borrow (num, person, department, personend, departmentend, borrowdate, "
+         "rebackdate, p_qty, content, backdate, keyman, backcontent) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         {"A", "老李", "老部门", "王五", "工程部", "2024-01-02", "2024-02-03", 1L, "借", "2024-02-01", "管理员",
+          "已还"});
+    rt::Value id;
+    host::sqlca.SelectInto("select max(id) from Product_fixed_borrow", {}, {&id});
+    host::sqlca.Commit();
+    sheet().wf_setvalue("A");
+    return static_cast<long>(id.to_long());
+  }
+  std::vector<std::string> borrowers_offered(rt::Window& w) {
+    rt::DataWindowChild child;
+    std::vector<std::string> out;
+    if (form(w).GetChild("personend", child) != 1) return out;
+    for (long r = 1; r <= child->RowCount(); ++r) out.push_back(child->GetItemString(r, "name").to_text());
+    return out;
+  }
+  // The return window on the loan listed first, with the remark typed.
+  bool give_back(const std::string& remark, const std::function<void(subrecords::w_product_fixed_borrow_back&)>& more = {}) {
+    return with_window("w_product_fixed_borrow_back", [&](rt::Window& w) {
+      auto& back = dynamic_cast<subrecords::w_product_fixed_borrow_back&>(w);
+      back.sle_content->user_edit(remark);
+      back.cb_save->click();
+      if (more) more(back);
+    }, [&] { pane().cb_13->click(); });
+  }
+};
+FA_INSTANTIATE_ON_ENGINES(LoanTest);
+
+TEST_P(LoanTest, ANewLoanIsLentTodayByTheAssetsCustodian) {
+  ASSERT_TRUE(with_window("w_product_fixed_borrow_add", [&](rt::Window& w) {
+    EXPECT_EQ(form(w).GetItemString(1, "borrowdate"), rt::Value(kToday));
+    EXPECT_EQ(form(w).GetItemString(1, "rebackdate"), rt::Value(kToday));
+    EXPECT_EQ(form(w).GetItemNumber(1, "p_qty"), rt::Value(0L));
+    for (const char* column : {"personend", "departmentend", "content"})
+      EXPECT_TRUE(form(w).GetItem(1, column).is_null()) << column;
+    save(w);
+  }, [&] { pane().cb_10->click(); }));
+  EXPECT_EQ(stored_loans(), std::vector<std::string>{
+                                "A|李四|财务部|∅|∅|2024-05-20|2024-05-20|0|∅|∅|张三|∅"});
+  EXPECT_EQ(pane().dw_5->RowCount(), 1);
+}
+
+TEST_P(LoanTest, AnEditChangesNeitherLenderNorOperatorNorTheReturn) {
+  seed_loan();
+  exec("update Product_fixed set p_saveperson = ?, p_savedepartment = ? where p_id = ?", {"王五", "工程部", "A"});
+  ASSERT_TRUE(with_window("w_product_fixed_borrow_add", [&](rt::Window& w) {
+    type(form(w), "content", "续借");
+    save(w);
+  }, [&] { pane().cb_11->click(); }));
+  EXPECT_EQ(stored_loans(), std::vector<std::string>{
+                                "A|老李|老部门|王五|工程部|2024-01-02|2024-02-03|1|续借|2024-02-01|管理员|已还"});
+}
+
+TEST_P(LoanTest, ABorrowingDepartmentNarrowsTheBorrowers) {
+  seed_loan();
+  ASSERT_TRUE(with_window("w_product_fixed_borrow_add", [&](rt::Window& w) {
+    // An opened loan's department filters nothing until it is changed.
+    EXPECT_EQ(borrowers_offered(w).size(), 3u);
+    choose(form(w), "departmentend", " 财务部 ");
+    EXPECT_EQ(borrowers_offered(w), std::vector<std::string>{"李四"});
+    EXPECT_EQ(form(w).GetItemString(1, "personend"), rt::Value("王五"));
+  }, [&] { pane().cb_11->click(); }));
+}
+
+TEST_P(LoanTest, TheReturnStoresTodayAndTheRemarkWithoutSurroundingBlanks) {
+  struct ReturnCase {
+    const char* typed;
+    const char* stored;
+  };
+  const ReturnCase cases[] = {{"  按时 归还  ", "按时 归还"}, {"", ""}, {"\t有划痕 ", "\t有划痕"}};
+  for (const ReturnCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    exec("delete from Product_fixed_borrow");
+    seed_loan();  // returned before: the new return overwrites it
+    ui().clear_calls();
+    bool closed = false;
+    ASSERT_TRUE(give_back(c.typed, [&](auto& w) { closed = !w.is_open(); }));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(ui().messages().empty());
+    EXPECT_EQ(committed_rows("select backdate, backcontent, content, keyman from Product_fixed_borrow"),
+              std::vector<std::string>{std::string("2024-05-20|") + c.stored + "|借|管理员"});
+    EXPECT_EQ(pane().dw_5->GetItemString(1, "backcontent"), rt::Value(c.stored));
+  }
+}
+
+TEST_P(LoanTest, AReturnTheDatabaseRefusesKeepsTheWindowAndTheRemark) {
+  seed_loan();
+  std::string long_remark;
+  for (int i = 0; i < 128; ++i) long_remark += "长";  // 256 bytes in GBK
+  ui().clear_calls();
+  ASSERT_TRUE(give_back(long_remark, [&](auto& w) {
+    EXPECT_TRUE(w.is_open());
+    EXPECT_EQ(last_message(), "归还失败");
+    EXPECT_EQ(w.sle_content->of_gettext(), long_remark);
+    w.sle_content->user_edit("好");
+    w.cb_save->click();
+    EXPECT_FALSE(w.is_open());
+  }));
+  EXPECT_EQ(committed_rows("select backcontent from Product_fixed_borrow"), std::vector<std::string>{"好"});
+}
+
+TEST_P(LoanTest, ReturningALoanThatIsGoneCommitsNothingAndCloses) {
+  seed_loan();
+  exec("delete from Product_fixed_borrow");
+  ui().clear_calls();
+  bool closed = false;
+  ASSERT_TRUE(give_back("还", [&](auto& w) { closed = !w.is_open(); }));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(ui().messages().empty());
+  EXPECT_TRUE(stored_loans().empty());
+}
+
+}  // namespace
+}  // namespace subrecords_test

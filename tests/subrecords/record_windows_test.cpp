@@ -1,0 +1,379 @@
+// The six record windows (accessory, document, change, repair, loan, return)
+// share one suite: each case runs on every window, described by its class,
+// its page list, its entry form and its table. A save stores the user's entry
+// once, refreshes only its own page list with the window's own asset number
+// and closes; a refused save or commit rolls back, tells the user and keeps
+// the window open with the entry, and a retry stores it once; the close
+// buttons store nothing.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "subrecords_fixture.h"
+#include "support/all_or_nothing.h"
+
+namespace subrecords_test {
+namespace {
+
+struct RecordCase {
+  const char* window;
+  const char* page;
+  const char* list;
+  const char* form;   // "": the return window, whose one entry is sle_content
+  const char* table;
+  const char* add;    // "": the window only works on a stored record
+  const char* edit;   // the page button that opens it for a stored record
+  const char* typed;  // the column the user's entry is stored in
+  std::vector<std::string> failures;  // what a failed save tells
+};
+
+const std::vector<RecordCase>& record_cases() {
+  static const std::vector<RecordCase> cases = {
+      {"w_product_fixed_append_add", "append", "dw_1", "d_product_fixed_append_add", "Product_fixed_append",
+       "cb_add", "cb_edit", "p_name", {"保存失败"}},
+      {"w_product_fixed_files_add", "doc", "dw_2", "d_product_fixed_files_add", "Product_fixed_files", "cb_1",
+       "cb_2", "content", {"保存失败"}},
+      {"w_product_fixed_change_add", "change", "dw_3", "d_product_fixed_change_add", "Product_fixed_change",
+       "cb_4", "cb_5", "reason", {"保存失败", "更新原资产信息失败"}},
+      {"w_product_fixed_repair_add", "repair", "dw_4", "d_product_fixed_repair_add", "Product_fixed_repair",
+       "cb_7", "cb_8", "reason", {"保存失败"}},
+      {"w_product_fixed_borrow_add", "borrow", "dw_5", "d_product_fixed_borrow_add", "Product_fixed_borrow",
+       "cb_10", "cb_11", "content", {"保存失败"}},
+      {"w_product_fixed_borrow_back", "borrow", "dw_5", "", "Product_fixed_borrow", "", "cb_13", "backcontent",
+       {"归还失败"}},
+  };
+  return cases;
+}
+
+class RecordWindowTest : public SubrecordTest {
+ protected:
+  // Assets A and B; the return window needs a loan of A to return.
+  void reset(const RecordCase& c) {
+    clear_tables();
+    seed_asset("A");
+    seed_asset("B");
+    if (!*c.add) seed_record(c.table, "A", "content", "借出");
+  }
+
+  host::u_dw1& list(const RecordCase& c) { return pane().get<host::u_dw1>(std::string(c.page) + "." + c.list); }
+  host::uo_xpbutton& page_button(const RecordCase& c, const char* name) {
+    return pane().get<host::uo_xpbutton>(std::string(c.page) + "." + name);
+  }
+
+  // The window on a new record (the return window: on the loan listed first),
+  // opened from the pane fed with asset A.
+  bool open_new(const RecordCase& c, const std::function<void(rt::Window&)>& act) {
+    sheet().wf_setvalue("A");
+    return with_window(c.window, act, [&] { page_button(c, *c.add ? c.add : c.edit).click(); });
+  }
+  // The window on the stored record shown in `row` of the page list.
+  bool open_stored(const RecordCase& c, long row, const std::function<void(rt::Window&)>& act) {
+    sheet().wf_setvalue("A");
+    list(c).user_clicked(row, c.typed);
+    return with_window(c.window, act, [&] { page_button(c, c.edit).click(); });
+  }
+
+  void enter(rt::Window& w, const RecordCase& c, const std::string& text) {
+    if (*c.form) {
+      type(w.get<rt::DataWindow>("dw_1"), c.typed, text);
+    } else {
+      w.get<host::uo_xp_textbox>("sle_content").user_edit(text);
+    }
+  }
+  // The entry as the window shows it.
+  std::string entered(rt::Window& w, const RecordCase& c) {
+    if (*c.form) return w.get<rt::DataWindow>("dw_1").GetItemString(1, c.typed).to_text();
+    return w.get<host::uo_xp_textbox>("sle_content").of_gettext();
+  }
+  static void save(rt::Window& w) { w.get<host::uo_xpbutton>("cb_save").click(); }
+
+  // The records of the case's table, "num|entry", in the order stored.
+  std::vector<std::string> stored(const RecordCase& c) {
+    return committed_rows(std::string("select num, ") + c.typed + " from " + c.table + " order by id");
+  }
+  std::vector<std::string> listed_assets(const RecordCase& c) {
+    std::vector<std::string> out;
+    for (long r = 1; r <= list(c).RowCount(); ++r) out.push_back(list(c).GetItemString(r, "num").to_text());
+    return out;
+  }
+};
+FA_INSTANTIATE_ON_ENGINES(RecordWindowTest);
+
+TEST_P(RecordWindowTest, SaveStoresOnceRefreshesItsOwnListWithItsOwnAssetAndCloses) {
+  for (const RecordCase& c : record_cases()) {
+    SCOPED_TRACE(c.window);
+    reset(c);
+    ui().clear_calls();
+    bool closed = false;
+    ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
+      enter(w, c, "甲");
+      sheet().wf_setvalue("B");  // the register moves on meanwhile
+      save(w);
+      closed = !w.is_open();
+    }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(stored(c), std::vector<std::string>{"A|甲"});
+    EXPECT_EQ(listed_assets(c), std::vector<std::string>{"A"});
+    EXPECT_TRUE(ui().messages().empty());
+  }
+}
+
+TEST_P(RecordWindowTest, EditWritesOnlyTheRecordOfTheCurrentRow) {
+  for (const RecordCase& c : record_cases()) {
+    SCOPED_TRACE(c.window);
+    reset(c);
+    exec(std::string("delete from ") + c.table);
+    seed_record(c.table, "A", c.typed, "旧一");
+    seed_record(c.table, "A", c.typed, "旧二");
+    // Newest first: row 2 of the list is the first record.
+    ASSERT_TRUE(open_stored(c, 2, [&](rt::Window& w) {
+      if (*c.form) EXPECT_EQ(entered(w, c), "旧一");
+      enter(w, c, "新");
+      save(w);
+    }));
+    EXPECT_EQ(stored(c), (std::vector<std::string>{"A|新", "A|旧二"}));
+  }
+}
+
+TEST_P(RecordWindowTest, RefusedSaveKeepsWindowAndEntryAndARetryStoresOnce) {
+  struct Fault {
+    const char* what;
+    void (*arm)();
+  };
+  const Fault faults[] = {
+      {"the first statement fails", [] { host::sqlca.faults().fail_statement = 1; }},
+      {"the commit fails", [] { host::sqlca.faults().fail_commit = true; }},
+  };
+  for (const RecordCase& c : record_cases()) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(c.window) + ", " + fault.what);
+      reset(c);
+      const auto before = stored(c);
+      ui().clear_calls();
+      bool closed_after_retry = false;
+      ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
+        enter(w, c, "甲");
+        fault.arm();
+        save(w);
+        host::sqlca.faults() = {};
+        EXPECT_TRUE(w.is_open());
+        EXPECT_EQ(last_message(), c.failures.front());
+        EXPECT_EQ(entered(w, c), "甲");
+        EXPECT_EQ(stored(c), before);
+
+        save(w);
+        closed_after_retry = !w.is_open();
+      }));
+      EXPECT_TRUE(closed_after_retry);
+      EXPECT_EQ(stored(c), std::vector<std::string>{"A|甲"});
+    }
+  }
+}
+
+TEST_P(RecordWindowTest, EverySaveIsAllOrNothing) {
+  for (const RecordCase& c : record_cases()) {
+    SCOPED_TRACE(c.window);
+    bool closed = false;
+    std::string told;
+    fa_test::AllOrNothing check;
+    check.reset = [&] { reset(c); };
+    check.stored = [&] {
+      auto s = stored(c);
+      for (auto& a : stored_asset("A")) s.push_back("asset " + a);
+      return s;
+    };
+    check.command = [&] {
+      // Opening the window only reads; the faults are meant for the save.
+      const rt::FaultPlan planned = host::sqlca.faults();
+      host::sqlca.faults() = {};
+      ui().clear_calls();
+      open_new(c, [&](rt::Window& w) {
+        enter(w, c, "甲");
+        host::sqlca.faults() = planned;
+        save(w);
+        closed = !w.is_open();
+      });
+      told = last_message();
+    };
+    check.after_run = [&](const std::string& what) {
+      if (closed) {
+        EXPECT_EQ(told, "");
+      } else {
+        EXPECT_THAT(c.failures, testing::Contains(told));
+      }
+      if (what == "commit") EXPECT_FALSE(closed);
+    };
+    fa_test::expect_all_or_nothing(check);
+  }
+}
+
+TEST_P(RecordWindowTest, CloseButtonsStoreNothingAndAskNothing) {
+  struct Closer {
+    const char* what;
+    void (*close)(rt::Window&);
+  };
+  const Closer closers[] = {
+      {"关闭", [](rt::Window& w) { w.get<host::uo_xpbutton>("cb_exit").click(); }},
+      {"关闭(&E)", [](rt::Window& w) { w.get<host::uo_xpbutton>("cb_2").click(); }},
+      {"Esc", [](rt::Window& w) { w.press_escape(); }},
+      {"Enter", [](rt::Window& w) { w.press_enter(); }},
+  };
+  for (const RecordCase& c : record_cases()) {
+    for (const Closer& closer : closers) {
+      SCOPED_TRACE(std::string(c.window) + ", " + closer.what);
+      reset(c);
+      const auto before = stored(c);
+      ui().clear_calls();
+      bool closed = false;
+      ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
+        enter(w, c, "甲");
+        closer.close(w);
+        closed = !w.is_open();
+      }));
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(stored(c), before);
+      EXPECT_TRUE(ui().messages().empty());
+    }
+  }
+}
+
+TEST_P(RecordWindowTest, WithoutARegisterSheetTheSaveStillCommitsAndCloses) {
+  close_sheet();
+  for (const RecordCase& c : record_cases()) {
+    SCOPED_TRACE(c.window);
+    reset(c);
+    rt::Value li_row(0L);
+    if (!*c.add) host::sqlca.SelectInto(std::string("select max(id) from ") + c.table, {}, {&li_row});
+    ui().clear_calls();
+    bool closed = false;
+    ASSERT_TRUE(with_record_window(c.window, "A", li_row, [&](rt::Window& w) {
+      enter(w, c, "甲");
+      save(w);
+      closed = !w.is_open();
+    }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(stored(c), std::vector<std::string>{"A|甲"});
+    EXPECT_TRUE(ui().messages().empty());
+  }
+}
+
+TEST_P(RecordWindowTest, ARecordIdAboveZeroEditsAnyOtherOpensANewRecordOfTheAsset) {
+  for (const RecordCase& c : record_cases()) {
+    if (!*c.form) continue;
+    SCOPED_TRACE(c.window);
+    reset(c);
+    const long id = seed_record(c.table, "A", c.typed, "旧");
+    for (const rt::Value& li_row : {rt::Value(0L), rt::Value(-3L), rt::Value()}) {
+      SCOPED_TRACE(li_row.is_null() ? "null" : li_row.to_text());
+      ASSERT_TRUE(with_record_window(c.window, "A", li_row, [&](rt::Window& w) {
+        auto& form = w.get<rt::DataWindow>("dw_1");
+        ASSERT_EQ(form.RowCount(), 1);
+        EXPECT_EQ(form.GetItemStatus(1, 0), rt::DwItemStatus::NewModified);
+        EXPECT_EQ(form.GetItemString(1, "num"), rt::Value("A"));
+        EXPECT_EQ(w.get<rt::DataWindow>("dw_info").GetItemString(1, "p_name"), rt::Value("资产A"));
+      }));
+    }
+    ASSERT_TRUE(with_record_window(c.window, "A", rt::Value(id), [&](rt::Window& w) {
+      auto& form = w.get<rt::DataWindow>("dw_1");
+      ASSERT_EQ(form.RowCount(), 1);
+      EXPECT_EQ(form.GetItemNumber(1, "id"), rt::Value(id));
+      EXPECT_EQ(form.GetItemString(1, c.typed), rt::Value("旧"));
+      EXPECT_EQ(w.get<rt::DataWindow>("dw_info").GetItemString(1, "p_id"), rt::Value("A"));
+    }));
+  }
+}
+
+TEST_P(RecordWindowTest, AThemeColourRepaintsOnlyTheHeader) {
+  for (const RecordCase& c : record_cases()) {
+    SCOPED_TRACE(c.window);
+    reset(c);
+    ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
+      w.TriggerEvent("ue_color_change", {rt::Value(255L)});
+      if (*c.form) {
+        EXPECT_EQ(w.get<rt::DataWindow>("dw_info").get_attribute("datawindow", "color"), "255");
+        EXPECT_NE(w.get<rt::DataWindow>("dw_1").get_attribute("datawindow", "color"), "255");
+      } else {
+        EXPECT_EQ(w.get<rt::StaticText>("st_1").BackColor.get(), 255);
+      }
+    }));
+  }
+}
+
+// The header shows the asset and takes no input; the entry form's right
+// button offers nothing.
+TEST_P(RecordWindowTest, TheHeaderTakesNoInputAndTheFormsRightButtonDoesNothing) {
+  for (const RecordCase& c : record_cases()) {
+    if (!*c.form) continue;
+    SCOPED_TRACE(c.window);
+    reset(c);
+    ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
+      auto& header = w.get<rt::DataWindow>("dw_info");
+      for (int col = 1; col <= header.column_count(); ++col) EXPECT_FALSE(header.can_edit(1, col)) << col;
+      ui().clear_calls();
+      w.get<rt::DataWindow>("dw_1").user_rbuttondown(1, c.typed);
+      EXPECT_TRUE(ui().calls("PopMenu").empty());
+    }));
+  }
+}
+
+// Date columns change only through the date picker.
+TEST_P(RecordWindowTest, DateColumnsChangeOnlyThroughThePicker) {
+  struct DateCase {
+    const char* window;
+    const char* add;  // page.button
+    const char* column;
+  };
+  const DateCase dates[] = {
+      {"w_product_fixed_files_add", "doc.cb_1", "filedate"},
+      {"w_product_fixed_change_add", "change.cb_4", "mdate"},
+      {"w_product_fixed_repair_add", "repair.cb_7", "mdate"},
+      {"w_product_fixed_repair_add", "repair.cb_7", "devdate"},
+      {"w_product_fixed_borrow_add", "borrow.cb_10", "borrowdate"},
+      {"w_product_fixed_borrow_add", "borrow.cb_10", "rebackdate"},
+  };
+  clear_tables();
+  seed_asset("A");
+  sheet().wf_setvalue("A");
+  for (const DateCase& d : dates) {
+    SCOPED_TRACE(std::string(d.window) + "." + d.column);
+    std::vector<std::string> picker_opened_with;
+    std::string answer;
+    ui().drive("w_calendar", [&](rt::Window& cal) {
+      picker_opened_with.push_back(rt::message().StringParm);
+      rt::CloseWithReturn(cal, answer);
+    });
+    ASSERT_TRUE(with_window(d.window, [&](rt::Window& w) {
+      auto& form = w.get<rt::DataWindow>("dw_1");
+      EXPECT_FALSE(form.can_edit(1, d.column));
+      EXPECT_EQ(form.GetItemString(1, d.column), rt::Value(kToday));
+
+      answer = "2024-06-01";
+      form.user_clicked(1, d.column);
+      EXPECT_EQ(form.GetItemString(1, d.column), rt::Value("2024-06-01"));
+
+      answer = "";  // cancelled
+      form.user_clicked(1, d.column);
+      EXPECT_EQ(form.GetItemString(1, d.column), rt::Value("2024-06-01"));
+
+      form.SetItem(1, d.column, rt::Value("2024-13-01"));
+      ui().clear_calls();
+      form.user_clicked(1, d.column);
+      EXPECT_EQ(last_message(), "【2024-13-01】不是合法的日期");
+      EXPECT_EQ(form.GetItemString(1, d.column), rt::Value("2024-13-01"));
+
+      form.SetItem(1, d.column, rt::Value(""));
+      form.user_clicked(1, d.column);
+      EXPECT_EQ(last_message(), "【】不是合法的日期");
+
+      answer = "2024-07-02";
+      form.SetItem(1, d.column, rt::Value());
+      form.user_clicked(1, d.column);  // a null date opens the picker on no date
+      EXPECT_EQ(form.GetItemString(1, d.column), rt::Value("2024-07-02"));
+    }, [&] { pane().get<host::uo_xpbutton>(d.add).click(); }));
+    EXPECT_EQ(picker_opened_with, (std::vector<std::string>{kToday, "2024-06-01", ""}));
+  }
+}
+
+}  // namespace
+}  // namespace subrecords_test
