@@ -3,6 +3,10 @@
 # build/ (release with debug info, Ninja). Installs only the packages that are
 # missing, asking apt for its package lists only when something is missing.
 # Runs as root (CI) or as a user with sudo.
+#
+# Usage: scripts/setup.sh [TARGET...]   builds only the targets named (and
+# what they need), everything when none is named: scripts/run.sh asks for
+# the program alone, scripts/test.sh for everything.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -34,4 +38,8 @@ if ((${#missing[@]} > 0)); then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
+if (($# > 0)); then
+  cmake --build build --target "$@"
+else
+  cmake --build build
+fi

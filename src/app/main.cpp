@@ -8,15 +8,17 @@
 // Usage: fixed-assets [--data DIR] [--user NAME]
 //                     [--smoke-test [--open MENU-ITEM] [--screenshot FILE]]
 //
+// The arguments are read before the window system is asked for anything:
+// --help prints the usage and ends with 0, a wrong argument prints it on
+// stderr and ends with 2, with or without a display. Qt's own options
+// (-platform, -display, -style, ...) pass through to Qt.
+//
 // The database's own error text never reaches the screen or the console: it
 // may name the server or the account.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
-#include <QTranslator>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -63,6 +65,7 @@ constexpr const char* kUsage =
     "  --screenshot FILE  with --smoke-test: save a picture of the screen as PNG\n";
 
 struct Options {
+  bool help = false;
   std::string data = "./data";
   std::optional<std::string> user;
   bool smoke_test = false;
@@ -70,11 +73,38 @@ struct Options {
   std::string screenshot;
 };
 
-// The options after Qt took its own; nullopt after telling why they are wrong.
+// Qt's own options, which QApplication takes from the command line: those
+// followed by a value (also written "-option=value"), and the plain ones.
+// One dash or two.
+constexpr std::string_view kQtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "display", "geometry", "title", "icon", "name", "style", "stylesheet", "session", "qmljsdebugger"};
+constexpr std::string_view kQtFlags[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
+
+// How many arguments from argv[i] on are a Qt option: 0 when it is none.
+int qt_option_length(int argc, char** argv, int i) {
+  std::string_view arg = argv[i];
+  if (arg.size() < 2 || arg[0] != '-') return 0;
+  arg.remove_prefix(arg.substr(0, 2) == "--" ? 2 : 1);
+  const std::size_t equals = arg.find('=');
+  const std::string_view name = arg.substr(0, equals);
+  for (std::string_view option : kQtValueOptions)
+    if (name == option) return equals != std::string_view::npos || i + 1 >= argc ? 1 : 2;
+  for (std::string_view flag : kQtFlags)
+    if (arg == flag) return 1;
+  return 0;
+}
+
+// The program's options, read before Qt starts (Qt's own are skipped);
+// nullopt after telling why they are wrong.
 std::optional<Options> parse_options(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return o;
+    }
     const auto value = [&](std::string_view name, std::string& into) {
       if (arg == name && i + 1 < argc) {
         into = argv[++i];
@@ -87,6 +117,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
       }
       return false;
     };
+    if (const int qt = qt_option_length(argc, argv, i); qt > 0) {
+      i += qt - 1;
+      continue;
+    }
     std::string user;
     if (value("--data", o.data) || value("--open", o.open_item) || value("--screenshot", o.screenshot)) continue;
     if (value("--user", user)) {
@@ -130,12 +164,13 @@ void tell_user(const QString& text, bool smoke_test) {
 
 int main(int argc, char** argv) {
   keep_freed_memory();
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
+  // Before Qt, which needs a display and ends the program without one.
+  const std::optional<Options> parsed = parse_options(argc, argv);
+  if (!parsed) return 2;
+  const Options& options = *parsed;
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
   }
 
   QApplication qapp(argc, argv);
@@ -145,13 +180,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   // Every text of the program is Chinese: Qt's own dialogs (file choosers,
   // standard buttons) speak it too, whatever the system's language.
-  QTranslator qt_texts;
-  if (qt_texts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qt_texts);
-  const std::optional<Options> parsed = parse_options(argc, argv);
-  if (!parsed) return 2;
-  const Options& options = *parsed;
+  ui::load_translations(qapp);
 
   std::error_code ec;
   std::filesystem::create_directories(options.data, ec);

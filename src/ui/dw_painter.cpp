@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/dataview/expression.h"
 
@@ -352,6 +353,133 @@ void LayoutPainter::paint_continuous(QPainter& p) const {
   paint_band(p, Band::Footer, rows, QPointF(0, y));
 }
 
+// Pages ------------------------------------------------------------------------------
+
+bool LayoutPainter::fixed_height(Band band) const {
+  for (const auto& o : view_.layout().objects)
+    if (o.kind == ObjectKind::Report && o.geometry.band == band && o.visible) return false;
+  return true;
+}
+
+PageLayout::PageLayout(rt::DataView& view, QSizeF printable) : printable_(printable), rows_(view.RowCount()) {
+  const LayoutPainter lp(view);
+  const auto& def = view.layout();
+  const double footer_h = lp.band_height(Band::Footer, rows_);
+  const double bottom = std::max(1.0, printable.height() - footer_h);
+
+  if (def.style == rt::dw::Style::Label && def.label.height > 0) {
+    const int across = std::max(1, def.label.across);
+    const double h = lp.scale().sy(def.label.height + def.label.gap_y);
+    const int down = std::max(1, def.label.down > 0 ? def.label.down : static_cast<int>(bottom / std::max(1.0, h)));
+    per_page_ = static_cast<long>(across) * down;
+    pages_ = static_cast<int>(std::max(1L, (rows_ + per_page_ - 1) / per_page_));
+    return;
+  }
+
+  // The rows of one page: placed while they fit under the header, at least
+  // one (a row taller than a page gets a page of its own). Answers the height
+  // the page then holds.
+  auto fill = [&](long& row, auto&& detail_h) {
+    const long page_first = std::min(row, std::max(1L, rows_));
+    double y = lp.band_height(Band::Header, page_first);
+    bool placed_any = false;
+    while (row <= rows_) {
+      const double h = detail_h(row);
+      if (y + h > bottom && placed_any) break;
+      y += h;
+      ++row;
+      placed_any = true;
+    }
+    return std::pair(y, placed_any);
+  };
+  const double summary_h = lp.band_height(Band::Summary, rows_);
+  auto summary_fits = [&](double y, bool placed_any) { return summary_h <= 0 || y + summary_h <= bottom || !placed_any; };
+
+  if (lp.fixed_height(Band::Detail) && lp.fixed_height(Band::Header)) {
+    // One page worked out shows them all.
+    const double detail_h = lp.band_height(Band::Detail, 1);
+    long row = 1;
+    fill(row, [&](long) { return detail_h; });
+    per_page_ = std::max(1L, row - 1);
+    const long full_pages = rows_ == 0 ? 1 : (rows_ + per_page_ - 1) / per_page_;
+    long last_first = (full_pages - 1) * per_page_ + 1;
+    const auto [y, placed_any] = fill(last_first, [&](long) { return detail_h; });
+    summary_alone_ = !summary_fits(y, placed_any);
+    pages_ = static_cast<int>(full_pages) + (summary_alone_ ? 1 : 0);
+    return;
+  }
+  // Heights differ by row: walked once.
+  long row = 1;
+  for (;;) {
+    firsts_.push_back(row);
+    const auto [y, placed_any] = fill(row, [&](long r) { return lp.band_height(Band::Detail, r); });
+    if (row > rows_) {
+      summary_alone_ = !summary_fits(y, placed_any);
+      if (summary_alone_) firsts_.push_back(rows_ + 1);
+      break;
+    }
+  }
+  pages_ = static_cast<int>(firsts_.size());
+}
+
+PageLayout::Page PageLayout::page(int index) const {
+  Page p;
+  const bool last = index == pages_ - 1;
+  if (!firsts_.empty()) {
+    p.first = firsts_[static_cast<std::size_t>(index)];
+    p.last = last ? rows_ : firsts_[static_cast<std::size_t>(index) + 1] - 1;
+    if (summary_alone_ && last) p.last = p.first - 1;
+  } else if (summary_alone_ && last) {
+    p.first = rows_ + 1;
+    p.last = rows_;
+  } else {
+    p.first = static_cast<long>(index) * per_page_ + 1;
+    p.last = std::min(rows_, p.first + per_page_ - 1);
+  }
+  p.summary = last;
+  return p;
+}
+
+QPageLayout page_layout_of(const rt::DataView& view) {
+  const auto& def = view.layout();
+  const LayoutScale s = scale_of(def);
+  const auto& m = def.print.margins;
+  auto pt = [](double px) { return px * 72.0 / kScreenDpi; };
+  const QPageLayout::Orientation orientation =
+      def.print.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
+  return QPageLayout(QPageSize(QPageSize::A4), orientation,
+                     QMarginsF(pt(s.sx(m.left)), pt(s.sy(m.top)), pt(s.sx(m.right)), pt(s.sy(m.bottom))),
+                     QPageLayout::Point);
+}
+
+void LayoutPainter::paint_page(QPainter& p, const PageLayout& pages, int index, QPointF origin) const {
+  const auto& def = view_.layout();
+  const PageLayout::Page page = pages.page(index);
+  const long rows = view_.RowCount();
+  const double footer_h = band_height(Band::Footer, rows);
+  if (def.style == rt::dw::Style::Label && def.label.height > 0) {
+    const int across = std::max(1, def.label.across);
+    const double w = scale_.sx(def.label.width + def.label.gap_x);
+    const double h = scale_.sy(def.label.height + def.label.gap_y);
+    for (long r = page.first; r <= page.last; ++r) {
+      const long i = r - page.first;
+      paint_band(p, Band::Detail, r, origin + QPointF(w * static_cast<double>(i % across), h * static_cast<double>(i / across)));
+    }
+  } else {
+    const long page_first = std::min(page.first, std::max(1L, rows));
+    double y = 0;
+    paint_band(p, Band::Header, page_first, origin + QPointF(0, y));
+    y += band_height(Band::Header, page_first);
+    for (long r = page.first; r <= page.last; ++r) {
+      paint_band(p, Band::Detail, r, origin + QPointF(0, y));
+      y += band_height(Band::Detail, r);
+    }
+    if (page.summary) paint_band(p, Band::Summary, rows, origin + QPointF(0, y));
+  }
+  if (footer_h > 0)
+    paint_band(p, Band::Footer, std::max(1L, page.last), origin + QPointF(0, pages.printable().height() - footer_h));
+}
+
 // Printing --------------------------------------------------------------------------
 
 namespace {
@@ -359,11 +487,8 @@ namespace {
 // The page set-up the definition asks for, in points.
 void apply_print_settings(const rt::DataView& view, QPrinter& printer) {
   const auto& def = view.layout();
-  const LayoutScale s = scale_of(def);
-  const auto& m = def.print.margins;
-  auto pt = [](double px) { return px * 72.0 / kScreenDpi; };
-  printer.setPageMargins(QMarginsF(pt(s.sx(m.left)), pt(s.sy(m.top)), pt(s.sx(m.right)), pt(s.sy(m.bottom))),
-                         QPageLayout::Point);
+  const QPageLayout wanted = page_layout_of(view);
+  printer.setPageMargins(wanted.margins(QPageLayout::Point), QPageLayout::Point);
   if (def.print.orientation == 1) printer.setPageOrientation(QPageLayout::Landscape);
   else if (def.print.orientation == 2) printer.setPageOrientation(QPageLayout::Portrait);
   if (!def.print.document_name.empty()) printer.setDocName(qs(def.print.document_name));
@@ -379,67 +504,12 @@ int print_view(rt::DataView& view, QPrinter& printer) {
   p.scale(device_scale, device_scale);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  const QRect page = printer.pageLayout().paintRectPixels(static_cast<int>(kScreenDpi));
-  const double page_h = page.height();
-
-  LayoutPainter lp(view);
-  const auto& def = view.layout();
-  const long rows = view.RowCount();
-  const double footer_h = lp.band_height(Band::Footer, rows);
-  const double bottom = std::max(1.0, page_h - footer_h);
-  long row = 1;
-  bool first_page = true;
-
-  auto new_page = [&] {
-    if (!first_page) printer.newPage();
-    first_page = false;
-  };
-  auto finish_page = [&](long last_row) {
-    if (footer_h > 0) lp.paint_band(p, Band::Footer, std::max(1L, last_row), QPointF(0, page_h - footer_h));
-  };
-
-  if (def.style == rt::dw::Style::Label && def.label.height > 0) {
-    const int across = std::max(1, def.label.across);
-    const double w = lp.scale().sx(def.label.width + def.label.gap_x);
-    const double h = lp.scale().sy(def.label.height + def.label.gap_y);
-    int down = def.label.down > 0 ? def.label.down : static_cast<int>(bottom / std::max(1.0, h));
-    down = std::max(1, down);
-    do {
-      new_page();
-      for (int line = 0; line < down && row <= rows; ++line)
-        for (int col = 0; col < across && row <= rows; ++col, ++row)
-          lp.paint_band(p, Band::Detail, row, QPointF(w * col, h * line));
-      finish_page(row - 1);
-    } while (row <= rows);
-    p.end();
-    return 1;
-  }
-
-  bool summary_done = false;
-  while (!summary_done) {
-    new_page();
-    const long page_first = std::min(row, std::max(1L, rows));
-    double y = 0;
-    lp.paint_band(p, Band::Header, page_first, QPointF(0, y));
-    y += lp.band_height(Band::Header, page_first);
-    bool placed_any = false;
-    while (row <= rows) {
-      const double h = lp.band_height(Band::Detail, row);
-      // A row taller than a page still goes on a page of its own.
-      if (y + h > bottom && placed_any) break;
-      lp.paint_band(p, Band::Detail, row, QPointF(0, y));
-      y += h;
-      ++row;
-      placed_any = true;
-    }
-    if (row > rows) {
-      const double sh = lp.band_height(Band::Summary, rows);
-      if (sh <= 0 || y + sh <= bottom || !placed_any) {
-        lp.paint_band(p, Band::Summary, rows, QPointF(0, y));
-        summary_done = true;
-      }
-    }
-    finish_page(row - 1);
+  const QRect printable = printer.pageLayout().paintRectPixels(static_cast<int>(kScreenDpi));
+  const PageLayout pages(view, printable.size());
+  const LayoutPainter lp(view);
+  for (int i = 0; i < pages.count(); ++i) {
+    if (i > 0) printer.newPage();
+    lp.paint_page(p, pages, i, QPointF(0, 0));
   }
   p.end();
   return 1;

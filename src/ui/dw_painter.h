@@ -15,10 +15,12 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPageLayout>
 #include <QPointF>
 #include <QRectF>
 
 #include <string>
+#include <vector>
 
 #include "runtime/dataview/dataview.h"
 #include "ui/units.h"
@@ -27,6 +29,45 @@ class QPainter;
 class QPrinter;
 
 namespace ui {
+
+// The pages of a print: which rows each page holds, worked out once for the
+// view's rows and a page's printable area (96-dpi pixels) and shared by the
+// printer and the screen's preview. Each page repeats the header band, holds
+// its detail rows, the last one the summary too (or a page of its own when
+// the summary does not fit), and the footer stands at each page's foot; a
+// label view places its labels across and down each page.
+//
+// When every detail row is equally high (no nested report in the detail or
+// header band) the pages follow from arithmetic, at the same cost for a
+// thousand rows as for a hundred thousand; otherwise the rows' heights are
+// walked once.
+class PageLayout {
+ public:
+  struct Page {
+    long first = 1;        // the first detail row on the page
+    long last = 0;         // the last one (less than first: none)
+    bool summary = false;  // the summary follows the rows
+  };
+
+  PageLayout() = default;
+  PageLayout(rt::DataView& view, QSizeF printable);
+
+  int count() const { return pages_; }
+  Page page(int index) const;
+  QSizeF printable() const { return printable_; }
+
+ private:
+  QSizeF printable_;
+  long rows_ = 0;
+  int pages_ = 1;
+  long per_page_ = 0;          // rows per page when all rows are equally high
+  std::vector<long> firsts_;   // otherwise the first row of each page
+  bool summary_alone_ = false;  // the summary has the last page to itself
+};
+
+// The page set-up a view's print settings ask for (paper, orientation,
+// margins), on A4 where they leave the paper to the printer.
+QPageLayout page_layout_of(const rt::DataView& view);
 
 class LayoutPainter {
  public:
@@ -50,6 +91,12 @@ class LayoutPainter {
   // across. The size that takes, and the painting.
   QSizeF continuous_size() const;
   void paint_continuous(QPainter& p) const;
+
+  // One page of a print, its printable area's top-left corner at `origin`.
+  void paint_page(QPainter& p, const PageLayout& pages, int index, QPointF origin) const;
+
+  // Whether the band is equally high for every row (no nested report in it).
+  bool fixed_height(rt::dw::Band band) const;
 
   // The rectangle of a column or object in the band, in pixels, for `row`
   // (expressions on the position evaluated).

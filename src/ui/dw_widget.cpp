@@ -13,8 +13,11 @@
 //   another definition, radio buttons, check box). An editor shows what the
 //   engine holds and writes through the edit path: the pending text, then
 //   AcceptText, which raises itemchanged.
-// - Label and composite styles, and any view in print preview: the whole
-//   layout painted, read-only.
+// - Label and composite styles: the whole layout painted, read-only.
+// - Any view in print preview: its print's pages (page_view.h), painted
+//   only where shown.
+// A refused value keeps the user in its grid cell or form field until it
+// is put right or Esc restores the old one (refused_edit.h).
 // Every engine change arrives through DataViewObserver and redraws at once;
 // Modify of an attribute (visible, protect, colours, texts, a picture's file)
 // shows on the next paint or rebuilds the editors.
@@ -47,6 +50,8 @@
 #include "ui/adapter.h"
 #include "ui/dw_model.h"
 #include "ui/dw_painter.h"
+#include "ui/page_view.h"
+#include "ui/refused_edit.h"
 #include "ui/renderer.h"
 #include "ui/units.h"
 
@@ -163,24 +168,34 @@ class GridDelegate : public QStyledItemDelegate {
     }
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    refused_ = false;
     if (auto* combo = dynamic_cast<ChoiceCombo*>(editor)) {
       const int i = combo->findText(combo->currentText());
-      if (i >= 0) model_->choose(index, to_std(combo->itemData(i).toString()));
-      else model_->setData(index, combo->currentText(), Qt::EditRole);
+      if (i >= 0) refused_ = !model_->choose(index, to_std(combo->itemData(i).toString()));
+      else refused_ = !model_->setData(index, combo->currentText(), Qt::EditRole);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-      if (edit->text() != index.data(Qt::EditRole).toString()) model_->setData(index, edit->text(), Qt::EditRole);
+      // The text goes in when it differs from the cell's, or when an earlier,
+      // refused text is still pending (typing the old value back ends that).
+      rt::DataWindow* v = model_->view();
+      const bool pending = v != nullptr && v->has_pending_edit();
+      if (pending || edit->text() != index.data(Qt::EditRole).toString())
+        refused_ = !model_->setData(index, edit->text(), Qt::EditRole);
     }
   }
+  // Whether the runtime refused the last text handed over.
+  bool refused() const { return refused_; }
 
  private:
   DwTableModel* model_;
+  mutable bool refused_ = false;
 };
 
 class GridView : public QTableView {
  public:
   GridView(DwTableModel* model, QWidget* parent) : QTableView(parent), model_(model) {
     setModel(model);
-    setItemDelegate(new GridDelegate(model, this));
+    delegate_ = new GridDelegate(model, this);
+    setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
@@ -219,6 +234,47 @@ class GridView : public QTableView {
   }
 
  protected:
+  // A cell's text is handed to the control when its editor closes (Enter,
+  // Tab, the focus leaving). A refused text keeps the editor open with what
+  // was typed, and the user in it (refused_edit.h); Esc drops it and shows
+  // the old value.
+  void commitData(QWidget* editor) override {
+    // A message box shown while the text is handed over takes the focus from
+    // the editor, which would hand it over again.
+    if (committing_) return;
+    committing_ = true;
+    QTableView::commitData(editor);
+    committing_ = false;
+    if (!delegate_->refused()) {
+      RefusedEdit::release(editor);
+      return;
+    }
+    QPointer<QWidget> held = editor;
+    RefusedEdit::hold(editor, [this, held] {
+      if (!held) return true;
+      commitData(held);
+      if (RefusedEdit::holds(held)) return false;
+      closeEditor(held, QAbstractItemDelegate::NoHint);
+      return true;
+    });
+  }
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+    if (committing_) return;  // the commit under way decides
+    if (RefusedEdit::holds(editor)) {
+      if (hint != QAbstractItemDelegate::RevertModelCache) {
+        editor->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->selectAll();
+        return;
+      }
+      RefusedEdit::release(editor);
+    }
+    // Esc: a refused text still pending goes, and the cell shows its value.
+    if (rt::DataWindow* v = model_->view();
+        hint == QAbstractItemDelegate::RevertModelCache && v != nullptr && v->has_pending_edit())
+      deliver([v] { v->user_cancel_edit(); });
+    QTableView::closeEditor(editor, hint);
+  }
+
   std::string object_at(const QPoint& pos) const {
     const int c = columnAt(pos.x());
     return c < 0 ? std::string() : model_->cells()[static_cast<std::size_t>(c)].name;
@@ -300,6 +356,8 @@ class GridView : public QTableView {
 
  private:
   DwTableModel* model_;
+  GridDelegate* delegate_;
+  bool committing_ = false;
 };
 
 // The grid's summary band: painted under the rows, each object moved to the
@@ -696,22 +754,50 @@ class FormCanvas : public QWidget {
     });
   }
 
-  void accept(QWidget* w) {
+  // Hands the typed text to the control; false when it was refused. A
+  // refused text stays as typed and pending, and the user stays in the field
+  // until it is accepted or Esc restores the old value (refused_edit.h).
+  bool accept(QWidget* w) {
     rt::DataWindow* v = view();
     Editor* e = find(w);
-    if (v == nullptr || e == nullptr || !e->dirty) return;
+    if (v == nullptr || e == nullptr || !e->dirty) return true;
     e->dirty = false;
     const long row = e->row;
     int result = 1;
-    if (v->has_pending_edit() && v->GetRow() == row && v->GetColumn() == e->column + 1)
+    if (v->has_pending_edit() && v->GetRow() == row && v->GetColumn() == e->column + 1) {
+      // A message box the commit shows moves the focus about: no other field
+      // takes the control's cell meanwhile.
+      committing_ = true;
       deliver([&] { result = v->user_accept(); });
-    if (result != 1) {
-      // Refused: the text stays as typed and pending, as the runtime keeps it.
-      QApplication::beep();
-      if (Editor* again = find(w)) again->dirty = true;
-      return;
+      committing_ = false;
     }
-    refresh_row(row);
+    Editor* again = find(w);  // the event's script may have rebuilt the form
+    if (result != 1) {
+      if (again == nullptr) return false;
+      again->dirty = true;
+      QPointer<QWidget> held = w;
+      RefusedEdit::hold(w, [this, held] { return !held || accept(held); });
+      w->setFocus(Qt::OtherFocusReason);
+      return false;
+    }
+    RefusedEdit::release(w);
+    if (again != nullptr) refresh_row(row);
+    return true;
+  }
+
+  // Esc in a field the user typed into: the typed text goes and the field
+  // shows the row's value again.
+  bool cancel(QWidget* w) {
+    rt::DataWindow* v = view();
+    Editor* e = find(w);
+    if (v == nullptr || e == nullptr || (!e->dirty && !RefusedEdit::holds(w))) return false;
+    e->dirty = false;
+    const long row = e->row;
+    RefusedEdit::release(w);
+    if (v->has_pending_edit() && v->GetRow() == row && v->GetColumn() == e->column + 1)
+      deliver([v] { v->user_cancel_edit(); });
+    if (find(w) != nullptr) refresh_row(row);
+    return true;
   }
 
   void choose(long row, int column, const std::string& data, QWidget* w) {
@@ -734,6 +820,13 @@ class FormCanvas : public QWidget {
     const std::string name = v->layout().columns[static_cast<std::size_t>(column)].name;
     switch (event->type()) {
       case QEvent::FocusIn:
+        // The focus may pass here on its way back to a field that holds a
+        // refused value: the control's cell stays there.
+        if (committing_) break;
+        if (RefusedEdit::holding() && !RefusedEdit::holds(w)) {
+          RefusedEdit::refocus();
+          break;
+        }
         if (v->GetRow() != row || v->GetColumn() != column + 1)
           deliver([&] { v->user_set_cell(row, rt::ColumnRef(column + 1)); });
         break;
@@ -761,6 +854,11 @@ class FormCanvas : public QWidget {
         auto* ke = static_cast<QKeyEvent*>(event);
         const long code = key_code(ke->key());
         if (code != 0) deliver([&] { v->user_key(code, key_flags(ke->modifiers())); });
+        // Esc takes a typed text back (and no further: the window's cancel
+        // button is not pressed by it); Tab leaves only with a valid value.
+        if (ke->key() == Qt::Key_Escape && find(w) != nullptr && cancel(w)) return true;
+        if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && find(w) != nullptr && !accept(w))
+          return true;
         break;
       }
       default:
@@ -773,9 +871,10 @@ class FormCanvas : public QWidget {
   std::vector<Editor> editors_;
   std::vector<double> row_tops_;
   bool syncing_ = false;
+  bool committing_ = false;
 };
 
-// Painted (label, composite, print preview) -----------------------------------------------------
+// Painted (label and composite styles) ----------------------------------------------------------
 
 class PaintedCanvas : public QWidget {
  public:
@@ -796,11 +895,14 @@ class PaintedCanvas : public QWidget {
     if (v == nullptr) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), v->print_preview() ? QColor(Qt::white) : to_qcolor(v->layout().color));
+    p.fillRect(rect(), to_qcolor(v->layout().color));
     LayoutPainter(*v).paint_continuous(p);
   }
-  void mousePressEvent(QMouseEvent* e) override {
-    rt::DataWindow* v = view();
+  void mousePressEvent(QMouseEvent* e) override { press_on_view(view(), e); }
+
+ public:
+  // A press on a painted view: a click or right click on no row.
+  static void press_on_view(rt::DataWindow* v, QMouseEvent* e) {
     if (v == nullptr) return;
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) deliver([&] { v->user_clicked(0, "", units_x(pos.x()), units_y(pos.y())); });
@@ -863,6 +965,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     if (model_) model_->row_changed(row);
     else if (form_) form_->refresh_row(row);
     else if (painted_) painted_->update();
+    else if (pages_) pages_->update();
   }
   void view_reset() override {
     if (mode_for() != mode_) rebuild();
@@ -903,12 +1006,12 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   }
 
  private:
-  enum class Mode { Grid, Form, Painted };
+  enum class Mode { Grid, Form, Painted, Pages };
 
   Mode mode_for() const {
     auto* dw = as<rt::DataWindow>();
     if (dw == nullptr) return Mode::Painted;
-    if (dw->print_preview()) return Mode::Painted;
+    if (dw->print_preview()) return Mode::Pages;
     switch (dw->layout().style) {
       case rt::dw::Style::Grid: return Mode::Grid;
       case rt::dw::Style::FreeForm:
@@ -922,6 +1025,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   void refresh_layout() {
     if (form_) form_->rebuild();
     if (painted_) painted_->relayout();
+    if (pages_) pages_->relayout();
   }
 
   // Everything drawn afresh from the engine, in the mode the view is in.
@@ -954,6 +1058,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     scroll_ = nullptr;
     form_ = nullptr;
     painted_ = nullptr;
+    pages_ = nullptr;
     model_ = nullptr;
     mode_ = mode_for();
     auto* layout = static_cast<QVBoxLayout*>(frame_->layout());
@@ -978,6 +1083,13 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
         form_->setObjectName(qs(dw->name() + "_form"));
         scroll_->setWidget(form_);
         form_->rebuild();
+      } else if (mode_ == Mode::Pages) {
+        pages_ = new PageView(dw->id());
+        pages_->setObjectName(qs(dw->name() + "_pages"));
+        const std::uint64_t id = dw->id();
+        pages_->on_press = [id](QMouseEvent* e) { PaintedCanvas::press_on_view(view_of(id), e); };
+        scroll_->setWidget(pages_);
+        pages_->relayout();
       } else {
         painted_ = new PaintedCanvas(dw->id());
         painted_->setObjectName(qs(dw->name() + "_painted"));
@@ -995,7 +1107,9 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
 
   void focus_moved(QWidget* old, QWidget* now) {
     auto* dw = as<rt::DataWindow>();
-    if (dw == nullptr) return;
+    // While a refused value is held the user stays in its cell, whatever
+    // message box comes and goes.
+    if (dw == nullptr || RefusedEdit::holding()) return;
     const bool was_in = old != nullptr && (old == frame_ || frame_->isAncestorOf(old));
     const bool is_in = now != nullptr && (now == frame_ || frame_->isAncestorOf(now));
     if (was_in == is_in) return;
@@ -1012,6 +1126,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   QPointer<QScrollArea> scroll_;
   QPointer<FormCanvas> form_;
   QPointer<PaintedCanvas> painted_;
+  QPointer<PageView> pages_;
   std::uint64_t observed_id_ = 0;
 };
 

@@ -7,14 +7,28 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpacerItem>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include <utility>
 
 #include "runtime/core/application.h"
 #include "runtime/builtins/builtins.h"
@@ -24,6 +38,7 @@
 #include "runtime/core/window.h"
 #include "ui/dw_painter.h"
 #include "ui/menu_bar.h"
+#include "ui/page_view.h"
 #include "ui/units.h"
 
 namespace ui {
@@ -80,6 +95,16 @@ QMessageBox::Icon qt_icon(int icon) {
   }
 }
 
+// The room a dialog may take on the screen.
+QSize room_for_dialogs() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return QSize(1024, 768);
+  return screen->availableGeometry().size() * 9 / 10;
+}
+
+// Room a title bar needs beside its text: the window's icon and its buttons.
+constexpr int kTitleBarExtras = 140;
+
 // The button Esc and the title bar's close stand for: the set's cancel (or
 // its only OK); a Yes/No or Abort/Retry/Ignore question has none.
 int escape_button(int button_set) {
@@ -92,6 +117,40 @@ int escape_button(int button_set) {
     default: return 1;
   }
 }
+
+// Texts of Qt's file dialog that Qt's Chinese catalogue leaves out (the type
+// column's words for what is not a file).
+class MissingQtTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    static constexpr std::pair<const char*, const char*> kFileTypes[] = {
+        {"Drive", "驱动器"}, {"Folder", "文件夹"},   {"File Folder", "文件夹"},
+        {"Shortcut", "快捷方式"}, {"Alias", "替身"}, {"Unknown", "未知"},
+    };
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    for (const auto& [english, chinese] : kFileTypes)
+      if (qstrcmp(source, english) == 0) return QString::fromUtf8(chinese);
+    return {};
+  }
+};
+
+// The file dialog's size and date columns: Qt writes them in the system's
+// locale whatever the program speaks; here they follow the program's.
+class FileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (files == nullptr || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QLocale locale;
+    if (index.column() == 1) return files->isDir(source) ? QString() : locale.formattedDataSize(files->size(source));
+    return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+  }
+};
 
 }  // namespace
 
@@ -114,7 +173,10 @@ QWidget* QtUi::dialog_parent() const {
 int QtUi::message_box(const rt::MessageBoxRequest& request) {
   QPointer<QMessageBox> guard = new QMessageBox(dialog_parent());
   QMessageBox& box = *guard;
-  box.setWindowTitle(qs(request.title));
+  // Given an empty title, Qt hands the window system the program's file
+  // name instead: a blank keeps the title bar empty.
+  const QString title = request.title.empty() ? QStringLiteral(" ") : qs(request.title);
+  box.setWindowTitle(title);
   box.setText(qs(request.text));
   box.setIcon(qt_icon(request.icon));
   box.setTextFormat(Qt::PlainText);
@@ -125,6 +187,15 @@ int QtUi::message_box(const rt::MessageBoxRequest& request) {
   box.setDefaultButton(buttons[static_cast<std::size_t>(def - 1)]);
   const int esc = escape_button(request.buttons);
   if (esc > 0 && esc <= static_cast<int>(buttons.size())) box.setEscapeButton(buttons[static_cast<std::size_t>(esc - 1)]);
+  // Wide enough for its title: title bars draw bold and keep room for their
+  // buttons. (Set last: the box lays itself out afresh when its icon is set.)
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
+    title_font.setBold(true);
+    const int wide = QFontMetrics(title_font).horizontalAdvance(title) + kTitleBarExtras;
+    grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   // Closed without a button (its window went, say): Esc's answer, else the default's.
   int answer = esc > 0 ? esc : def;
   box.exec();
@@ -146,6 +217,7 @@ rt::FileDialogResult QtUi::file_dialog(const rt::FileDialogRequest& request) {
   // as the runtime's dialog does ("*.xls" finds "LIST.XLS").
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  dialog.setProxyModel(new FileColumns(&dialog));
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.extension.empty()) dialog.setDefaultSuffix(qs(request.extension));
@@ -169,8 +241,14 @@ rt::Menu* QtUi::popup_menu(rt::Menu& menu, long x, long y) {
   qmenu.setObjectName(qs(menu.ClassName()));
   add_menu_items(qmenu, menu);
   if (qmenu.isEmpty()) return nullptr;
+  // (x, y) counts from the window's own corner, as the script added it up
+  // (a control's X plus the pointer inside it): converted once, from there.
   QPoint global = QCursor::pos();
-  if (pointer_widget_) global = pointer_widget_->mapToGlobal(QPoint(px_x(x), px_y(y)) + pointer_offset_);
+  auto* window = dynamic_cast<rt::Window*>(rt::Object::lookup(pointer_window_));
+  pointer_window_ = 0;  // read again for the next menu
+  if (window == nullptr || !window->is_open()) window = renderer_->window_of(QApplication::activeWindow());
+  if (QWidget* area = window != nullptr ? renderer_->window_area(*window) : nullptr)
+    global = area->mapToGlobal(QPoint(px_x(x), px_y(y)));
   QAction* chosen = qmenu.exec(global);
   if (chosen == nullptr) return nullptr;
   rt::Object* item = rt::Object::lookup(chosen->data().toULongLong());
@@ -179,18 +257,45 @@ rt::Menu* QtUi::popup_menu(rt::Menu& menu, long x, long y) {
 
 void QtUi::run_modal(rt::Window& window) { renderer_->run_modal(window); }
 
+// The preview shows the print's pages as the screen's page view draws them:
+// laid out once, painted where shown, so it opens as fast for a long list as
+// for a short one (Qt's own preview dialog draws every page first).
 int QtUi::print_preview(rt::Object& view) {
   auto* dv = dynamic_cast<rt::DataView*>(&view);
   if (dv == nullptr) return -1;
-  QPrinter printer(QPrinter::HighResolution);
-  QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, dialog_parent());
-  dialog->setWindowTitle(qs(dv->layout().print.document_name.empty() ? view.name() : dv->layout().print.document_name));
   const std::uint64_t id = view.id();
-  QObject::connect(dialog.data(), &QPrintPreviewDialog::paintRequested, dialog.data(), [id](QPrinter* p) {
-    if (auto* v = dynamic_cast<rt::DataView*>(rt::Object::lookup(id))) print_view(*v, *p);
+  QPointer<QDialog> guard = new QDialog(dialog_parent());
+  QDialog& dialog = *guard;
+  dialog.setObjectName(QStringLiteral("print_preview"));
+  dialog.setWindowTitle(qs(dv->layout().print.document_name.empty() ? view.name() : dv->layout().print.document_name));
+  auto* pages = new PageView(id);
+  pages->setObjectName(QStringLiteral("pages"));
+  pages->relayout();
+  auto* scroll = new QScrollArea(&dialog);
+  scroll->setWidget(pages);
+  scroll->setAlignment(Qt::AlignHCenter);
+  auto* count = new QLabel(QStringLiteral("共 %1 页").arg(pages->page_count()), &dialog);
+  auto* print = new QPushButton(QStringLiteral("打印(&P)"), &dialog);
+  auto* close = new QPushButton(QStringLiteral("关闭(&C)"), &dialog);
+  auto* bar = new QHBoxLayout();
+  bar->addWidget(count);
+  bar->addStretch(1);
+  bar->addWidget(print);
+  bar->addWidget(close);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(bar);
+  layout->addWidget(scroll, 1);
+  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(print, &QPushButton::clicked, &dialog, [id, &dialog] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog choose(&printer, &dialog);
+    if (choose.exec() != QDialog::Accepted) return;
+    if (auto* v = dynamic_cast<rt::DataView*>(rt::Object::lookup(id))) print_view(*v, printer);
   });
-  dialog->exec();
-  delete dialog.data();
+  const QSize room = room_for_dialogs();
+  dialog.resize(std::min(room.width(), pages->width() + 60), std::min(room.height(), pages->page_rect(0).height() + 80));
+  dialog.exec();
+  delete guard.data();
   return 1;
 }
 
@@ -216,20 +321,20 @@ void QtUi::beep(int count) {
 }
 
 rt::Point QtUi::pointer_position(const rt::Object& relative_to) {
-  QWidget* widget = renderer_->widget_for(relative_to);
+  const auto* control = dynamic_cast<const rt::Control*>(&relative_to);
+  const auto* window = dynamic_cast<const rt::Window*>(&relative_to);
+  if (control != nullptr) window = const_cast<rt::Control*>(control)->parent_window();
+  if (window == nullptr) return {};
+  pointer_window_ = window->id();
+  QWidget* widget = control != nullptr ? renderer_->widget_for(relative_to) : renderer_->window_area(*window);
   QPoint offset;
-  if (widget == nullptr) {
-    // A control nothing draws: measured from its window.
-    if (const auto* c = dynamic_cast<const rt::Control*>(&relative_to)) {
-      auto* self = const_cast<rt::Control*>(c);
-      if (rt::Window* w = self->parent_window()) widget = renderer_->widget_for(*w);
-      offset = QPoint(px_x(c->window_x()), px_y(c->window_y()));
-    }
+  if (widget == nullptr && control != nullptr) {
+    // A control nothing draws: measured from its window's corner.
+    widget = renderer_->window_area(*window);
+    offset = QPoint(px_x(control->window_x()), px_y(control->window_y()));
   }
   if (widget == nullptr) return {};
   const QPoint local = widget->mapFromGlobal(QCursor::pos()) - offset;
-  pointer_widget_ = widget;
-  pointer_offset_ = offset;
   return {units_x(local.x()), units_y(local.y())};
 }
 
@@ -242,9 +347,25 @@ void QtUi::window_closed(rt::Window& window) {
 
 // install ------------------------------------------------------------------------------
 
+void load_translations(QApplication& app) {
+  if (app.property("fa_translations").toBool()) return;
+  app.setProperty("fa_translations", true);
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  const QLocale chinese;
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // "qt" brings the catalogues of every Qt module installed; qtbase alone
+  // where that meta catalogue is missing.
+  auto* qt_texts = new QTranslator(&app);
+  if (qt_texts->load(chinese, QStringLiteral("qt"), QStringLiteral("_"), folder) ||
+      qt_texts->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+    QApplication::installTranslator(qt_texts);
+  QApplication::installTranslator(new MissingQtTexts(&app));
+}
+
 void install(QApplication& app, QtUi& ui) {
   rt::Application& runtime = rt::Application::current();
   runtime.set_ui(&ui);
+  load_translations(app);
   QApplication::setFont(make_font("", 9));
   // A posted event runs once the running script has returned to Qt's loop.
   QPointer<QApplication> guard(&app);

@@ -16,9 +16,9 @@
 // when the runtime has closed it. The QtUi must go before the QApplication.
 #pragma once
 
-#include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,15 +77,20 @@ class QtUi : public rt::Ui {
 
   std::unique_ptr<Renderer> renderer_;
   std::string print_file_;
-  // The widget the last pointer position was read against: PopMenu gets
-  // its coordinates from there.
-  QPointer<QWidget> pointer_widget_;
-  QPoint pointer_offset_;
+  // The window of the object the pointer was last read against: a script
+  // hands PopMenu a position in that window's coordinates.
+  std::uint64_t pointer_window_ = 0;
 };
 
 // Makes `ui` the runtime's Ui, drains the runtime's posted events from Qt's
-// loop whenever one is posted, and sets a default font that has the CJK
-// characters of the module's texts.
+// loop whenever one is posted, sets a default font that has the CJK
+// characters of the module's texts, and loads the translations.
 void install(QApplication& app, QtUi& ui);
+
+// Qt's own dialogs (file chooser, standard buttons, print preview) speak
+// Chinese, their dates and sizes included, whatever the system's language:
+// Qt's catalogues, the few texts they lack, and Chinese as the default
+// locale. Once per application; install() calls it too.
+void load_translations(QApplication& app);
 
 }  // namespace ui

@@ -215,6 +215,7 @@ class WindowView {
   }
 
   QWidget* top() const { return top_; }
+  QWidget* area() const { return top_ ? area_ : nullptr; }
   QTabWidget* tabs() const { return tabs_; }
   bool is_sheet() const { return sheet_; }
   QEventLoop* modal_loop = nullptr;
@@ -328,6 +329,11 @@ QWidget* Renderer::widget_for(const rt::Object& object) const { return widget_fo
 QWidget* Renderer::window_widget(const rt::Window& window) const {
   auto it = windows_.find(window.id());
   return it == windows_.end() ? nullptr : it->second->top();
+}
+
+QWidget* Renderer::window_area(const rt::Window& window) const {
+  auto it = windows_.find(window.id());
+  return it == windows_.end() ? nullptr : it->second->area();
 }
 
 rt::Window* Renderer::window_of(const QWidget* widget) const {

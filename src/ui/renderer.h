@@ -50,6 +50,9 @@ class Renderer {
   QWidget* widget_for(std::uint64_t object_id) const;
   // The top-level widget of an open window (a dialog, a frame, a sheet page).
   QWidget* window_widget(const rt::Window& window) const;
+  // The widget whose top-left corner is the window's (0, 0): where its
+  // controls stand and what its coordinates (PointerX, PopMenu) count from.
+  QWidget* window_area(const rt::Window& window) const;
   // The open window a widget belongs to, or null.
   rt::Window* window_of(const QWidget* widget) const;
 

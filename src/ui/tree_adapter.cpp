@@ -1,5 +1,8 @@
 // The tree view adapter: a QTreeWidget that shows the runtime tree's items
-// and turns the user's clicks, label edits and drags into the tree's events.
+// and turns the user's clicks, keys, label edits and drags into the tree's
+// events. Whatever makes another item current in Qt (a click, an arrow key,
+// Home/End, the page keys, a typed letter) selects it in the runtime, so
+// `selectionchanged` follows what the user sees.
 //
 // The items live in the runtime's TreeView; the widget holds only what it
 // draws (label, picture, boldness, expanded state) and the handle of each
@@ -13,6 +16,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPersistentModelIndex>
+#include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
@@ -56,6 +63,10 @@ class TreeWidget : public QTreeWidget {
     setMouseTracking(true);
     edit_timer_.setSingleShot(true);
     edit_timer_.setInterval(QApplication::doubleClickInterval());
+    // While the pointer rests near an edge during a drag the tree keeps
+    // scrolling, at the pace of Qt's own item views.
+    scroll_timer_.setInterval(50);
+    QObject::connect(&scroll_timer_, &QTimer::timeout, this, [this] { drag_moved(last_drag_pos_); });
   }
 
   // The adapter's hooks.
@@ -66,6 +77,8 @@ class TreeWidget : public QTreeWidget {
   std::function<void(long)> on_begin_drag;
   std::function<void(QTreeWidgetItem*)> on_drop;
   std::function<void()> on_cancel_drag;
+  // Qt made another item current on its own (a key, a press beside an item).
+  std::function<void(QTreeWidgetItem*)> on_current_moved;
 
   QTimer edit_timer_;
 
@@ -78,14 +91,16 @@ class TreeWidget : public QTreeWidget {
       return;
     }
     if (e->button() != Qt::LeftButton || on_branch) {
-      QTreeWidget::mousePressEvent(e);  // the expand arrow
+      // The expand arrow; Qt makes an item current when the press is left of
+      // its text but off the arrow.
+      reporting_moves([&] { QTreeWidget::mousePressEvent(e); });
       return;
     }
     // Handles, not items: the click's script may rebuild the tree.
     press_pos_ = e->position().toPoint();
     press_handle_ = handle_of(item);
     was_current_ = item != nullptr && item == currentItem();
-    dragging_ = false;
+    if (dragging_) end_drag();
     if (on_press) on_press(item);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -99,6 +114,7 @@ class TreeWidget : public QTreeWidget {
       viewport()->setCursor(Qt::DragMoveCursor);
       if (on_begin_drag) on_begin_drag(press_handle_);
     }
+    if (dragging_) drag_moved(e->position().toPoint());
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) {
@@ -108,8 +124,7 @@ class TreeWidget : public QTreeWidget {
     const long pressed = press_handle_;
     press_handle_ = 0;
     if (dragging_) {
-      dragging_ = false;
-      viewport()->unsetCursor();
+      end_drag();
       if (on_drop) on_drop(itemAt(e->position().toPoint()));
       return;
     }
@@ -128,9 +143,8 @@ class TreeWidget : public QTreeWidget {
   }
   void keyPressEvent(QKeyEvent* e) override {
     if (dragging_ && e->key() == Qt::Key_Escape) {
-      dragging_ = false;
+      end_drag();
       press_handle_ = 0;
-      viewport()->unsetCursor();
       if (on_cancel_drag) on_cancel_drag();
       return;
     }
@@ -138,17 +152,79 @@ class TreeWidget : public QTreeWidget {
       if (on_begin_edit) on_begin_edit(handle_of(currentItem()));
       return;
     }
-    QTreeWidget::keyPressEvent(e);
+    // Arrows, Home/End, the page keys and a typed letter move Qt's current
+    // item; the move is reported once Qt is done with the key.
+    reporting_moves([&] { QTreeWidget::keyPressEvent(e); });
   }
 
  public:
   long edit_handle_ = 0;
 
+ protected:
+  // The drop target is marked as Qt's item views mark it: the style's drop
+  // indicator around the item under the pointer.
+  void paintEvent(QPaintEvent* e) override {
+    QTreeWidget::paintEvent(e);
+    if (!dragging_ || !drop_target_.isValid()) return;
+    QPainter painter(viewport());
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = visualRect(drop_target_);
+    style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, this);
+  }
+
  private:
+  // The pointer moved (or rests) at `pos` during a drag: the item under it
+  // becomes the marked target, and near the top or bottom edge the tree
+  // scrolls one step towards it.
+  void drag_moved(QPoint pos) {
+    if (!dragging_) {
+      scroll_timer_.stop();
+      return;
+    }
+    last_drag_pos_ = pos;
+    const int margin = autoScrollMargin();
+    const int direction = pos.y() < margin ? -1 : pos.y() >= viewport()->height() - margin ? 1 : 0;
+    if (direction != 0) {
+      QScrollBar* bar = verticalScrollBar();
+      bar->setValue(bar->value() + direction * bar->singleStep());
+      if (!scroll_timer_.isActive()) scroll_timer_.start();
+    } else {
+      scroll_timer_.stop();
+    }
+    set_drop_target(itemAt(pos));
+  }
+  void set_drop_target(QTreeWidgetItem* item) {
+    const QPersistentModelIndex target = item != nullptr ? indexFromItem(item) : QModelIndex();
+    if (target == drop_target_) return;
+    drop_target_ = target;
+    viewport()->update();
+  }
+  void end_drag() {
+    dragging_ = false;
+    scroll_timer_.stop();
+    set_drop_target(nullptr);
+    viewport()->unsetCursor();
+  }
+
+  // Runs Qt's own handling of an input event and tells the adapter when it
+  // left another item current: the runtime then selects that item, so the
+  // tree's selection events follow what the user sees.
+  template <class F>
+  void reporting_moves(F&& qt_handling) {
+    QTreeWidgetItem* before = currentItem();
+    qt_handling();
+    QTreeWidgetItem* after = currentItem();
+    if (after != before && after != nullptr && on_current_moved) on_current_moved(after);
+  }
+
   QPoint press_pos_;
   long press_handle_ = 0;
   bool was_current_ = false;
   bool dragging_ = false;
+  QPersistentModelIndex drop_target_;
+  QPoint last_drag_pos_;
+  QTimer scroll_timer_;
 };
 
 class TreeAdapter : public ControlAdapter {
@@ -185,6 +261,14 @@ class TreeAdapter : public ControlAdapter {
       if (tv == nullptr) return;
       const long h = handle_of(item);
       deliver([tv, h] { tv->right_click_item(h); });
+    };
+    w->on_current_moved = [this](QTreeWidgetItem* item) {
+      auto* tv = as<rt::TreeView>();
+      if (tv == nullptr || syncing_) return;
+      const long h = handle_of(item);
+      deliver([tv, h] { tv->SelectItem(h); });
+      // A refused change (selectionchanging) puts the old item back.
+      sync_selection();
     };
     w->on_begin_edit = [this](long h) { begin_edit(h); };
     QObject::connect(&w->edit_timer_, &QTimer::timeout, this, [this] { begin_edit(tree_->edit_handle_); });

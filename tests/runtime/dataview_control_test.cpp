@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/core/application.h"
+#include "runtime/core/scripted_ui.h"
 #include "runtime/dataview/datawindow.h"
 #include "runtime/dataview/modify_syntax.h"
 #include "dataview_test_definitions.h"
@@ -202,6 +203,55 @@ TEST_F(DataWindowTest, RejectedOrInvalidEditLeavesTheValue) {
   dw.SetText(ten + "a");
   EXPECT_EQ(dw.AcceptText(), -1);
   EXPECT_EQ(errors, 4);
+}
+
+TEST_F(DataWindowTest, AValueTheColumnCannotHoldIsToldByColumnAndValueAndKeptForCorrection) {
+  rt::ScriptedUi& ui = app.scripted_ui();
+  ASSERT_EQ(dw.set_attribute("p_name", "editmask.mask", "yyyy-mm-dd"), "");  // a date column
+  struct Case {
+    const char* column;
+    const char* typed;
+    const char* stored;   // null: refused
+    const char* message;  // its first line
+  };
+  const Case cases[] = {
+      {"p_qty", "abc", nullptr, "“p_qty”不能取值“abc”：请输入整数。"},
+      {"p_total", "12x", nullptr, "“p_total”不能取值“12x”：请输入数字。"},
+      {"p_name", "2023-02-30", nullptr, "“资产名称”不能取值“2023-02-30”：请输入存在的日期，如 2024-03-01。"},
+      {"p_name", "2024-2-9", "2024-02-09", nullptr},
+      {"p_qty", "12", "12", nullptr},
+  };
+  for (const Case& c : cases) {
+    ui.clear_calls();
+    ASSERT_EQ(dw.user_set_cell(1, c.column), 1) << c.typed;
+    const std::string before = dw.GetItem(1, c.column).to_text();
+    ASSERT_EQ(dw.user_edit(c.typed), 1);
+    if (c.stored != nullptr) {
+      EXPECT_EQ(dw.AcceptText(), 1) << c.typed;
+      EXPECT_EQ(dw.GetItem(1, c.column).to_text(), c.stored);
+      EXPECT_TRUE(ui.messages().empty()) << c.typed;
+      continue;
+    }
+    EXPECT_EQ(dw.AcceptText(), -1) << c.typed;
+    const std::vector<std::string> told = ui.messages();
+    ASSERT_EQ(told.size(), 1u) << c.typed;
+    EXPECT_EQ(told[0].substr(0, told[0].find('\n')), c.message);
+    // Nothing reached the row; the typed text waits to be corrected.
+    EXPECT_EQ(dw.GetItem(1, c.column).to_text(), before);
+    EXPECT_TRUE(dw.has_pending_edit());
+    EXPECT_EQ(dw.GetText(), c.typed);
+    // Esc: the old value again, nothing pending.
+    dw.user_cancel_edit();
+    EXPECT_FALSE(dw.has_pending_edit());
+    EXPECT_EQ(dw.GetText(), before);
+  }
+  // A script that answers for the value keeps the user's box away.
+  ui.clear_calls();
+  dw.on("itemerror", [] { return 1; });
+  ASSERT_EQ(dw.user_set_cell(1, "p_qty"), 1);
+  dw.user_edit("x");
+  EXPECT_EQ(dw.AcceptText(), -1);
+  EXPECT_TRUE(ui.messages().empty());
 }
 
 TEST_F(DataWindowTest, ProtectedAndTabOrderZeroCellsTakeNoTyping) {

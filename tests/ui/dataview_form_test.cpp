@@ -74,9 +74,11 @@ TEST_F(FormTest, RepairFormWritesTypedValuesAndRadioChoicesIntoItsRow) {
 
   // Text that is not a number stays out of a number column, and pending:
   // the form cannot be left until it is put right.
+  const QStringList& told = watch_messages();
   type_into(qty, "abc");
   EXPECT_EQ(w->dw_1->GetItemNumber(1, "p_qty").to_long(), 3);
   EXPECT_TRUE(w->dw_1->has_pending_edit());
+  EXPECT_EQ(told.size(), 1);
   type_into(qty, "4");
   EXPECT_EQ(w->dw_1->GetItemNumber(1, "p_qty").to_long(), 4);
 
@@ -145,6 +147,76 @@ TEST_F(FormTest, AssetFormDropDownsStoreDataAndFollowModify) {
   EXPECT_TRUE(name->isReadOnly());
   ASSERT_EQ(w->dw_1->Modify("p_supplier.visible=0"), "");
   EXPECT_EQ(find<QLineEdit>(form, "p_supplier"), nullptr);
+}
+
+// An entry form with a date column (its mask takes only real days) and a
+// number column, each under its label.
+const rt::DwDefinition& d_test_entry() {
+  static const rt::DwDefinition def = [] {
+    using namespace rt::dw;
+    Definition d;
+    d.name = "d_test_entry";
+    d.style = Style::FreeForm;
+    d.bands = {.header = 0, .detail = 400};
+    d.columns = {
+        char_column("p_indate", 10).mask("yyyy-mm-dd").tab(10).at(400, 20, 500, 80),
+        long_column("p_qty").tab(20).at(400, 140, 500, 80),
+    };
+    d.objects = {text("p_indate_t", "入账日期：").at(20, 20, 360, 60), text("p_qty_t", "数量：").at(20, 140, 360, 60)};
+    return d;
+  }();
+  return def;
+}
+
+TEST_F(FormTest, AValueTheColumnCannotHoldIsToldAndKeptUntilItIsRightOrEsc) {
+  rt::dw::register_definition("d_test_entry", &d_test_entry);
+  auto* w = rt::Open<w_form>("d_test_entry");
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  QWidget* top = qt_ui_.renderer().window_widget(*w);
+  auto* date = find<QLineEdit>(form_of(*w), "p_indate");
+  auto* qty = find<QLineEdit>(form_of(*w), "p_qty");
+  ASSERT_NE(date, nullptr);
+  ASSERT_NE(qty, nullptr);
+  const QStringList& told = watch_messages();
+
+  // A day that does not exist, and Tab: told, by the column's label and the
+  // value; the field keeps the text and the focus, the row its value.
+  date->setFocus();
+  type_text(date, QStringLiteral("2023-02-30"));
+  QTest::keyClick(date, Qt::Key_Tab);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].startsWith(QStringLiteral("“入账日期”不能取值“2023-02-30”"))) << told[0].toStdString();
+  EXPECT_EQ(date->text(), QStringLiteral("2023-02-30"));
+  EXPECT_EQ(top->focusWidget(), date);
+  EXPECT_TRUE(w->dw_1->GetItemString(1, "p_indate").is_null());
+  EXPECT_EQ(w->log, Log{});
+
+  // Nor can a click into the next field take the user away.
+  click(qty, qty->rect().center());
+  EXPECT_EQ(told.size(), 2);
+  EXPECT_EQ(w->dw_1->GetColumnName(), "p_indate");
+
+  // Esc: the old (empty) value again, nothing pending; the next field opens.
+  QTest::keyClick(date, Qt::Key_Escape);
+  EXPECT_EQ(date->text(), QString());
+  EXPECT_FALSE(w->dw_1->has_pending_edit());
+  click(qty, qty->rect().center());
+  qty->setFocus();
+  EXPECT_EQ(w->dw_1->GetColumnName(), "p_qty");
+  EXPECT_EQ(told.size(), 2);
+
+  // Letters in the number, then put right; and a real day, written the
+  // program's way.
+  type_into(qty, "abc");
+  EXPECT_EQ(told.size(), 3);
+  EXPECT_TRUE(told[2].startsWith(QStringLiteral("“数量”不能取值“abc”"))) << told[2].toStdString();
+  type_into(qty, "5");
+  type_into(date, "2024-2-29");
+  EXPECT_EQ(told.size(), 3);
+  EXPECT_EQ(w->dw_1->GetItemNumber(1, "p_qty").to_long(), 5);
+  EXPECT_EQ(w->dw_1->GetItemString(1, "p_indate").to_text(), "2024-02-29");
+  EXPECT_EQ(date->text(), QStringLiteral("2024-02-29"));
+  EXPECT_EQ(w->log, (Log{"itemchanged 1 p_qty 5", "itemchanged 1 p_indate 2024-2-29"}));
 }
 
 }  // namespace

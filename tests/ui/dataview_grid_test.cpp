@@ -24,6 +24,11 @@ class w_list : public rt::Window {
     dw_1->Move(20, 20);
     dw_1->Resize(3900, 1500);
     dw_1->DataObject = data_object;
+    cb_1 = add_control<rt::CommandButton>("cb_1");
+    cb_1->Text = "删除";
+    cb_1->Move(20, 1530);
+    cb_1->Resize(400, 60);
+    cb_1->on("clicked", [this] { log.push_back("cb_1 clicked"); });
     for (const char* e : {"clicked", "rowfocuschanged", "itemchanged", "ue_key"})
       dw_1->on(e, [this, e](const rt::EventArgs& a) {
         log.push_back(e + ui_test::join(a));
@@ -31,6 +36,7 @@ class w_list : public rt::Window {
       });
   }
   rt::DataWindow* dw_1;
+  rt::CommandButton* cb_1;
   Log log;
 };
 
@@ -198,6 +204,83 @@ TEST_F(GridTest, TypingIntoTheCategoryGridWritesThroughItemChanged) {
   ASSERT_NE(editor, nullptr);
   retype(editor, QStringLiteral("99"));
   EXPECT_EQ(w->dw_1->GetItemNumber(1, "sort").to_long(), 1);
+}
+
+TEST_F(GridTest, AValueTheColumnCannotHoldIsToldAndTheUserStaysInTheCellUntilItIsRightOrEsc) {
+  ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('所有类别', 'TOP', 1)"), 0);
+  ASSERT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values ('电脑', '所有类别', 2)"), 0);
+  auto* w = rt::Open<w_list>("d_product_sort_fixed");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->Retrieve(), 2);
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  auto* button = find<QPushButton>(qt_ui_.renderer().window_widget(*w), "cb_1");
+  ASSERT_NE(button, nullptr);
+  QWidget* top = qt_ui_.renderer().window_widget(*w);
+  top->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));  // the focus moves as the user sees it
+  QAbstractItemModel* m = grid->model();
+  const QStringList& told = watch_messages();
+
+  // Letters typed into the order code: the user is told, naming the column
+  // and the value; the row keeps its value and the cell the typed text.
+  click(grid->viewport(), grid->visualRect(m->index(1, 2)).center());
+  QLineEdit* editor = open_editor(grid);
+  ASSERT_NE(editor, nullptr);
+  w->log.clear();
+  retype(editor, QStringLiteral("abc"));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("排序码"))) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("“abc”"))) << told[0].toStdString();
+  EXPECT_EQ(w->dw_1->GetItemNumber(2, "sort").to_long(), 2);
+  EXPECT_EQ(open_editor(grid), editor);
+  EXPECT_EQ(editor->text(), QStringLiteral("abc"));
+
+  // Leaving for another cell or a button: told again, and nothing else
+  // happens there; the user is still in the cell.
+  w->log.clear();
+  click(grid->viewport(), grid->visualRect(m->index(0, 2)).center());
+  EXPECT_EQ(told.size(), 2);
+  click_from_system(button, button->rect().center());
+  EXPECT_EQ(told.size(), 3);
+  EXPECT_EQ(w->log, Log{}) << "no click, no row change, no button";
+  EXPECT_EQ(w->dw_1->GetRow(), 2);
+  EXPECT_EQ(open_editor(grid), editor);
+  EXPECT_EQ(w->dw_1->GetItemNumber(2, "sort").to_long(), 2);
+
+  // Esc: the old value again, nothing pending, and the button works.
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(open_editor(grid), nullptr);
+  EXPECT_FALSE(w->dw_1->has_pending_edit());
+  EXPECT_EQ(m->index(1, 2).data().toString(), QStringLiteral("2"));
+  click_from_system(button, button->rect().center());
+  EXPECT_EQ(w->log, Log{"cb_1 clicked"});
+
+  // Typed and left for the button at once, without Enter: the focus leaving
+  // the cell hands the text over, the user is told once, the button stays up.
+  click(grid->viewport(), grid->visualRect(m->index(1, 2)).center());
+  editor = open_editor(grid);
+  ASSERT_NE(editor, nullptr);
+  top->activateWindow();  // the offscreen screen gives it back to nobody once the boxes have gone
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  ASSERT_TRUE(editor->hasFocus());
+  editor->selectAll();
+  type_text(editor, QStringLiteral("x1"));
+  w->log.clear();
+  click_from_system(button, button->rect().center());
+  EXPECT_EQ(told.size(), 4);
+  EXPECT_EQ(w->log, Log{});
+  EXPECT_EQ(open_editor(grid), editor);
+  EXPECT_EQ(top->focusWidget(), editor) << "the window's focus stays in the cell";
+
+  // Put right, it goes in.
+  w->log.clear();
+  retype(editor, QStringLiteral("7"));
+  EXPECT_EQ(told.size(), 4);
+  EXPECT_EQ(w->log.back(), "itemchanged 2 sort 7");
+  EXPECT_EQ(w->dw_1->GetItemNumber(2, "sort").to_long(), 7);
+  EXPECT_EQ(open_editor(grid), nullptr);
 }
 
 // A grid's summary band shows under the rows, each total under the column

@@ -2,6 +2,16 @@
 // response window answering its opener through the modal loop, the message
 // box's button numbers and the file filter's translation.
 #include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <QWindow>
+
+#include <cstdio>
+#include <filesystem>
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -54,6 +64,37 @@ class w_sheet : public rt::Window {
   rt::CommandButton* cb_menu;
   rt::CommandButton* cb_pick;
   Log log;
+};
+
+// Popup menus placed as the module places them: from a control inside the
+// window (its X plus the pointer inside it, as the category tree does) and
+// from the window's own pointer (as the list's right button does).
+class w_popup_places : public rt::Window {
+ public:
+  w_popup_places() {
+    set_class_name("w_popup_places");
+    Kind = rt::WindowType::Child;
+    Width = 2000;
+    Height = 1200;
+    cb_control = add_control<rt::CommandButton>("cb_control");
+    cb_control->Text = "控件";
+    cb_control->Move(457, 300);
+    cb_control->Resize(600, 200);
+    cb_window = add_control<rt::CommandButton>("cb_window");
+    cb_window->Text = "窗口";
+    cb_window->Move(59, 700);
+    cb_window->Resize(600, 200);
+    cb_control->on("clicked", [this] {
+      m_popup menu(*this);
+      menu.PopMenu(cb_control->X + cb_control->PointerX(), cb_control->Y + cb_control->PointerY());
+    });
+    cb_window->on("clicked", [this] {
+      m_popup menu(*this);
+      menu.PopMenu(PointerX(), PointerY());
+    });
+  }
+  rt::CommandButton* cb_control;
+  rt::CommandButton* cb_window;
 };
 
 // A picker in the manner of the category picker: a response window that
@@ -113,6 +154,32 @@ TEST_F(DialogTest, PopupMenuRunsTheChosenItemWhoseEventIsPosted) {
   });
   button->click();
   EXPECT_EQ(w->log, (Log{"popmenu returned"}));
+}
+
+// Also run with QT_SCALE_FACTOR set (see CMakeLists.txt).
+TEST_F(DialogTest, PopupMenuOpensAtThePointer) {
+  auto* w = rt::Open<w_popup_places>();
+  QWidget* top = window_widget(*w);
+  ASSERT_NE(top, nullptr);
+  top->move(30, 20);
+  for (const char* name : {"cb_control", "cb_window"}) {
+    auto* button = find<QPushButton>(top, name);
+    ASSERT_NE(button, nullptr);
+    const QPoint pointer = button->mapToGlobal(QPoint(7, 9));
+    QCursor::setPos(pointer);
+    ASSERT_EQ(QCursor::pos(), pointer);
+    QPoint shown(-1000, -1000);
+    later([&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      shown = menu->pos();
+      QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    button->click();
+    // Layout units round to whole pixels: within one pixel each way.
+    EXPECT_LE(std::abs(shown.x() - pointer.x()), 1) << name << " x " << shown.x() << " pointer " << pointer.x();
+    EXPECT_LE(std::abs(shown.y() - pointer.y()), 1) << name << " y " << shown.y() << " pointer " << pointer.y();
+  }
 }
 
 TEST_F(DialogTest, ResponseWindowAnswersItsOpenerThroughTheModalLoop) {
@@ -190,6 +257,75 @@ TEST_F(DialogTest, MessageBoxAnswersTheNumberOfTheButtonPressed) {
     EXPECT_EQ(rt::MessageBox("提示", "确定删除吗？", rt::icon::Question, c.set, c.default_button), c.answer) << c.press;
     EXPECT_EQ(default_text, ui::message_box_buttons(c.set)[static_cast<std::size_t>(c.default_button - 1)]);
   }
+}
+
+TEST_F(DialogTest, MessageBoxShowsNoProgramFileNameAndIsWideEnoughForItsTitle) {
+  struct Case {
+    const char* title;
+    const char* text;
+  };
+  const Case cases[] = {{"", "已保存"}, {"固定资产卡片的折旧率与使用年限不一致，请核对", "是"}};
+  for (const auto& c : cases) {
+    QString title_given;
+    int width = 0;
+    QFont title_font;
+    later([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      // What the window system is handed: Qt replaces an empty title with
+      // the program's file name.
+      title_given = box->windowHandle()->title();
+      width = box->width();
+      title_font = QApplication::font("QMdiSubWindowTitleBar");
+      box->buttons().front()->click();
+    });
+    rt::MessageBox(c.title, c.text);
+    EXPECT_FALSE(title_given.isEmpty()) << c.title;
+    EXPECT_EQ(title_given.trimmed(), QString::fromUtf8(c.title));
+    title_font.setBold(true);
+    EXPECT_GE(width, QFontMetrics(title_font).horizontalAdvance(QString::fromUtf8(c.title)) + 100) << c.title;
+  }
+}
+
+TEST_F(DialogTest, FileDialogShowsFolderTypesSizesAndDatesInChinese) {
+  const std::filesystem::path folder = db_->folder() / "export";
+  std::filesystem::create_directories(folder / "2024");
+  std::FILE* f = std::fopen((folder / "清单.xls").string().c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("hello\n", f);
+  std::fclose(f);
+  QStringList headers, folder_row, file_row;
+  later([&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel* m = view->model();
+    QTRY_COMPARE(m->rowCount(view->rootIndex()), 2);  // read from the disk in the background
+    for (int c = 0; c < 4; ++c) headers << m->headerData(c, Qt::Horizontal).toString();
+    for (int r = 0; r < 2; ++r) {
+      QStringList row;
+      for (int c = 0; c < 4; ++c) row << m->index(r, c, view->rootIndex()).data().toString();
+      (row[0] == QStringLiteral("2024") ? folder_row : file_row) = row;
+    }
+    dialog->reject();
+  });
+  std::string path, file;
+  EXPECT_EQ(rt::GetFileSaveName("导出", path, file, "xls", "Excel文件(*.xls),*.xls", folder.string()), 0);
+
+  const QLocale chinese(QLocale::Chinese, QLocale::China);
+  const QFileInfo info(QString::fromStdString((folder / "清单.xls").string()));
+  EXPECT_EQ(headers, (QStringList{QStringLiteral("名称"), QStringLiteral("体积"), QStringLiteral("类型"),
+                                  QStringLiteral("修改日期")}));
+  ASSERT_EQ(folder_row.size(), 4);
+  EXPECT_EQ(folder_row[2], QStringLiteral("文件夹"));
+  ASSERT_EQ(file_row.size(), 4);
+  EXPECT_EQ(file_row[1], chinese.formattedDataSize(6));
+  EXPECT_EQ(file_row[3], chinese.toString(info.lastModified(), QLocale::ShortFormat));
+  // Not a Latin letter in sizes, types and dates ("bytes", "Folder", "Dec").
+  const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+  for (const QString& cell : {file_row[1], folder_row[2], folder_row[3], file_row[3]})
+    EXPECT_FALSE(cell.contains(latin)) << cell.toStdString();
 }
 
 TEST(FileFilter, RuntimeFiltersBecomeQtFilters) {

@@ -6,10 +6,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
 #include "runtime/dataview/datastore.h"
+#include "runtime/dataview/datawindow.h"
 #include "ui/dw_painter.h"
+#include "ui/page_view.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -137,6 +141,117 @@ TEST_F(PrintTest, PrintThroughTheUiWritesTheChosenFile) {
   // Not a data view: nothing to print.
   rt::Window plain;
   EXPECT_EQ(rt::Application::current().ui().print(plain), -1);
+}
+
+// A list in pixels: a 25-pixel header, 20-pixel rows, a 30-pixel summary
+// and a 10-pixel footer.
+const rt::DwDefinition& d_test_pages() {
+  static const rt::DwDefinition def = [] {
+    using namespace rt::dw;
+    Definition d;
+    d.name = "d_test_pages";
+    d.style = Style::Grid;
+    d.units = Units::Pixels;
+    d.bands = {.header = 25, .detail = 20, .summary = 30, .footer = 10};
+    d.columns = {char_column("p_name", 20).at(4, 2, 200, 16)};
+    d.objects = {text("p_name_t", "名称").band(Band::Header).at(4, 4, 200, 16),
+                 text("total_t", "合计").band(Band::Summary).at(4, 4, 200, 16)};
+    return d;
+  }();
+  return def;
+}
+
+TEST(PageLayout, PagesHoldWhatFitsUnderTheHeaderAndTheSummaryFollowsWhereItFits) {
+  // 235 pixels: the footer leaves 225, the header 200, room for ten rows.
+  const QSizeF printable(500, 235);
+  struct Case {
+    int rows;
+    std::vector<std::array<long, 3>> pages;  // first row, last row, summary (1)
+  };
+  const Case cases[] = {
+      {0, {{1, 0, 1}}},
+      {8, {{1, 8, 1}}},                             // 185 + 30 fits
+      {9, {{1, 9, 0}, {10, 9, 1}}},                 // 205 + 30 does not: a page of its own
+      {10, {{1, 10, 0}, {11, 10, 1}}},
+      {25, {{1, 10, 0}, {11, 20, 0}, {21, 25, 1}}},
+  };
+  for (const Case& c : cases) {
+    rt::DataStore list;
+    list.set_definition(d_test_pages());
+    for (int i = 1; i <= c.rows; ++i) list.SetItem(list.InsertRow(0), "p_name", rt::Value("资产" + std::to_string(i)));
+    const ui::PageLayout pages(list, printable);
+    ASSERT_EQ(pages.count(), static_cast<int>(c.pages.size())) << c.rows << " rows";
+    for (int i = 0; i < pages.count(); ++i) {
+      const ui::PageLayout::Page page = pages.page(i);
+      const auto& want = c.pages[static_cast<std::size_t>(i)];
+      EXPECT_EQ(page.first, want[0]) << c.rows << " rows, page " << i + 1;
+      EXPECT_EQ(page.last, want[1]) << c.rows << " rows, page " << i + 1;
+      EXPECT_EQ(page.summary, want[2] == 1) << c.rows << " rows, page " << i + 1;
+    }
+  }
+}
+
+class w_preview : public rt::Window {
+ public:
+  w_preview() {
+    set_class_name("w_preview");
+    Kind = rt::WindowType::Child;
+    Width = 4000;
+    Height = 3000;
+    dw_1 = add_control<rt::DataWindow>("dw_1");
+    dw_1->Resize(3900, 2900);
+    dw_1->DataObject = "d_test_pages";
+  }
+  rt::DataWindow* dw_1;
+};
+
+TEST_F(PrintTest, PreviewShowsOnScreenThePagesThePrintHas) {
+  rt::dw::register_definition("d_test_pages", &d_test_pages);
+  auto* w = rt::Open<w_preview>();
+  for (int i = 1; i <= 120; ++i) w->dw_1->SetItem(w->dw_1->InsertRow(0), "p_name", rt::Value("资产" + std::to_string(i)));
+  const auto pdf = folder() / "preview.pdf";
+  ASSERT_EQ(ui::print_to_pdf(*w->dw_1, pdf.string()), 1);
+  const int printed = page_count(read(pdf));
+  ASSERT_GE(printed, 2);
+
+  ASSERT_EQ(w->dw_1->Modify("DataWindow.Print.Preview=yes"), "");
+  auto* canvas = find<QWidget>(qt_ui_.renderer().window_widget(*w), "dw_1_pages");
+  ASSERT_NE(canvas, nullptr);
+  // Sheets of paper on a grey ground, one under the other: counted down a
+  // line near their right edge, where the list leaves them blank.
+  const QImage shown = canvas->grab().toImage();
+  int sheets = 0;
+  bool on_sheet = false;
+  for (int y = 0; y < shown.height(); ++y) {
+    const bool white = shown.pixelColor(shown.width() - 20, y) == QColor(Qt::white);
+    if (white && !on_sheet) ++sheets;
+    on_sheet = white;
+  }
+  EXPECT_EQ(sheets, printed);
+
+  // More rows: the pages are laid out again.
+  for (int i = 121; i <= 240; ++i) w->dw_1->SetItem(w->dw_1->InsertRow(0), "p_name", rt::Value("资产" + std::to_string(i)));
+  EXPECT_GT(canvas->height(), shown.height() * 3 / 2);
+
+  // The Ui's preview shows the same pages, and the same first page.
+  ASSERT_EQ(ui::print_to_pdf(*w->dw_1, pdf.string()), 1);
+  const int printed_now = page_count(read(pdf));
+  int previewed = 0;
+  QImage first_page, first_on_screen;
+  later([&] {
+    auto* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    auto* pages = dynamic_cast<ui::PageView*>(dialog->findChild<QWidget*>(QStringLiteral("pages")));
+    ASSERT_NE(pages, nullptr);
+    previewed = pages->page_count();
+    first_page = pages->grab(pages->page_rect(0)).toImage();
+    first_on_screen = canvas->grab(pages->page_rect(0)).toImage();
+    dialog->close();
+  });
+  EXPECT_EQ(rt::Application::current().ui().print_preview(*w->dw_1), 1);
+  EXPECT_EQ(previewed, printed_now);
+  EXPECT_FALSE(first_page.isNull());
+  EXPECT_EQ(first_page, first_on_screen);
 }
 
 }  // namespace

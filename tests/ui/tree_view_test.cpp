@@ -3,7 +3,11 @@
 // answer decides what the tree then shows.
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
+
+#include <map>
+#include <string>
 
 #include "runtime/core/tree_view.h"
 #include "ui_fixture.h"
@@ -28,6 +32,10 @@ class w_tree : public rt::Window {
       log.push_back("endlabeledit" + ui_test::join(a));
       return refuse_label ? 1 : 0;
     });
+    tv_1->on("selectionchanging", [this](const rt::EventArgs& a) { return refuse_selection ? 1 : 0; });
+    tv_1->on("selectionchanged", [this](const rt::EventArgs& a) {
+      selections.push_back("selectionchanged" + ui_test::join(a));
+    });
     tv_1->on("dragdrop", [this](const rt::EventArgs& a) {
       log.push_back("dragdrop" + ui_test::join(a) + (a.object == tv_1 ? " from tv_1" : " from ?"));
     });
@@ -41,7 +49,9 @@ class w_tree : public rt::Window {
   rt::TreeView* tv_1;
   long root = 0, office = 0, cars = 0;
   bool refuse_label = false;
+  bool refuse_selection = false;
   Log log;
+  Log selections;
 };
 
 class TreeTest : public ui_test::UiTest {
@@ -123,6 +133,47 @@ TEST_F(TreeTest, ClickAndRightClickRaiseTheirEventsWithTheHandle) {
   EXPECT_EQ(w->tv_1->selected(), w->cars);  // a right click selects nothing
 }
 
+TEST_F(TreeTest, KeyboardMovesSelectTheItemTheUserSeesAndRaiseSelectionChanged) {
+  auto* w = rt::Open<w_tree>();
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+  click(t->viewport(), t->visualItemRect(item(t, "办公设备")).center());
+  ASSERT_EQ(w->tv_1->selected(), w->office);
+
+  struct Case {
+    Qt::Key key;          // or Key_unknown with a typed text
+    const char* typed;
+    const char* shown;    // the item the user now sees selected
+  };
+  const Case cases[] = {
+      {Qt::Key_Down, "", "车辆"},     {Qt::Key_Up, "", "办公设备"},   {Qt::Key_Home, "", "所有类别"},
+      {Qt::Key_End, "", "车辆"},      {Qt::Key_PageUp, "", "所有类别"}, {Qt::Key_PageDown, "", "车辆"},
+      {Qt::Key_unknown, "办", "办公设备"},
+  };
+  const std::map<std::string, long> handles{{"所有类别", w->root}, {"办公设备", w->office}, {"车辆", w->cars}};
+  for (const Case& c : cases) {
+    const long before = w->tv_1->selected();
+    if (c.key == Qt::Key_unknown) type_text(t, QString::fromUtf8(c.typed));
+    else QTest::keyClick(t, c.key);
+    QTreeWidgetItem* shown = item(t, c.shown);
+    ASSERT_NE(shown, nullptr);
+    const long handle = handles.at(c.shown);
+    EXPECT_EQ(t->currentItem(), shown) << c.shown;
+    EXPECT_EQ(w->tv_1->selected(), handle) << c.shown;
+    ASSERT_FALSE(w->selections.empty());
+    EXPECT_EQ(w->selections.back(), "selectionchanged " + std::to_string(before) + " " + std::to_string(handle))
+        << c.shown;
+  }
+
+  // A change the script refuses leaves the old item selected, on screen too.
+  w->refuse_selection = true;
+  const std::size_t raised = w->selections.size();
+  QTest::keyClick(t, Qt::Key_Down);
+  EXPECT_EQ(w->tv_1->selected(), w->office);
+  EXPECT_EQ(t->currentItem(), item(t, "办公设备"));
+  EXPECT_EQ(w->selections.size(), raised);
+}
+
 TEST_F(TreeTest, LabelEditReachesTheScriptAndARefusalKeepsTheLabel) {
   auto* w = rt::Open<w_tree>();
   QTreeWidget* t = tree_of(*w);
@@ -157,6 +208,54 @@ TEST_F(TreeTest, DraggingAnItemOntoAnotherRaisesDragDropWithBothHandles) {
   Log expected = {"clicked " + std::to_string(w->cars), "begindrag " + std::to_string(w->cars),
                   "dragdrop " + std::to_string(w->office) + " from tv_1"};
   EXPECT_EQ(w->log, expected);
+  EXPECT_FALSE(w->tv_1->dragging());
+}
+
+TEST_F(TreeTest, DraggingMarksTheItemUnderThePointerAndScrollsALongTree) {
+  auto* w = rt::Open<w_tree>();
+  std::map<QString, long> handles;
+  for (int i = 1; i <= 60; ++i) {
+    const std::string label = "类别" + std::to_string(i);
+    handles[QString::fromStdString(label)] = w->tv_1->InsertItemLast(w->root, label, 1);
+  }
+  QTreeWidget* t = tree_of(*w);
+  ASSERT_NE(t, nullptr);
+  QWidget* view = t->viewport();
+  QApplication::processEvents();  // Qt lays the new items out from its loop
+  ASSERT_GT(t->verticalScrollBar()->maximum(), 0) << "the tree is longer than its window";
+
+  // The dragged item is pressed (and so selected) first; what the tree
+  // shows then is what it shows again once the drag is cancelled.
+  const QPoint from = t->visualItemRect(item(t, "车辆")).center();
+  press(view, from);
+  const QRect target = t->visualItemRect(item(t, "办公设备"));
+  const QRect elsewhere = t->visualItemRect(item(t, "类别3"));
+  const QImage before = view->grab().toImage();
+  drag_to(view, from + QPoint(0, -3));
+  drag_to(view, target.center());
+  const QImage during = view->grab().toImage();
+  EXPECT_NE(during.copy(target), before.copy(target)) << "the item under the pointer is marked";
+  EXPECT_EQ(during.copy(elsewhere), before.copy(elsewhere)) << "no other item is";
+  QTest::keyClick(t, Qt::Key_Escape);
+  EXPECT_EQ(view->grab().toImage(), before) << "a cancelled drag leaves no mark";
+  release(view, target.center());
+
+  // Near the bottom edge the tree scrolls, and goes on scrolling while the
+  // pointer rests there; the drop lands on the item then under the pointer.
+  w->log.clear();
+  const QPoint edge(from.x(), view->height() - 3);
+  press(view, from);
+  drag_to(view, from + QPoint(0, 5));
+  drag_to(view, edge);
+  const int first_step = t->verticalScrollBar()->value();
+  EXPECT_GT(first_step, 0);
+  QTRY_VERIFY(t->verticalScrollBar()->value() > first_step);
+  QTreeWidgetItem* under = t->itemAt(edge);
+  ASSERT_NE(under, nullptr);
+  ASSERT_TRUE(handles.count(under->text(0)));
+  release(view, edge);
+  ASSERT_FALSE(w->log.empty());
+  EXPECT_EQ(w->log.back(), "dragdrop " + std::to_string(handles[under->text(0)]) + " from tv_1");
   EXPECT_FALSE(w->tv_1->dragging());
 }
 

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +42,7 @@ class UiTest : public testing::Test {
     ASSERT_EQ(host::create_schema(sqlca_), 0);
   }
   void TearDown() override {
+    message_watch_.reset();
     app_.close_all();
     // The closed windows' widgets go now, not in a later test's loop.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -76,6 +79,11 @@ class UiTest : public testing::Test {
     press(w, pos, button);
     release(w, pos, button);
   }
+  // A click that comes from the window system: it reaches the widget's
+  // window first, and Qt moves the focus before the widget sees it.
+  static void click_from_system(QWidget* w, QPoint pos) {
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(w->window(), pos));
+  }
 
   // Replaces an open editor's text as the user types it and ends with Enter.
   static void retype(QLineEdit* editor, const QString& text) {
@@ -93,6 +101,22 @@ class UiTest : public testing::Test {
     return nullptr;
   }
 
+  // From now on every message box is answered with its default button as
+  // soon as it shows; its text is kept, in order: what the user was told.
+  const QStringList& watch_messages() {
+    message_watch_ = std::make_unique<QTimer>();
+    message_watch_->setInterval(5);
+    QObject::connect(message_watch_.get(), &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      told_ << box->text();
+      if (QPushButton* b = box->defaultButton()) b->click();
+      else box->done(0);
+    });
+    message_watch_->start();
+    return told_;
+  }
+
   template <class T>
   T* find(QWidget* root, const char* name) {
     return root ? root->findChild<T*>(QString::fromUtf8(name)) : nullptr;
@@ -102,6 +126,8 @@ class UiTest : public testing::Test {
   rt::Application app_;
   rt::Transaction sqlca_;
   std::unique_ptr<fa_test::TestDatabase> db_;
+  std::unique_ptr<QTimer> message_watch_;
+  QStringList told_;
 };
 
 // A record of the events a window's controls raised, as "event args...".

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "runtime/dataview/dataview_internal.h"
+#include "runtime/builtins/builtins.h"
 #include "runtime/dataview/format.h"
 #include "runtime/dataview/update_plan.h"
 #include "runtime/db/sql_scanner.h"
@@ -640,6 +641,11 @@ bool DataView::convert_edit_text(int c, const std::string& text, Value& out) con
         out = e.null_if_empty ? Value() : Value(std::string());
         return true;
       }
+      if (dw::is_date_mask(e.mask)) {
+        // Only a real calendar day, kept as the program keeps its dates.
+        if (!IsDate(trimmed)) return false;
+        t = String(Date(trimmed));
+      }
       long len = gbk_length(t);
       if ((e.limit > 0 && len > e.limit) || (col.size > 0 && len > col.size)) return false;
       out = Value(t);
@@ -668,6 +674,15 @@ bool DataView::convert_edit_text(int c, const std::string& text, Value& out) con
   return false;
 }
 
+void DataView::discard_pending_edit() {
+  if (!edit_pending_) return;
+  edit_pending_ = false;
+  edit_text_.clear();
+  const long row = current_row_;
+  const int c = current_column_;
+  if (row >= 1 && row <= RowCount()) notify([&](DataViewObserver& o) { o.row_changed(row, c + 1); });
+}
+
 int DataView::AcceptText() {
   if (!edit_pending_) return 1;
   long row = current_row_;
@@ -680,7 +695,19 @@ int DataView::AcceptText() {
   const std::string& name = work_.columns[static_cast<size_t>(c)].name;
   Value v;
   if (!convert_edit_text(c, text, v)) {
-    long r = raise_itemerror(row, name, text);
+    // Asked again while the user is being told about this very text (the
+    // message box took the focus, and losing the focus accepts): refused
+    // without telling twice.
+    if (in_itemerror_) return -1;
+    in_itemerror_ = true;
+    long r = 0;
+    try {
+      r = raise_itemerror(row, name, text);
+    } catch (...) {
+      in_itemerror_ = false;
+      throw;
+    }
+    in_itemerror_ = false;
     if (r == 2 && types_[static_cast<size_t>(c)] == dw::ColumnType::Char) {
       v = Value(text);
     } else {

@@ -224,6 +224,9 @@ class DataView : private TransactionListener {
   // it again). 1, or -1 when the text was refused.
   int AcceptText();
   bool has_pending_edit() const { return edit_pending_; }
+  // Drops the pending edit text: the cell keeps, and shows, the value it
+  // holds.
+  void discard_pending_edit();
 
   // Selection --------------------------------------------------------------
   // Row 0 applies to every row.
@@ -365,6 +368,7 @@ class DataView : private TransactionListener {
   std::string edit_text_;
   bool edit_pending_ = false;
   bool in_itemchanged_ = false;
+  bool in_itemerror_ = false;     // itemerror is running for the pending text
   bool print_preview_ = false;
   bool readonly_ = false;
   int zoom_ = 100;

@@ -1,12 +1,17 @@
 // The data-view control's events and the user's input (see datawindow.h).
 #include "runtime/dataview/datawindow.h"
 
+#include "runtime/builtins/builtins.h"
+#include "runtime/builtins/builtins_ui.h"
 #include "runtime/dataview/expression.h"
+#include "runtime/dataview/format.h"
 #include "runtime/values/gbk.h"
 
 namespace rt {
 
 namespace {
+
+constexpr const char* kRefusalTitle = "输入错误";
 
 // An event's answer where only some values mean something: a missing event
 // or a failed script counts as the default 0.
@@ -59,6 +64,9 @@ long DataWindow::user_rbuttondown(long row, std::string_view object, long xpos, 
 }
 
 int DataWindow::user_set_cell(long row, const ColumnRef& col) {
+  // Staying in the cell leaves a pending text pending (the user goes on
+  // correcting it); moving on accepts it first.
+  if (row == GetRow() && column_index(col) + 1 == GetColumn()) return 1;
   if (has_pending_edit() && AcceptText() != 1) return -1;
   if (row != GetRow() && SetRow(row) != 1) return -1;
   if (column_index(col) + 1 != GetColumn()) return SetColumn(col);
@@ -106,8 +114,38 @@ long DataWindow::raise_itemchanged(long row, const std::string& column, const st
 }
 
 long DataWindow::raise_itemerror(long row, const std::string& column, const std::string& text) {
-  if (!has_event("itemerror")) return 0;
-  return answer(TriggerEvent("itemerror", {Value(row), Value(column), Value(text)}), {1, 2, 3});
+  long result = 0;
+  if (has_event("itemerror"))
+    result = answer(TriggerEvent("itemerror", {Value(row), Value(column), Value(text)}), {1, 2, 3});
+  // No script answered for the value: it is refused with a word to the user.
+  if (result == 0) MessageBox(kRefusalTitle, refusal_text(column, text), icon::Exclamation);
+  return result;
+}
+
+std::string DataWindow::refusal_text(const std::string& column, const std::string& text) const {
+  // The column as the user knows it: the text labelled "<column>_t" in the
+  // layout (a grid's header, a form's label), without its colon.
+  std::string caption = column;
+  if (const dw::Object* label = layout().find_object(column + "_t");
+      label != nullptr && label->kind == dw::ObjectKind::Text) {
+    std::string t = Trim(label->text);
+    for (std::string_view colon : {"：", ":"})
+      if (t.size() >= colon.size() && t.compare(t.size() - colon.size(), colon.size(), colon) == 0)
+        t = Trim(t.substr(0, t.size() - colon.size()));
+    if (!t.empty()) caption = t;
+  }
+  std::string reason;
+  if (const int c = column_index(ColumnRef(column)); c >= 0) {
+    const dw::Column& col = layout().columns[static_cast<size_t>(c)];
+    if (Trim(text).empty() && col.edit.required) reason = "不能为空";
+    else if (col.type == dw::ColumnType::Long) reason = "请输入整数";
+    else if (col.type == dw::ColumnType::Decimal) reason = "请输入数字";
+    else if (dw::is_date_mask(col.edit.mask)) reason = "请输入存在的日期，如 2024-03-01";
+    else reason = "内容超出了长度";
+  }
+  // A pasted page of text is not repeated whole.
+  const std::string shown = Len(text) > 60 ? Left(text, 60) + "…" : text;
+  return "“" + caption + "”不能取值“" + shown + "”：" + reason + "。\n请改正，或按 Esc 恢复原来的值。";
 }
 
 void DataWindow::raise_rowfocuschanged(long row) {

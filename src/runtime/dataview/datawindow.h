@@ -11,7 +11,12 @@
 //   updatestart, updateend (inserted, updated, deleted),
 //   dberror (code, "", sql, buffer, row), key and ue_key (key, keyflags),
 //   losefocus, getfocus; `constructor` comes from run_constructors.
-// itemchanged answering 1 rejects the value (AcceptText gives -1).
+// itemchanged answering 1 rejects the value (AcceptText gives -1). A typed
+// value the column cannot hold (a letter in a number column, a day that does
+// not exist in a date column) raises itemerror; unless its script answers for
+// it (1 refuse silently, 2 take it, 3 refuse and drop it) the user is told,
+// by a message naming the column and the value, and the typed text stays
+// pending for correction. Nothing reaches the row until the value is valid.
 #pragma once
 
 #include <string>
@@ -44,13 +49,15 @@ class DataWindow : public Control, public DataView {
   long user_clicked(long row, std::string_view object, long xpos = 0, long ypos = 0);
   long user_doubleclicked(long row, std::string_view object, long xpos = 0, long ypos = 0);
   long user_rbuttondown(long row, std::string_view object, long xpos = 0, long ypos = 0);
-  // Moves the focus to a cell; a pending edit is accepted first. 1, or -1
-  // when the move was refused.
+  // Moves the focus to a cell; a pending edit is accepted first (unless the
+  // cell is the current one). 1, or -1 when the move was refused.
   int user_set_cell(long row, const ColumnRef& col);
   // Typing in the current cell: the pending text, and `editchanged`.
   int user_edit(std::string_view text);
   // Leaving the cell or picking a list entry: AcceptText.
   int user_accept() { return AcceptText(); }
+  // Esc in the cell: the typed text is dropped and the old value stays.
+  void user_cancel_edit() { discard_pending_edit(); }
   // Picks a value for a cell (drop-down entry, radio button, check box).
   int user_choose(long row, const ColumnRef& col, std::string_view data);
   long user_key(long key, long keyflags = 0);
@@ -70,6 +77,8 @@ class DataWindow : public Control, public DataView {
 
  private:
   long raise_mouse(std::string_view event, long row, std::string_view object, long x, long y);
+  // The message for a typed value the column refused.
+  std::string refusal_text(const std::string& column, const std::string& text) const;
 };
 
 }  // namespace rt

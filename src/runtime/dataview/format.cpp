@@ -211,6 +211,12 @@ std::string format_value(const Value& v, std::string_view mask) {
   return body;
 }
 
+bool is_date_mask(std::string_view mask) {
+  const std::string m = to_lower(mask);
+  if (m.find_first_of("#0@") != std::string::npos) return false;
+  return m.find("yyyy") != std::string::npos && m.find('m') != std::string::npos && m.find('d') != std::string::npos;
+}
+
 std::optional<Decimal> parse_masked_number(std::string_view text, std::string_view mask) {
   std::string digits;
   bool negative = false;

@@ -19,6 +19,11 @@ namespace rt::dw {
 // in plain notation without trailing fractional zeros.
 std::string format_value(const Value& v, std::string_view mask);
 
+// A mask for dates ("yyyy-mm-dd", "yyyy/mm/dd"): year, month and day tokens
+// and no digit or character placeholders. A text column with such a mask
+// takes only real calendar days.
+bool is_date_mask(std::string_view mask);
+
 // A number typed through a numeric mask back to its value: group separators,
 // currency signs and blanks are dropped, "(12)" and a trailing '-' read as
 // negative, a '%' divides by 100. nullopt when no number is left.
