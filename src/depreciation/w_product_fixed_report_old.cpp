@@ -61,13 +61,6 @@ struct FigureColumns {
   int usemounth, useyear, mounthold, mounthworth, allold;
 };
 
-// The pointer in the frame window, where popups of the sheet appear; the
-// sheet's own when no frame is open.
-rt::Point frame_pointer(const rt::Window& sheet) {
-  if (host::MainWindow* frame = host::g_window_mdi.get()) return {frame->PointerX(), frame->PointerY()};
-  return {sheet.PointerX(), sheet.PointerY()};
-}
-
 }  // namespace
 
 // Creation --------------------------------------------------------------------------------------
@@ -240,9 +233,7 @@ void w_product_fixed_report_old::dw_1_rbuttondown(long row) {
   dw_1->ScrollToRow(row);
 
   const std::unique_ptr<m_product_fixed_old> menu = rt::create<m_product_fixed_old>();
-  host::gnv_coolmenu.of_loadimagesfrommenu(*menu);
-  const rt::Point at = frame_pointer(*this);
-  menu->PopMenu(at.x, at.y);
+  host::popup_at_frame_pointer(*menu, *this);
 }
 
 // Events carried over from the register ------------------------------------------------------------
@@ -287,9 +278,7 @@ void w_product_fixed_report_old::ue_help() {
     const std::unique_ptr<host::m_help> menu = rt::create<host::m_help>();
     menu->is_window = kHelpTopic;
     menu->m_video->Visible = false;
-    host::gnv_coolmenu.of_loadimagesfrommenu(*menu);
-    const rt::Point at = frame_pointer(*this);
-    menu->PopMenu(at.x, at.y);
+    host::popup_at_frame_pointer(*menu, *this);
     return;
   }
   host::f_openhelp(kHelpTopic);

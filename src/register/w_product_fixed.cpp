@@ -113,15 +113,6 @@ std::string status_condition(const std::string& status, std::vector<rt::Value>& 
   return "";
 }
 
-// Pops a menu made for this one popup at the pointer, as the frame window
-// (the sheet itself without one) sees it; the caller's ownership releases the
-// menu when the popup has closed.
-void pop_at_pointer(rt::Menu& menu, const rt::Window* frame, const rt::Window& sheet) {
-  host::gnv_coolmenu.of_loadimagesfrommenu(menu);
-  if (frame == nullptr) frame = &sheet;
-  menu.PopMenu(frame->PointerX(), frame->PointerY());
-}
-
 // Makes sure a folder of the data folder exists before a file goes into it.
 std::string data_subfolder(const char* name) {
   const std::string folder = host::gs_path + name;
@@ -412,7 +403,7 @@ void w_product_fixed::dw_1_rbuttondown(long row) {
   dw_1->SelectRow(row, true);
   dw_1->ScrollToRow(row);
   const auto menu = rt::create<m_product_fixed>();
-  pop_at_pointer(*menu, host::g_window_mdi.get(), *this);
+  host::popup_at_frame_pointer(*menu, *this);
 }
 
 // The category tree and its filter --------------------------------------------------------------
@@ -546,7 +537,7 @@ void w_product_fixed::ue_help() {
   }
   const auto menu = rt::create<host::m_help>();
   menu->is_window = kSheetKey;
-  pop_at_pointer(*menu, host::w_main.get(), *this);
+  host::popup_at_frame_pointer(*menu, *this);
 }
 
 // The photo panel -----------------------------------------------------------------------------

@@ -89,8 +89,9 @@ TEST_P(CategoryTest, TheFilterIsReplacedWholeOrNotAtAll) {
       .after_run =
           [&](const std::string& what) {
             const auto shown = messages();
-            if (what == "commit" || !shown.empty())
+            if (what == "commit" || !shown.empty()) {
               EXPECT_EQ(shown, std::vector<std::string>{"处理树信息出错  "});
+            }
           },
   });
 }

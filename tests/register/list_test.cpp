@@ -79,7 +79,9 @@ TEST_P(ListTest, SearchMatchesNumberNameOrSerialAndAlwaysTravelsAsABoundValue) {
     query(c.search);
     EXPECT_EQ(listed(), c.ids);
     const std::string trimmed = rt::Trim(c.search);
-    if (!trimmed.empty()) EXPECT_EQ(sheet().dw_1->GetSQLSelect().find(trimmed), std::string::npos);
+    if (!trimmed.empty()) {
+      EXPECT_EQ(sheet().dw_1->GetSQLSelect().find(trimmed), std::string::npos);
+    }
   }
 }
 

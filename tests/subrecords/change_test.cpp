@@ -168,7 +168,9 @@ TEST_P(ChangeTest, RecordAndAssetAreCommittedTogetherOrNotAtAll) {
     told = last_message();
   };
   check.after_run = [&](const std::string&) {
-    if (!closed) EXPECT_TRUE(told == "保存失败" || told == "更新原资产信息失败") << told;
+    if (!closed) {
+      EXPECT_TRUE(told == "保存失败" || told == "更新原资产信息失败") << told;
+    }
   };
   fa_test::expect_all_or_nothing(check);
 }

@@ -128,7 +128,9 @@ TEST_P(RecordWindowTest, EditWritesOnlyTheRecordOfTheCurrentRow) {
     seed_record(c.table, "A", c.typed, "旧二");
     // Newest first: row 2 of the list is the first record.
     ASSERT_TRUE(open_stored(c, 2, [&](rt::Window& w) {
-      if (*c.form) EXPECT_EQ(entered(w, c), "旧一");
+      if (*c.form) {
+        EXPECT_EQ(entered(w, c), "旧一");
+      }
       enter(w, c, "新");
       save(w);
     }));
@@ -202,7 +204,9 @@ TEST_P(RecordWindowTest, EverySaveIsAllOrNothing) {
       } else {
         EXPECT_THAT(c.failures, testing::Contains(told));
       }
-      if (what == "commit") EXPECT_FALSE(closed);
+      if (what == "commit") {
+        EXPECT_FALSE(closed);
+      }
     };
     fa_test::expect_all_or_nothing(check);
   }
