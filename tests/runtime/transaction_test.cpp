@@ -620,6 +620,9 @@ TEST_P(TransactionTest, TextComparesByteForByteAndLikeFoldsOnlyAsciiLetters) {
   EXPECT_EQ(count("select count(1) from t_item where name like ?", {Value("b")}), 1);
   EXPECT_EQ(count("select count(1) from t_item where name like ?", {Value("\xC3\xA4")}), 1);
   EXPECT_EQ(count("select count(1) from t_item where name > ?", {Value("Z")}), 3);
+  // Two parameters, with no column to lend its collation, fold alike too.
+  EXPECT_EQ(count("select count(1) from t_item where ? like ?", {Value("\xC3\x84"), Value("\xC3\xA4")}), 0);
+  EXPECT_EQ(count("select count(1) from t_item where ? like ?", {Value("A"), Value("a")}), 4);
 }
 
 TEST_P(TransactionTest, WindowOrderingSortsNullsLikeTheQueryOrdering) {
@@ -774,23 +777,23 @@ TEST(PostgresTranslation, RewritesOnlyWhatTheServerReadsAsCode) {
       {"/* a /* nested ? */ still ? */ select ?", "/* a /* nested ? */ still ? */ select $1"},
       {"select a::text from t where a = ?::int", "select a::text from t where a = $1::int"},
       // LIKE ignores case and has no escape character, whatever its pattern.
-      {"select a from t where n like ?", "select a from t where n ILIKE $1 ESCAPE ''"},
+      {"select a from t where n like ?", "select a from t where n ILIKE $1 COLLATE \"C\" ESCAPE ''"},
       {"select a from t where n like 'x%' and b = 1",
-       "select a from t where n ILIKE 'x%' ESCAPE '' and b = 1"},
+       "select a from t where n ILIKE 'x%' COLLATE \"C\" ESCAPE '' and b = 1"},
       {"select a from t where n like '%' || ? || '%'",
-       "select a from t where n ILIKE '%' || $1 || '%' ESCAPE ''"},
+       "select a from t where n ILIKE '%' || $1 || '%' COLLATE \"C\" ESCAPE ''"},
       {"select a from t where n like lower(?) or (m like ?)",
-       "select a from t where n ILIKE lower($1) ESCAPE '' or (m ILIKE $2 ESCAPE '')"},
-      {"select a from t where n like x.pat", "select a from t where n ILIKE x.pat ESCAPE ''"},
+       "select a from t where n ILIKE lower($1) COLLATE \"C\" ESCAPE '' or (m ILIKE $2 COLLATE \"C\" ESCAPE '')"},
+      {"select a from t where n like x.pat", "select a from t where n ILIKE x.pat COLLATE \"C\" ESCAPE ''"},
       {"select a from t where case when n like ? then 1 end = 1",
-       "select a from t where case when n ILIKE $1 ESCAPE '' then 1 end = 1"},
+       "select a from t where case when n ILIKE $1 COLLATE \"C\" ESCAPE '' then 1 end = 1"},
       {"select a from t where n like case when ? then 'a' else 'b' end and b = 1",
-       "select a from t where n ILIKE case when $1 then 'a' else 'b' end ESCAPE '' and b = 1"},
+       "select a from t where n ILIKE case when $1 then 'a' else 'b' end COLLATE \"C\" ESCAPE '' and b = 1"},
       {"select a from t where n not like ? escape '!'",
        "select a from t where n not ILIKE $1 escape '!'"},
       {"select a from t where n like any (?)", "select a from t where n ILIKE any ($1)"},
       {"select likes, unlike from t where likes like ?",
-       "select likes, unlike from t where likes ILIKE $1 ESCAPE ''"},
+       "select likes, unlike from t where likes ILIKE $1 COLLATE \"C\" ESCAPE ''"},
       {"create table t2 (like t)", "create table t2 (like t)"},
       // ORDER BY items sort NULLs as SQLite does, unless they say otherwise.
       {"select a from t order by a", "select a from t order by a NULLS FIRST"},

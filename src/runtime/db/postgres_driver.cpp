@@ -76,7 +76,11 @@ bool ends_pattern(const SqlToken& t) {
 // The last token of the pattern of the LIKE at `like`, when it needs an
 // explicit ESCAPE '' (SQLite's LIKE has no escape character, so a backslash
 // must match itself here too); toks.size() when it has its own ESCAPE or is
-// the ANY/ALL form, which takes none.
+// the ANY/ALL form, which takes none. The pattern also gets COLLATE "C":
+// columns are "C" already, but two parameters or literals would compare in
+// the database's collation, whose ILIKE folds letters beyond ASCII.
+constexpr std::string_view kLikeTail = " COLLATE \"C\" ESCAPE ''";
+
 size_t pattern_end(const std::vector<SqlToken>& toks, size_t like) {
   const size_t none = toks.size();
   size_t last = none;
@@ -150,7 +154,7 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
   out.reserve(sql.size() + 32);
   std::vector<Level> levels(1);
   int placeholder = 0;
-  std::vector<bool> escape_after(toks.size(), false);  // tokens after which ESCAPE '' goes
+  std::vector<bool> escape_after(toks.size(), false);  // tokens after which kLikeTail goes
 
   for (size_t i = 0; i < toks.size(); ++i) {
     const SqlToken& t = toks[i];
@@ -169,7 +173,7 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
         finish_item(lv, out);
         if (levels.size() > 1) levels.pop_back();
         out += t.text;
-        if (escape_after[i]) out += " ESCAPE ''";
+        if (escape_after[i]) out += kLikeTail;
         note_item_token(levels.back(), t, out.size());
         continue;
       case SqlTokenKind::Comma:
@@ -212,7 +216,7 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
         out += t.text;
         break;
     }
-    if (escape_after[i]) out += " ESCAPE ''";
+    if (escape_after[i]) out += kLikeTail;
     note_item_token(lv, t, out.size());
   }
   while (!levels.empty()) {

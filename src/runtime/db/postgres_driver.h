@@ -4,8 +4,9 @@
 // text, token by token as the runtime's SQL scanner reads them (this
 // server's lexical rules), so nothing inside quoted text (also E'...' and
 // $tag$...$tag$), quoted names or comments (nested too) is touched: `?` becomes $1, $2, ...; LIKE becomes ILIKE with
-// ESCAPE '' after its whole pattern expression (SQLite's LIKE ignores ASCII
-// letter case and has no escape character); and every ORDER BY item, in
+// COLLATE "C" ESCAPE '' after its whole pattern expression (SQLite's LIKE
+// ignores ASCII letter case only, also between two parameters, and has no
+// escape character); and every ORDER BY item, in
 // subqueries, aggregates and window definitions alike, gets NULLS FIRST when
 // it sorts ascending and NULLS LAST when descending, which is SQLite's own
 // order, unless it names its NULLS place itself. The rewritten statement is
