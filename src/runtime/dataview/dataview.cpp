@@ -57,6 +57,7 @@ void DataView::adopt_definition(const dw::Definition* def, std::string_view name
   primary_.clear();
   filter_.clear();
   delete_.clear();
+  arena_.rewind();
   current_row_ = 0;
   current_column_ = -1;
   int best = 0;
@@ -169,12 +170,12 @@ long DataView::ModifiedCount() const {
 }
 
 std::size_t DataView::buffer_bytes() const {
-  std::size_t total = 0;
+  std::size_t total = arena_.capacity();
   for (const auto* buf : {&primary_, &filter_, &delete_}) {
     total += buf->capacity() * sizeof(dw::Row);
     for (const auto& r : *buf) {
-      // The block and the allocator's own header of each allocation.
-      total += ((r.byte_size() + 8 + 15) / 16) * 16;
+      // A block of the row's own, with the allocator's header.
+      if (r.owns_block()) total += ((r.byte_size() + 8 + 15) / 16) * 16;
       if (r.change) total += r.change->bytes();
     }
   }
@@ -189,6 +190,8 @@ void DataView::reset_state() {
   current_row_ = 0;
   edit_pending_ = false;
   forget_restore();
+  // No row is left to point into the arena.
+  arena_.rewind();
 }
 
 int DataView::Reset() {
@@ -905,6 +908,10 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
   }
   const int n = column_count();
   const int m = std::min(n, cursor->column_count());
+  // Room for as many rows as the last retrieve read, and not much more: the
+  // same retrieve again moves no row and holds no more than it needs.
+  if (primary_.capacity() > last_retrieved_ + last_retrieved_ / 16 + 64) std::vector<dw::Row>().swap(primary_);
+  primary_.reserve(last_retrieved_);
   dw::RowWriter w;
   while (cursor->next()) {
     w.clear();
@@ -922,10 +929,12 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
           else w.add_null();
           break;
         }
-        case dw::ColumnType::Decimal:
-          if (cursor->is_null(c)) w.add_null();
-          else w.add_decimal(cursor->get_decimal(c));
+        case dw::ColumnType::Decimal: {
+          Decimal number;
+          if (cursor->read_decimal(c, number)) w.add_decimal(number);
+          else w.add_null();
           break;
+        }
         case dw::ColumnType::Blob:
           if (cursor->is_null(c)) w.add_null();
           else w.add_blob(cursor->get_blob(c));
@@ -933,10 +942,13 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
       }
     }
     for (int c = m; c < n; ++c) w.add_null();
-    dw::Row& r = primary_.emplace_back();
-    r.assign(w.bytes());
-    r.uid = dw::next_row_uid();
+    primary_.emplace_back().assign(w.bytes(), arena_);
   }
+  // Identities for the new rows in one step rather than one shared counter
+  // bump per row.
+  last_retrieved_ = primary_.size();
+  std::uint32_t uid = dw::next_row_uids(static_cast<std::uint32_t>(primary_.size()));
+  for (dw::Row& r : primary_) r.uid = uid++;
   bool failed = trans_->SQLCode < 0;
   cursor.reset();
 

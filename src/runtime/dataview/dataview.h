@@ -361,6 +361,9 @@ class DataView : private TransactionListener {
   bool listening_ = false;
 
   std::vector<dw::Row> primary_, filter_, delete_;
+  // The blocks of the retrieved rows; forgotten with every row (reset_state).
+  dw::RowArena arena_;
+  std::size_t last_retrieved_ = 0;  // rows the last retrieve read
   std::vector<dw::ColumnType> types_;
   std::unordered_map<std::string, int> column_by_name_;  // lower-case name -> index
   long current_row_ = 0;
