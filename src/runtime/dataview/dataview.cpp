@@ -209,7 +209,7 @@ int DataView::ResetUpdate() {
   }
   if (restore_) {
     for (auto& r : delete_)
-      if (restore_->seen.count(r.uid)) restore_->deleted.push_back(std::move(r));
+      if (restore_->has_seen(r.uid)) restore_->deleted.push_back(std::move(r));
   }
   delete_.clear();
   return 1;
@@ -986,7 +986,7 @@ int DataView::Update(bool accept, bool reset) {
   if (raise_updatestart() != 0) return 0;
   std::vector<GeneratedId> ids;
   if (!run_update(plan, ids)) return -1;
-  remember_for_rollback(plan);
+  remember_for_rollback(plan, reset);
   take_generated_ids(plan.identity, ids);
   if (reset) ResetUpdate();
   raise_updateend(plan.inserts, plan.updates, plan.deletes);
@@ -1019,22 +1019,32 @@ bool DataView::run_update(const dw::UpdatePlan& plan, std::vector<GeneratedId>& 
 }
 
 // Remembers what the written rows were, for a rollback of this transaction.
-void DataView::remember_for_rollback(const dw::UpdatePlan& plan) {
+// With `take_changes` the Update resets the rows next, so their changes move
+// here instead of being copied; a new row whose generated id the observers
+// are still to hear of keeps its own until the reset.
+void DataView::remember_for_rollback(const dw::UpdatePlan& plan, bool take_changes) {
   if (trans_->AutoCommit()) return;
   if (!restore_) restore_ = std::make_unique<Restore>();
+  std::vector<std::uint32_t> fresh;
+  fresh.reserve(plan.statements.size());
+  restore_->rows.reserve(restore_->rows.size() + plan.statements.size());
   for (const auto& s : plan.statements) {
     if (s.kind == dw::PlannedStatement::Kind::Delete) continue;
-    const dw::Row& r = buffer(s.buffer)[s.index];
-    if (!restore_->seen.insert(r.uid).second) continue;
+    dw::Row& r = buffer(s.buffer)[s.index];
+    if (restore_->has_seen(r.uid)) continue;
+    fresh.push_back(r.uid);
     Restore::RowState st;
     st.uid = r.uid;
     st.status = r.status;
-    if (r.change) st.change = std::make_unique<dw::RowChange>(*r.change);
-    if (plan.identity >= 0 && s.kind == dw::PlannedStatement::Kind::Insert)
-      st.before.emplace_back(plan.identity, r.get(plan.identity));
+    const bool gets_id = plan.identity >= 0 && s.kind == dw::PlannedStatement::Kind::Insert;
+    if (r.change) {
+      st.change = take_changes && !gets_id ? std::move(r.change) : std::make_unique<dw::RowChange>(*r.change);
+    }
+    if (gets_id) st.before.emplace_back(plan.identity, r.get(plan.identity));
     restore_->rows.push_back(std::move(st));
   }
-  for (const auto& r : delete_) restore_->seen.insert(r.uid);
+  for (const auto& r : delete_) fresh.push_back(r.uid);
+  restore_->add_seen(fresh);
 }
 
 // New rows take the ids the database generated for them.

@@ -336,7 +336,7 @@ class DataView : private TransactionListener {
     int64_t id;
   };
   bool run_update(const dw::UpdatePlan& plan, std::vector<GeneratedId>& ids);
-  void remember_for_rollback(const dw::UpdatePlan& plan);
+  void remember_for_rollback(const dw::UpdatePlan& plan, bool take_changes);
   void take_generated_ids(int identity, const std::vector<GeneratedId>& ids);
 
   // Rollback bookkeeping.
