@@ -34,14 +34,18 @@ inline std::size_t varint_size(uint64_t v) {
   return n;
 }
 
-// Writes the length prefix and the values of `block` at `out`.
-void write_block(std::uint8_t* out, std::string_view block) {
-  uint64_t v = block.size();
-  while (v >= 0x80) {
-    *out++ = static_cast<std::uint8_t>((v & 0x7f) | 0x80);
-    v >>= 7;
+// Writes a block's length prefix at `out`; the values go after it.
+std::uint8_t* write_prefix(std::uint8_t* out, uint64_t size) {
+  while (size >= 0x80) {
+    *out++ = static_cast<std::uint8_t>((size & 0x7f) | 0x80);
+    size >>= 7;
   }
-  *out++ = static_cast<std::uint8_t>(v);
+  *out++ = static_cast<std::uint8_t>(size);
+  return out;
+}
+
+void write_block(std::uint8_t* out, std::string_view block) {
+  out = write_prefix(out, block.size());
   if (!block.empty()) std::memcpy(out, block.data(), block.size());
 }
 
@@ -120,7 +124,7 @@ std::uint32_t next_row_uids(std::uint32_t n) { return uid_counter.fetch_add(n) +
 // ------------------------------------------------------------------ RowWriter
 
 void RowWriter::grow(std::size_t n) {
-  const std::size_t bigger = std::max(capacity_ * 2, size_ + n + 256);
+  const std::size_t bigger = std::max(capacity_ * 2, size_ + n + 32);
   auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(bigger);
   if (size_) std::memcpy(buf.get(), buf_.get(), size_);
   buf_ = std::move(buf);
@@ -280,28 +284,43 @@ std::vector<Value> Row::values(int column_count) const {
 
 void Row::set(int c, const Value& v, int column_count) {
   if (c < 0 || c >= column_count) return;
-  // Pad a short block (a row built before its columns were known) with nulls.
-  std::string block(this->block());
-  {
-    const std::uint8_t* p = reinterpret_cast<const std::uint8_t*>(block.data());
-    const std::uint8_t* end = p + block.size();
-    int have = 0;
-    while (p < end) {
-      skip_value(p);
-      ++have;
-    }
-    for (; have < column_count; ++have) block.push_back(static_cast<char>(kNullTag));
-  }
-  const std::uint8_t* base = reinterpret_cast<const std::uint8_t*>(block.data());
+  RowWriter encoded;
+  encoded.add(v);
+  const std::string_view value = encoded.bytes();
+  const std::string_view values = block();
+  const auto* base = reinterpret_cast<const std::uint8_t*>(values.data());
   const std::uint8_t* p = base;
-  for (int i = 0; i < c; ++i) skip_value(p);
-  std::size_t from = static_cast<std::size_t>(p - base);
+  const std::uint8_t* end = base + values.size();
+  for (int i = 0; i < c && p < end; ++i) skip_value(p);
+  if (p >= end) {
+    // A short block (a row built before its columns were known): padded
+    // with nulls up to the column, then the value, then nulls.
+    std::string padded(values);
+    int have = 0;
+    for (const std::uint8_t* q = base; q < end; ++have) skip_value(q);
+    for (; have < c; ++have) padded.push_back(static_cast<char>(kNullTag));
+    padded.append(value);
+    for (++have; have < column_count; ++have) padded.push_back(static_cast<char>(kNullTag));
+    assign(padded);
+    return;
+  }
+  const auto from = static_cast<std::size_t>(p - base);
   skip_value(p);
-  std::size_t to = static_cast<std::size_t>(p - base);
-  RowWriter w;
-  w.add(v);
-  block.replace(from, to - from, w.bytes());
-  assign(block);
+  const auto to = static_cast<std::size_t>(p - base);
+  if (owned_ && to - from == value.size()) {
+    // As long as the old value: written over it.
+    std::memcpy(data_ + varint_size(values.size()) + from, value.data(), value.size());
+    return;
+  }
+  const std::size_t size = values.size() - (to - from) + value.size();
+  auto* data = new std::uint8_t[varint_size(size) + size];
+  std::uint8_t* out = write_prefix(data, size);
+  std::memcpy(out, base, from);
+  std::memcpy(out + from, value.data(), value.size());
+  std::memcpy(out + from + value.size(), base + to, values.size() - to);
+  release();
+  data_ = data;
+  owned_ = true;
 }
 
 }  // namespace rt::dw
