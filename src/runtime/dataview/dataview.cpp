@@ -310,8 +310,10 @@ int DataView::RowsCopy(long start, long end, DwBuffer from, DataView& target, lo
   for (long i = start; i <= end; ++i) {
     const dw::Row& s = src[static_cast<size_t>(i - 1)];
     if (same_layout) {
+      // Into the target's arena: the rows are the target's from now on, and
+      // leave it only as copies.
       dw::Row& r = copies.emplace_back();
-      r.assign(s.block());
+      r.assign(s.block(), target.arena_);
       r.uid = uid++;
       r.status = RowStatus::NewModified;
     } else {

@@ -8,12 +8,14 @@
 // walks the block from its start; rows are short, and the front end reads
 // only the cells it draws.
 //
-// The blocks a retrieve reads live one after the other in the view's
-// RowArena; a block written later (a changed value, a new row) is the row's
-// own allocation. An arena block is never freed on its own: the arena
-// forgets all of them at once, when the view drops every row (the next
-// retrieve, a reset). A row therefore never leaves its view with an arena
-// block: rows that go to another view are copied into blocks of their own.
+// The blocks a retrieve reads (and rows copied in from another view) live
+// one after the other in the view's RowArena; a block written later (a
+// changed value, a new row) is the row's own allocation. An arena block is
+// never freed on its own: the arena forgets all of them at once, when the
+// view drops every row (the next retrieve, a reset), so a row discarded
+// before then leaves its block unused until then. A row therefore never
+// leaves its view with an arena block: rows that go to another view are
+// copied there.
 //
 // What a row remembers beyond its values (status, original values of changed
 // columns, selection) lives beside the block, allocated only for rows that
