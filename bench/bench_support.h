@@ -198,9 +198,17 @@ class PackedRows {
   }
 
   size_t rows() const { return ends_.size(); }
-  std::string_view row(size_t i) const {
-    const uint32_t from = i == 0 ? 0 : ends_[i - 1];
-    return {reinterpret_cast<const char*>(bytes_.get()) + from, ends_[i] - from};
+  // The text of row i's first cell ("" unless it is a text).
+  std::string_view first_text(size_t i) const {
+    const uint8_t* p = bytes_.get() + (i == 0 ? 0 : ends_[i - 1]);
+    if (*p++ != kText) return {};
+    uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t b = *p++;
+      n |= static_cast<uint64_t>(b & 0x7f) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    return {reinterpret_cast<const char*>(p), static_cast<size_t>(n)};
   }
 
  private:
