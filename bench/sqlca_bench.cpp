@@ -1,20 +1,24 @@
 // The transaction object against the raw SQLite C API, in the same run.
 //
 // Both sides insert 100,000 realistic asset rows into Product_fixed in one
-// transaction with a prepared statement, and read them back into plain
-// values (texts, whole numbers, exact decimals). The schema is the program's
-// own, so both pay for the same length checks. At the end the run prints the
-// rows per second of each side and their ratio; the goal is at least 0.8.
-#include <benchmark/benchmark.h>
+// transaction with one prepared statement, and read them back into plain
+// values (texts, whole numbers, exact decimals) in a container reused from
+// one read to the next. The schema is the program's own, so both pay for the
+// same length checks. Both connect as the program's driver does, before the
+// clock starts; a fresh database for each insert is made outside the time
+// too. The sides run in turns; the summary prints the medians and the spread
+// of the runs' ratios (the goal, the transaction object at least 0.8 of the
+// raw API's rows per second, is read against the median), and the floor for
+// the read (every cell read, nothing kept).
 #include <sqlite3.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "host/frame/schema.h"
 #include "runtime/db/sqlite_driver.h"
 #include "runtime/db/transaction.h"
@@ -123,83 +127,67 @@ std::string fresh_database(const char* name) {
   return file.string();
 }
 
-sqlite3* raw_open(const std::string& file) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    std::abort();
-  }
-  sqlite3_busy_timeout(db, 5000);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr, nullptr, nullptr);
-  rt::SqliteDriver::register_functions(db);
-  return db;
-}
-
 // ------------------------------------------------------------------ inserts
 
-void insert_sqlca(const std::string& file) {
+double insert_sqlca(const std::string& file) {
   rt::Transaction t;
   t.Database = file;
   if (t.Connect() != 0) std::abort();
   std::vector<rt::Value> params;
   params.reserve(slots().size());
-  for (const Asset& a : assets()) {
-    params.clear();
-    for (const Slot& s : slots()) {
-      if (s.stored_null) {
-        params.emplace_back();
-      } else if (s.kind == rt::ColumnKind::Char) {
-        params.emplace_back(a.texts[s.index]);
-      } else if (s.kind == rt::ColumnKind::Long) {
-        params.emplace_back(static_cast<long long>(a.longs[s.index]));
-      } else {
-        params.emplace_back(a.decimals[s.index]);
+  const double seconds = bench::timed([&] {
+    for (const Asset& a : assets()) {
+      params.clear();
+      for (const Slot& s : slots()) {
+        if (s.stored_null) {
+          params.emplace_back();
+        } else if (s.kind == rt::ColumnKind::Char) {
+          params.emplace_back(a.texts[s.index]);
+        } else if (s.kind == rt::ColumnKind::Long) {
+          params.emplace_back(static_cast<long long>(a.longs[s.index]));
+        } else {
+          params.emplace_back(a.decimals[s.index]);
+        }
       }
+      if (t.Execute(insert_sql(), params) != 0) std::abort();
     }
-    if (t.Execute(insert_sql(), params) != 0) std::abort();
-  }
-  if (t.Commit() != 0) std::abort();
+    if (t.Commit() != 0) std::abort();
+  });
+  t.Disconnect();
+  return seconds;
 }
 
-void insert_raw(const std::string& file) {
-  sqlite3* db = raw_open(file);
+double insert_raw(const std::string& file) {
+  sqlite3* db = bench::open_like_the_driver(file);
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, insert_sql().c_str(), -1, &stmt, nullptr) != SQLITE_OK) std::abort();
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (const Asset& a : assets()) {
-    int col = 0;
-    for (const Slot& s : slots()) {
-      ++col;
-      if (s.stored_null) {
-        sqlite3_bind_null(stmt, col);
-      } else if (s.kind == rt::ColumnKind::Char) {
-        const std::string& v = a.texts[s.index];
-        sqlite3_bind_text(stmt, col, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-      } else if (s.kind == rt::ColumnKind::Long) {
-        sqlite3_bind_int64(stmt, col, a.longs[s.index]);
-      } else {
-        const std::string v = a.decimals[s.index].normalized().to_string();
-        sqlite3_bind_text(stmt, col, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  const double seconds = bench::timed([&] {
+    stmt = bench::prepare(db, insert_sql());
+    bench::exec(db, "BEGIN IMMEDIATE");
+    for (const Asset& a : assets()) {
+      int col = 0;
+      for (const Slot& s : slots()) {
+        ++col;
+        if (s.stored_null) {
+          sqlite3_bind_null(stmt, col);
+        } else if (s.kind == rt::ColumnKind::Char) {
+          const std::string& v = a.texts[s.index];
+          sqlite3_bind_text(stmt, col, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+        } else if (s.kind == rt::ColumnKind::Long) {
+          sqlite3_bind_int64(stmt, col, a.longs[s.index]);
+        } else {
+          // The canonical text, as the driver binds a decimal.
+          const std::string v = a.decimals[s.index].normalized().to_string();
+          sqlite3_bind_text(stmt, col, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        }
       }
+      if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
+      sqlite3_reset(stmt);
     }
-    if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
-    sqlite3_reset(stmt);
-  }
-  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    bench::exec(db, "COMMIT");
+  });
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-}
-
-template <void (*Insert)(const std::string&)>
-void BM_Insert(benchmark::State& state) {
-  assets();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string file = fresh_database("insert.db");
-    state.ResumeTiming();
-    Insert(file);
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  return seconds;
 }
 
 // ------------------------------------------------------------------ reads
@@ -213,108 +201,137 @@ const std::string& filled_database() {
   return file;
 }
 
-void read_sqlca(std::vector<Asset>& out) {
-  rt::Transaction t;
-  t.Database = filled_database();
-  if (t.Connect() != 0) std::abort();
-  auto c = t.Query(select_sql());
-  if (!c) std::abort();
-  while (c->next()) {
-    Asset& a = out.emplace_back();
-    int col = 0;
-    for (const Slot& s : slots()) {
-      if (s.kind == rt::ColumnKind::Char) {
-        a.texts[s.index] = c->get_text(col);
-      } else if (s.kind == rt::ColumnKind::Long) {
-        a.longs[s.index] = c->get_long(col);
-      } else {
-        a.decimals[s.index] = c->get_decimal(col);
-      }
-      ++col;
-    }
-  }
-  t.Rollback();
-}
-
-void read_raw(std::vector<Asset>& out) {
-  sqlite3* db = raw_open(filled_database());
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, select_sql().c_str(), -1, &stmt, nullptr) != SQLITE_OK) std::abort();
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    Asset& a = out.emplace_back();
-    int col = 0;
-    for (const Slot& s : slots()) {
-      if (s.kind == rt::ColumnKind::Char) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        a.texts[s.index].assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
-      } else if (s.kind == rt::ColumnKind::Long) {
-        a.longs[s.index] = sqlite3_column_int64(stmt, col);
-      } else if (sqlite3_column_type(stmt, col) != SQLITE_NULL) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        a.decimals[s.index] =
-            rt::Decimal::parse(std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt, col))))
-                .value_or(rt::Decimal());
-      } else {
-        a.decimals[s.index] = rt::Decimal();
-      }
-      ++col;
-    }
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-}
-
-template <void (*Read)(std::vector<Asset>&)>
-void BM_Read(benchmark::State& state) {
-  filled_database();
-  std::vector<Asset> out;
-  for (auto _ : state) {
-    state.PauseTiming();
-    out.clear();
-    out.reserve(kRows);
-    state.ResumeTiming();
-    Read(out);
-    if (out.size() != static_cast<size_t>(kRows)) std::abort();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-BENCHMARK(BM_Insert<insert_sqlca>)->Name("insert/sqlca")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Insert<insert_raw>)->Name("insert/raw")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Read<read_sqlca>)->Name("read/sqlca")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Read<read_raw>)->Name("read/raw")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Prints every run as usual and keeps the rates for the closing comparison.
-class RateReporter : public benchmark::ConsoleReporter {
+// Each side keeps its rows in `out`, sized once and written over on every
+// read, so no text is allocated again once it has its room.
+class SqlcaReader {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.run_name.function_name] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
+  SqlcaReader() {
+    t_.Database = filled_database();
+    if (t_.Connect() != 0) std::abort();
   }
-  std::map<std::string, double> rates;
+  double read(std::vector<Asset>& out) {
+    return bench::timed([&] {
+      auto c = t_.Query(select_sql());
+      if (!c) std::abort();
+      size_t row = 0;
+      while (c->next()) {
+        Asset& a = out[row++];
+        int col = 0;
+        for (const Slot& s : slots()) {
+          if (s.kind == rt::ColumnKind::Char) {
+            std::string_view text;
+            if (c->read_text(col, text)) a.texts[s.index].assign(text);
+            else a.texts[s.index].clear();
+          } else if (s.kind == rt::ColumnKind::Long) {
+            a.longs[s.index] = c->get_long(col);
+          } else {
+            a.decimals[s.index] = c->get_decimal(col);
+          }
+          ++col;
+        }
+      }
+      if (row != out.size()) std::abort();
+      c.reset();
+      t_.Rollback();
+    });
+  }
+
+ private:
+  rt::Transaction t_;
 };
+
+class RawReader {
+ public:
+  RawReader() {
+    db_ = bench::open_like_the_driver(filled_database());
+    stmt_ = bench::prepare(db_, select_sql());
+    for (const Slot& s : slots())
+      cells_.push_back(s.kind == rt::ColumnKind::Char   ? bench::Cell::Text
+                       : s.kind == rt::ColumnKind::Long ? bench::Cell::Long
+                                                        : bench::Cell::Decimal);
+  }
+  ~RawReader() {
+    sqlite3_finalize(stmt_);
+    sqlite3_close(db_);
+  }
+  double read(std::vector<Asset>& out) {
+    return bench::timed([&] {
+      size_t row = 0;
+      while (sqlite3_step(stmt_) == SQLITE_ROW) {
+        Asset& a = out[row++];
+        int col = 0;
+        for (const Slot& s : slots()) {
+          if (s.kind == rt::ColumnKind::Char) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+            if (p) a.texts[s.index].assign(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+            else a.texts[s.index].clear();
+          } else if (s.kind == rt::ColumnKind::Long) {
+            a.longs[s.index] = sqlite3_column_int64(stmt_, col);
+          } else if (sqlite3_column_type(stmt_, col) != SQLITE_NULL) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+            a.decimals[s.index] =
+                rt::Decimal::parse(std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))))
+                    .value_or(rt::Decimal());
+          } else {
+            a.decimals[s.index] = rt::Decimal();
+          }
+          ++col;
+        }
+      }
+      sqlite3_reset(stmt_);
+      if (row != out.size()) std::abort();
+    });
+  }
+  double floor() {
+    uint64_t sum = 0;
+    const double t = bench::timed([&] { sum = bench::read_floor(stmt_, cells_); });
+    if (sum == 0) std::abort();
+    return t;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::vector<bench::Cell> cells_;
+};
+
+void print_rates(const bench::Turns& t) {
+  std::printf("  rows/s (medians): sqlca %.0f, raw SQLite %.0f\n", kRows / t.times(0).median,
+              kRows / t.times(1).median);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  for (const char* what : {"insert", "read"}) {
-    const std::string base = what;
-    const auto ours = reporter.rates.find(base + "/sqlca");
-    const auto raw = reporter.rates.find(base + "/raw");
-    if (ours == reporter.rates.end() || raw == reporter.rates.end()) continue;
-    std::printf("%-6s sqlca %9.0f rows/s   raw SQLite %9.0f rows/s   ratio %.2f (goal >= 0.80)\n",
-                what, ours->second, raw->second, ours->second / raw->second);
+int main() {
+  assets();
+  filled_database();
+  constexpr int kInsertRuns = 5;
+  constexpr int kReadRuns = 9;
+
+  const bench::Turns insert(kInsertRuns, {[] { return insert_sqlca(fresh_database("insert.db")); },
+                                          [] { return insert_raw(fresh_database("insert.db")); }});
+
+  SqlcaReader sqlca;
+  RawReader raw;
+  std::vector<Asset> sqlca_rows(kRows), raw_rows(kRows);
+  const bench::Turns read(kReadRuns, {[&] { return sqlca.read(sqlca_rows); }, [&] { return raw.read(raw_rows); },
+                                      [&] { return raw.floor(); }});
+  for (size_t i = 0; i < sqlca_rows.size(); i += 997) {
+    if (sqlca_rows[i].texts != raw_rows[i].texts || sqlca_rows[i].longs != raw_rows[i].longs ||
+        sqlca_rows[i].decimals != raw_rows[i].decimals) {
+      std::fprintf(stderr, "row %zu differs between the sides\n", i);
+      return 1;
+    }
   }
-  benchmark::Shutdown();
+
+  std::printf("\nThe transaction object against the raw SQLite API, %d rows (time ratios: the goal of 0.8 of "
+              "the raw rate is a ratio of at most 1.25)\n", kRows);
+  std::printf("Insert in one transaction:\n");
+  bench::print_ratio(insert, 0, "sqlca", 1, "raw SQLite", 1.25);
+  print_rates(insert);
+  std::printf("Read into plain values:\n");
+  bench::print_ratio(read, 0, "sqlca", 1, "raw SQLite", 1.25);
+  print_rates(read);
+  bench::print_ratio(read, 0, "sqlca", 2, "floor (every cell read, nothing kept)", 0);
   return 0;
 }
