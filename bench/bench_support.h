@@ -140,6 +140,14 @@ inline void exec(sqlite3* db, const char* sql) {
   }
 }
 
+// Copies the write-ahead log into the database and empties it: a side that
+// commits many pages would otherwise pay, at its commit, for the pages the
+// other side wrote before it. Not timed.
+inline void checkpoint(sqlite3* db) {
+  if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+    std::fprintf(stderr, "checkpoint: %s\n", sqlite3_errmsg(db));
+}
+
 // What a result column holds, as the data view's column type says.
 enum class Cell { Text, Long, Decimal };
 

@@ -175,6 +175,7 @@ class Plain {
   void rename_back() {
     if (!forth_) rename();
   }
+  void checkpoint() { bench::checkpoint(db_); }
 
  private:
   // The grid's columns: lvname, lvprt, sort, id.
@@ -298,8 +299,15 @@ void summary() {
 
   with_window([&](categories::w_product_sort_fixed& w) {
     bool forth = true;
-    const bench::Turns rename(kRenameRuns, {[&] { return window_rename_once(w, forth); },
-                                            [&] { return plain.rename(); }});
+    // Each run starts from an empty write-ahead log.
+    const bench::Turns rename(kRenameRuns, {[&] {
+                                              plain.checkpoint();
+                                              return window_rename_once(w, forth);
+                                            },
+                                            [&] {
+                                              plain.checkpoint();
+                                              return plain.rename();
+                                            }});
     if (!forth) window_rename_once(w, forth);
     plain.rename_back();
     std::printf("Rename of a category with %ld of %ld assets:\n", kHotAssets, kAssets);

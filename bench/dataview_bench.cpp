@@ -297,17 +297,19 @@ void summary(const std::string& parts) {
       const std::string limit = std::to_string(n);
       Engine engine(million.path(), limit);
       Plain plain(million.path(), limit);
-      const bench::Turns t(n == kMillion ? 3 : 5,
+      const bench::Turns t(n == kMillion ? 3 : 7,
                            {[&] { return engine.retrieve(); }, [&] { return plain.retrieve(); }});
-      const double store_row = t.times(0).median / static_cast<double>(n);
-      const double plain_row = t.times(1).median / static_cast<double>(n);
+      // The best run of each side: a run the machine's load slowed is no
+      // measure of how the time grows with the rows.
+      const double store_row = t.times(0).best / static_cast<double>(n);
+      const double plain_row = t.times(1).best / static_cast<double>(n);
       if (first_store == 0) {
         first_store = store_row;
         first_plain = plain_row;
       }
-      std::printf("  %7ld rows: store %.3f us a row (x%.2f of 10,000), tight packed loop %.3f us a row (x%.2f); "
-                  "ratio %.2f (best %.2f, worst %.2f)\n",
-                  n, store_row * 1e6, store_row / first_store, plain_row * 1e6, plain_row / first_plain,
+      std::printf("  %7ld rows, best of %d: store %.3f us a row (x%.2f of 10,000), tight packed loop %.3f us a row "
+                  "(x%.2f); ratio of the runs %.2f (best %.2f, worst %.2f)\n",
+                  n, t.runs(), store_row * 1e6, store_row / first_store, plain_row * 1e6, plain_row / first_plain,
                   t.ratios(0, 1).median, t.ratios(0, 1).best, t.ratios(0, 1).worst);
     }
   }

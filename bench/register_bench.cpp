@@ -187,6 +187,7 @@ class Raw {
   }
 
   long query() { return static_cast<long>(rows_.read(query_, cells_)); }
+  void checkpoint() { bench::checkpoint(db_); }
   uint64_t query_floor() { return bench::read_floor(query_, cells_); }
 
   long click(const std::vector<std::string>& categories, const std::string& user) {
@@ -262,22 +263,29 @@ int main() {
   long clicked = 0;
   const bench::Turns click(
       kRuns, {[&] {
+                raw.checkpoint();
                 const double t = timed([&] { sheet.wf_set_sort(half); });
                 clicked = sheet.dw_1->RowCount();
                 host::sqlca.Rollback();
                 return t;
               },
-              [&] { return timed([&] { raw.click(half_names, user); }); }});
+              [&] {
+                raw.checkpoint();
+                return timed([&] { raw.click(half_names, user); });
+              }});
 
   // The order save on the whole list: the sheet's list and the plain loop
-  // each list every asset first, outside the time.
+  // each list every asset first, and start from an empty write-ahead log,
+  // outside the time.
   const bench::Turns save(kRuns, {[&] {
                                     sheet.cb_1->TriggerEvent("clicked");
                                     host::sqlca.Rollback();
+                                    raw.checkpoint();
                                     return timed([&] { asset_register::save_list_order(*sheet.dw_1); });
                                   },
                                   [&] {
                                     raw.query();
+                                    raw.checkpoint();
                                     return timed([&] { raw.save_order(); });
                                   }});
 
