@@ -109,6 +109,31 @@ TEST_P(ListTest, QueryMakesRowOneCurrentAndMovesOnlyThePanesAssetNumber) {
   EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A2") << "a query without rows leaves the pane alone";
 }
 
+// On PostgreSQL the list reads the asset table through the index of its
+// position, in order, instead of sorting the whole table: the position
+// refuses nulls, so its ORDER BY needs no rule for where they go.
+TEST_P(ListTest, ListReadsThePositionIndexInOrderOnPostgreSQL) {
+  if (!on_postgres()) GTEST_SKIP() << "the plan is PostgreSQL's";
+  exec("insert into Product_fixed (p_id, p_name, p_sort, p_stop, sort) "
+       "select 'A' || i, '资产', '电脑', '否', i from generate_series(1, 20000) as g(i)");
+  exec("analyze Product_fixed");
+  open_sheet();
+  query();
+  ASSERT_EQ(sheet().dw_1->RowCount(), 20000);
+  // The list's statement as the server keeps it, planned again for the
+  // value it ran with (EXECUTE takes no parameters of its own).
+  const std::vector<std::string> prepared =
+      rows("select name from pg_prepared_statements where statement like ?",
+           {rt::Value("%from Product_fixed where 1 =1 %order by sort%")});
+  ASSERT_EQ(prepared.size(), 1u);
+  ASSERT_EQ(prepared[0].find_first_not_of("fa_0123456789"), std::string::npos) << prepared[0];
+  std::string plan;
+  for (const std::string& line : rows("explain execute " + prepared[0] + "('是')"))
+    plan += line + "\n";
+  EXPECT_NE(plan.find("Index Scan using product_fixed_sort_ix"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
+}
+
 TEST_P(ListTest, ClicksAndArrowKeysMoveTheCurrentRowAndFeedThePane) {
   for (int i = 1; i <= 3; ++i) add_asset({"A" + std::to_string(i), "资产", "电脑", "否", i});
   add_records("A2");

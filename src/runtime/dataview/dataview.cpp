@@ -939,6 +939,8 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
   }
   bool failed = trans_->SQLCode < 0;
   cursor.reset();
+  // A read that failed part way has no result: none of its rows stay.
+  if (failed) primary_.clear();
 
   const bool filtered = !dw::trim(filter_text_).empty();
   const bool sorted = !dw::trim(sort_text_).empty();
