@@ -738,6 +738,7 @@ TEST_P(TransactionTest, DecimalsAreStoredToTheColumnsScale) {
       {"amount", "1000000000000", nullptr},
       {"rate", "0.1357142857142857142857142857", "0.1357142857142857"},
       {"rate", "-0.00000000000000005", "-0.0000000000000001"},
+      {"rate", "-999999999999.9999999999999999", "-999999999999.9999999999999999"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " = " + c.value);
