@@ -151,17 +151,18 @@ TEST_P(CardOpenTest, NumberChangeButtonAsksTheEditRightAndHandsOnTheShownNumber)
   EXPECT_EQ(opened_with, std::vector<std::string>{"A1"});
 }
 
-TEST_P(CardOpenTest, CategoryPickerAnswerIsWrittenUnlessCancelled) {
+TEST_P(CardOpenTest, CategoryPickerAnswerIsWrittenUnlessCancelledOrEmpty) {
   struct Case {
-    const char* answer;
+    const char* answer;  // nullptr: the picker's window is closed without an answer
     std::string category;
-  } cases[] = {{"cancel", "办公设备"}, {"运输设备", "运输设备"}, {"", ""}};
+  } cases[] = {{"cancel", "办公设备"}, {"运输设备", "运输设备"}, {"", "办公设备"}, {nullptr, "办公设备"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(c.answer ? c.answer : "closed");
     std::string parameter;
     ui().drive("w_product_sortlist_fixed", [&](rt::Window& w) {
       parameter = dynamic_cast<categories::w_product_sortlist_fixed&>(w).ls_id;
-      rt::CloseWithReturn(w, c.answer);
+      if (c.answer) rt::CloseWithReturn(w, c.answer);
+      else rt::Close(w);
     });
     with_new_card(rt::Value("办公设备"), [&](w_product_fixedadd& card) {
       card.cb_2->click();
