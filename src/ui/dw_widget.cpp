@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -460,8 +461,16 @@ class FormCanvas : public QWidget {
     const long rows = std::min(v->RowCount(), kMaxFormRows);
     double y = lp.band_height(Band::Header, 1);
     row_tops_.assign(1, y);
+    // Editors are made in the columns' tab order, which is the order the Tab
+    // key takes through them; columns without a tab stop come last.
+    std::vector<std::size_t> in_tab_order(def.columns.size());
+    for (std::size_t i = 0; i < in_tab_order.size(); ++i) in_tab_order[i] = i;
+    std::stable_sort(in_tab_order.begin(), in_tab_order.end(), [&def](std::size_t a, std::size_t b) {
+      const auto stop = [](const rt::dw::Column& c) { return c.tab_order > 0 ? c.tab_order : INT_MAX; };
+      return stop(def.columns[a]) < stop(def.columns[b]);
+    });
     for (long r = 1; r <= rows; ++r) {
-      for (std::size_t i = 0; i < def.columns.size(); ++i) {
+      for (const std::size_t i : in_tab_order) {
         const auto& c = def.columns[i];
         if (c.geometry.band != Band::Detail || !c.placed() || !lp.object_visible(c.name, c.visible, r)) continue;
         if (!has_editor(c)) continue;

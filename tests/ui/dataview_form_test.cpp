@@ -287,4 +287,27 @@ TEST_F(FormTest, AScriptThatSendsTheUserBackToAFieldKeepsTheCursorThere) {
   EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>(form, "p_name"));
 }
 
+// The Tab key takes the user through the fields in their tab order, not in
+// the order the form lists its columns (the card's life and residual rate
+// come after the remarks).
+TEST_F(FormTest, TabFollowsTheFieldsTabOrder) {
+  auto* w = rt::Open<w_form>("d_product_fixedadd");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  QWidget* form = form_of(*w);
+  QApplication::setActiveWindow(form->window());
+  auto* qty = find<QLineEdit>(form, "p_qty");
+  ASSERT_NE(qty, nullptr);
+  qty->setFocus();
+  QApplication::processEvents();
+  std::vector<std::string> visited;
+  for (int i = 0; i < 8; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    visited.push_back(w->dw_1->GetColumnName());
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"p_price", "p_oldtotal", "p_content1", "p_content2", "p_content3",
+                                               "p_content4", "p_maxyear", "p_oldrate"}));
+}
+
 }  // namespace
