@@ -728,11 +728,15 @@ class FormCanvas : public QWidget {
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
       edit->setReadOnly(!editable);
       edit->setFrame(editable);
+      // A field the user cannot change cannot become the current one either:
+      // Tab passes it by (a protected column, say).
+      edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
       const bool editing = e.dirty && edit->hasFocus();
       if (!editing) edit->setText(qs(v.display_text(e.row, rt::ColumnRef(e.column + 1))));
       e.typed = edit->text();
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
       text->setReadOnly(!editable);
+      text->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
       const bool editing = e.dirty && text->hasFocus();
       const QString shown = qs(v.display_text(e.row, rt::ColumnRef(e.column + 1)));
       if (!editing && text->toPlainText() != shown) text->setPlainText(shown);

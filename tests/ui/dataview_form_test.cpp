@@ -289,11 +289,12 @@ TEST_F(FormTest, AScriptThatSendsTheUserBackToAFieldKeepsTheCursorThere) {
 
 // The Tab key takes the user through the fields in their tab order, not in
 // the order the form lists its columns (the card's life and residual rate
-// come after the remarks).
+// come after the remarks), and passes a protected field by.
 TEST_F(FormTest, TabFollowsTheFieldsTabOrder) {
   auto* w = rt::Open<w_form>("d_product_fixedadd");
   w->dw_1->SetTransObject(sqlca_);
   ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  ASSERT_EQ(w->dw_1->Modify("p_oldtotal.protect=1"), "");
   QWidget* form = form_of(*w);
   QApplication::setActiveWindow(form->window());
   auto* qty = find<QLineEdit>(form, "p_qty");
@@ -301,13 +302,13 @@ TEST_F(FormTest, TabFollowsTheFieldsTabOrder) {
   qty->setFocus();
   QApplication::processEvents();
   std::vector<std::string> visited;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 7; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QApplication::processEvents();
     visited.push_back(w->dw_1->GetColumnName());
   }
-  EXPECT_EQ(visited, (std::vector<std::string>{"p_price", "p_oldtotal", "p_content1", "p_content2", "p_content3",
-                                               "p_content4", "p_maxyear", "p_oldrate"}));
+  EXPECT_EQ(visited, (std::vector<std::string>{"p_price", "p_content1", "p_content2", "p_content3", "p_content4",
+                                               "p_maxyear", "p_oldrate"}));
 }
 
 }  // namespace
