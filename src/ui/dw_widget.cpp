@@ -1070,7 +1070,12 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   // Editors follow edit styles, positions, protection and visibility; texts,
   // colours and pictures show on the next paint.
   void refresh_layout() {
-    if (form_) form_->rebuild();
+    if (form_) {
+      form_->rebuild();
+      // The control's focus goes to its first field, which exists only now
+      // that the form has a row.
+      frame_->setFocusProxy(form_->first_editor());
+    }
     if (painted_) painted_->relayout();
     if (pages_) pages_->relayout();
   }
