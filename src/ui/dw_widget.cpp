@@ -507,9 +507,10 @@ class FormCanvas : public QWidget {
       if (e.row == row && e.column == column && e.widget) return e.widget;
     return nullptr;
   }
+  // The first field, in tab order, that the user can act on.
   QWidget* first_editor() const {
     for (const auto& e : editors_)
-      if (e.widget) return e.widget;
+      if (e.widget && e.widget->focusPolicy() != Qt::NoFocus && e.widget->isEnabled()) return e.widget;
     return nullptr;
   }
 

@@ -311,4 +311,18 @@ TEST_F(FormTest, TabFollowsTheFieldsTabOrder) {
                                                "p_maxyear", "p_oldrate"}));
 }
 
+// The form control's focus goes to its first field the user can type into:
+// a locked asset number is passed by for the name.
+TEST_F(FormTest, FocusOnTheFormGoesToItsFirstOpenField) {
+  auto* w = rt::Open<w_form>("d_product_fixedadd");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  ASSERT_EQ(w->dw_1->Modify("p_id.protect=1"), "");
+  QWidget* form = form_of(*w);
+  QApplication::setActiveWindow(form->window());
+  w->dw_1->SetFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>(form, "p_name"));
+}
+
 }  // namespace
