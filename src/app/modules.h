@@ -20,8 +20,7 @@ void register_modules();
 
 // Opens the start-up sheets whose classes are registered, in their order:
 // the asset register "固定资产管理" and the depreciation statistics
-// "折旧统计". The first that opened, the register (the program's main
-// screen), is the one in front afterwards. Answers how many opened.
+// "折旧统计". Answers how many opened.
 int open_start_sheets(host::MainWindow& main);
 
 }  // namespace app
