@@ -4,8 +4,11 @@
 // w_product_fixed_report_old.h).
 #include "depreciation/w_product_fixed_report_old.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "depreciation/depreciation_figures.h"
 #include "depreciation/m_product_fixed_old.h"
@@ -56,6 +59,17 @@ struct FigureColumns {
         mounthworth(number(dw, "p_mounthworth")),
         allold(number(dw, "p_allold")) {}
   static int number(const rt::DataView& dw, const char* name) { return dw.column_index(name) + 1; }
+
+  // The cells the calculation writes, by 0-based index in column order.
+  std::vector<std::pair<int, rt::Value>> figures(const Figures& f) const {
+    std::vector<std::pair<int, rt::Value>> cells = {{useyear - 1, f.useyear},
+                                                    {usemounth - 1, f.usemounth},
+                                                    {mounthworth - 1, f.mounthworth},
+                                                    {allold - 1, f.allold},
+                                                    {mounthold - 1, f.mounthold}};
+    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return cells;
+  }
 
   int oldtype, usedate, maxyear, total, oldtotal, monthrate;
   int usemounth, useyear, mounthold, mounthworth, allold;
@@ -177,13 +191,9 @@ void w_product_fixed_report_old::cb_4_clicked() {
                            dw_1->GetItemDecimal(row, col.total), dw_1->GetItemDecimal(row, col.oldtotal),
                            dw_1->GetItemDecimal(row, col.monthrate)};
     const Figures figures = compute_figures(*method, asset, *today, places);
-    // A write the list refuses ends the run at this row.
-    if (dw_1->SetItem(row, col.usemounth, figures.usemounth) != 1 ||
-        dw_1->SetItem(row, col.useyear, figures.useyear) != 1 ||
-        dw_1->SetItem(row, col.mounthold, figures.mounthold) != 1 ||
-        dw_1->SetItem(row, col.mounthworth, figures.mounthworth) != 1 ||
-        dw_1->SetItem(row, col.allold, figures.allold) != 1)
-      return;
+    // The five figures of the row in one write; a write the list refuses
+    // ends the run at this row.
+    if (dw_1->SetItems(row, col.figures(figures)) != 1) return;
   }
 }
 

@@ -416,6 +416,28 @@ int DataView::SetItem(long row, const ColumnRef& col, const Value& value) {
   return 1;
 }
 
+int DataView::SetItems(long row, const std::vector<std::pair<int, Value>>& cells) {
+  if (row < 1 || row > RowCount()) return -1;
+  std::vector<std::pair<int, Value>> coerced;
+  coerced.reserve(cells.size());
+  for (const auto& [c, value] : cells) {
+    if (c < 0 || c >= column_count() || (!coerced.empty() && c <= coerced.back().first)) return -1;
+    Value v;
+    if (!coerce(c, value, v)) return -1;
+    coerced.emplace_back(c, std::move(v));
+  }
+  dw::Row& r = primary_[static_cast<size_t>(row - 1)];
+  if (!r.change && !coerced.empty()) {
+    // A row changed for the first time keeps all its originals in one block.
+    r.change = std::make_unique<dw::RowChange>();
+    r.change->original.reserve(coerced.size());
+  }
+  for (const auto& cell : coerced) mark_modified(r, cell.first);
+  r.set_many(coerced, column_count());
+  for (const auto& cell : coerced) notify([&](DataViewObserver& o) { o.row_changed(row, cell.first + 1); });
+  return 1;
+}
+
 Value DataView::GetItem(long row, const ColumnRef& col, DwBuffer b, bool original) const {
   const dw::Row* r = row_at(row, b);
   int c = column_index(col);

@@ -229,4 +229,28 @@ void Row::set(int c, const Value& v, int column_count) {
   assign(block);
 }
 
+void Row::set_many(const std::vector<std::pair<int, Value>>& cells, int column_count) {
+  std::string block;
+  block.reserve(size_ + 24 * cells.size());
+  const std::uint8_t* p = data_.get();
+  const std::uint8_t* end = p ? p + size_ : nullptr;
+  auto next = cells.begin();
+  for (int c = 0; c < column_count; ++c) {
+    const std::uint8_t* from = p;
+    if (p != nullptr && p < end) skip_value(p);
+    if (next != cells.end() && next->first == c) {
+      RowWriter w;
+      w.add(next->second);
+      block.append(w.bytes());
+      ++next;
+    } else if (from != nullptr && from < end) {
+      block.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
+    } else {
+      // A short block (a row built before its columns were known) reads null.
+      block.push_back(static_cast<char>(kNull));
+    }
+  }
+  assign(block);
+}
+
 }  // namespace rt::dw

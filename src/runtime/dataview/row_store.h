@@ -96,6 +96,9 @@ class Row {
   std::vector<Value> values(int column_count) const;
   // Replaces column `c`; the other columns keep their values.
   void set(int c, const Value& v, int column_count);
+  // Replaces several columns in one pass over the block: `cells` holds
+  // (column, value) pairs in increasing column order, each column once.
+  void set_many(const std::vector<std::pair<int, Value>>& cells, int column_count);
   bool is_null(int c) const;
   // The text of column `c` as stored, without a copy; nullopt when the cell
   // holds no text (null, a number, a blob). Valid while the row is unchanged.
