@@ -118,8 +118,11 @@ TEST_P(RecordWindowTest, SaveStoresOnceRefreshesItsOwnListWithItsOwnAssetAndClos
     EXPECT_TRUE(closed);
     EXPECT_EQ(stored(c), std::vector<std::string>{"A|甲"});
     EXPECT_EQ(listed_assets(c), std::vector<std::string>{"A"});
-    for (host::u_dw1* other : {pane().dw_1, pane().dw_2, pane().dw_3, pane().dw_4, pane().dw_5})
-      if (other != &list(c)) EXPECT_EQ(other->RowCount(), 0) << other->name() << " still shows asset B";
+    for (host::u_dw1* other : {pane().dw_1, pane().dw_2, pane().dw_3, pane().dw_4, pane().dw_5}) {
+      if (other != &list(c)) {
+        EXPECT_EQ(other->RowCount(), 0) << other->name() << " was read again";
+      }
+    }
     EXPECT_TRUE(ui().messages().empty());
   }
 }
