@@ -42,10 +42,16 @@ void register_modules() {
 
 int open_start_sheets(host::MainWindow& main) {
   int opened = 0;
+  const char* first = nullptr;
   for (const StartSheet& sheet : kStartSheets)
     if (host::window_class_registered(sheet.window_class) &&
-        main.wf_open_sheet(sheet.window_class, sheet.key, sheet.key) != nullptr)
+        main.wf_open_sheet(sheet.window_class, sheet.key, sheet.key) != nullptr) {
+      if (first == nullptr) first = sheet.key;
       ++opened;
+    }
+  // The register is the screen a user starts from; the sheets opened after
+  // it wait in their tabs.
+  if (first != nullptr && main.u_tabstrip != nullptr) main.u_tabstrip->inv_struct.of_select_item(first);
   return opened;
 }
 

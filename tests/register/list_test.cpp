@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "register_fixture.h"
+#include "runtime/core/menu.h"
+#include "runtime/core/scripted_ui.h"
 #include "runtime/builtins/builtins.h"
 
 namespace register_test {
@@ -216,6 +218,29 @@ TEST_P(ListTest, RightButtonHighlightsTheRowAndItsMenuReachesTheSheetThroughTheR
   EXPECT_EQ(sheet().currow, 1) << "the right button moves no current row";
   EXPECT_EQ(dw_set_stand_in::opened(), 1);
   host::unregister_window_class("w_dw_set");
+}
+
+// A scripted Ui that also keeps a weak reference to each menu it popped up.
+class MenuWatchingUi : public rt::ScriptedUi {
+ public:
+  rt::Menu* popup_menu(rt::Menu& menu, long x, long y) override {
+    popped.emplace_back(menu);
+    return ScriptedUi::popup_menu(menu, x, y);
+  }
+  std::vector<rt::ObjectRef<rt::Menu>> popped;
+};
+
+TEST_P(ListTest, TheListMenuAndTheHelpMenuAreReleasedAfterTheirPopup) {
+  add_asset({"A1", "甲", "电脑", "否", 1});
+  host::gs_isshowhelp = "1";
+  open_sheet();
+  MenuWatchingUi watching;
+  app().set_ui(&watching);
+  sheet().dw_1->user_rbuttondown(1, "p_id");  // dismissed
+  click_toolbar("帮助");
+  app().set_ui(nullptr);
+  ASSERT_EQ(watching.popped.size(), 2u);
+  for (const auto& menu : watching.popped) EXPECT_EQ(menu.get(), nullptr);
 }
 
 FA_INSTANTIATE_ON_ENGINES(ListTest);

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "host/spreadsheet/w_import.h"
 #include "runtime/builtins/builtins_ui.h"
 #include "runtime/core/menu.h"
 #include "ui_fixture.h"
@@ -285,6 +287,27 @@ TEST_F(DialogTest, MessageBoxShowsNoProgramFileNameAndIsWideEnoughForItsTitle) {
     title_font.setBold(true);
     EXPECT_GE(width, QFontMetrics(title_font).horizontalAdvance(QString::fromUtf8(c.title)) + 100) << c.title;
   }
+}
+
+// The import window explains the spreadsheet it wants in a text of several
+// lines: each caption of the window shows whole, none cut off or wrapped out
+// of its box.
+TEST_F(DialogTest, ImportWindowShowsEveryCaptionWhole) {
+  std::vector<std::string> cut;
+  int labels = 0;
+  later([&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || !label->isVisible()) continue;
+      ++labels;
+      if (label->heightForWidth(label->width()) > label->height()) cut.push_back(label->text().toStdString());
+    }
+    dialog->findChild<QPushButton*>("cb_close")->click();
+  });
+  rt::OpenWithParm<host::w_import>("fixed");
+  EXPECT_EQ(labels, 2);
+  EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, FileDialogShowsFolderTypesSizesAndDatesInChinese) {
