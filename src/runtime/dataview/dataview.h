@@ -190,6 +190,10 @@ class DataView : private TransactionListener {
   // with -1, none. `cells` pairs 0-based column indexes (column_index) with
   // values, in increasing column order, each column once.
   int SetItems(long row, const std::vector<std::pair<int, Value>>& cells);
+  // GetItem of several columns of one row of the primary buffer at once, in
+  // one pass: `columns` are 0-based indexes in increasing order; a column or
+  // row that does not exist gives null.
+  std::vector<Value> GetItems(long row, const std::vector<int>& columns) const;
   // Null for a row or column that does not exist. `original` reads the value
   // as retrieved.
   Value GetItem(long row, const ColumnRef& col, DwBuffer buffer = DwBuffer::Primary,
