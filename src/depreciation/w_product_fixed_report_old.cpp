@@ -5,6 +5,7 @@
 #include "depreciation/w_product_fixed_report_old.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
