@@ -4,7 +4,9 @@
 // attribute strings that do not follow the common shape.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/application.h"
@@ -342,6 +344,15 @@ TEST(DataViewEdgeFormat, SignInsideANumberIsRefused) {
     EXPECT_FALSE(rt::dw::parse_masked_number(text, "0").has_value());
   }
   EXPECT_EQ(rt::dw::parse_masked_number("12-", "0"), rt::Decimal::parse("-12"));
+}
+
+TEST(DataViewEdgeFormat, DecimalPlacesAMaskShows) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"###,##0.00", 2}, {"###,##0.##", 2}, {"0.0#;(0.0#)", 2}, {"#,##0", 0}, {"0.000%", 3},
+      {"\"￥\"#,##0.0", 1}, {"", std::nullopt}, {"[general]", std::nullopt}, {"yyyy-mm-dd", std::nullopt},
+      {"@@-@@", std::nullopt},
+  };
+  for (const auto& [mask, places] : cases) EXPECT_EQ(rt::dw::mask_decimal_places(mask), places) << mask;
 }
 
 }  // namespace

@@ -366,4 +366,38 @@ TEST(FileFilter, RuntimeFiltersBecomeQtFilters) {
     EXPECT_EQ(ui::qt_file_filter(rt::parse_file_filter(c.runtime)), QString::fromUtf8(c.qt)) << c.runtime;
 }
 
+// A response window opens with the focus on its control of the lowest tab
+// order: the box the user types into, not the button created before it.
+TEST_F(DialogTest, AResponseWindowStartsOnItsFirstTabStop) {
+  class w_number : public rt::Window {
+   public:
+    w_number() {
+      set_class_name("w_number");
+      Kind = rt::WindowType::Response;
+      Width = 1800;
+      Height = 400;
+      cb_1 = add_control<rt::CommandButton>("cb_1");
+      cb_1->Text = "修改";
+      cb_1->TabOrder = 60;
+      cb_1->Move(1400, 20);
+      sle_id = add_control<rt::SingleLineEdit>("sle_id");
+      sle_id->TabOrder = 50;
+      sle_id->Move(300, 20);
+      sle_id->Resize(1000, 90);
+    }
+    rt::CommandButton* cb_1;
+    rt::SingleLineEdit* sle_id;
+  };
+  QString focused;
+  later([&focused] {
+    auto* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    QWidget* f = dialog->focusWidget();
+    focused = f != nullptr ? f->objectName() : QStringLiteral("none");
+    dialog->close();
+  });
+  rt::Open<w_number>();
+  EXPECT_EQ(focused, QStringLiteral("sle_id"));
+}
+
 }  // namespace
