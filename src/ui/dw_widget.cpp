@@ -680,8 +680,9 @@ class FormCanvas : public QWidget {
       }
       default: {
         if (c.edit.multiline) {
+          // Framed like a box of one line, so that an empty one can be seen.
           auto* edit = new QPlainTextEdit(this);
-          edit->setFrameShape(QFrame::NoFrame);
+          edit->setFrameShape(QFrame::StyledPanel);
           QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit, row, column] {
             if (syncing_) return;
             typed(row, column, to_std(edit->toPlainText()), edit);

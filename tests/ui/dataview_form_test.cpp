@@ -60,7 +60,14 @@ TEST_F(FormTest, RepairFormWritesTypedValuesAndRadioChoicesIntoItsRow) {
   EXPECT_EQ(qty->geometry(), QRect(ui::px_x(430), ui::px_y(492), ui::px_x(416), ui::px_y(84)));
   // The two dates take no typing: they are painted, not edited.
   EXPECT_EQ(find<QWidget>(form, "mdate"), nullptr);
-  EXPECT_NE(find<QPlainTextEdit>(form, "reason"), nullptr);
+  // The boxes of several lines are framed like the others: the user sees
+  // where the fault, the repair and the remark are typed.
+  for (const char* column : {"reason", "p_content1", "p_content2"}) {
+    auto* box = find<QPlainTextEdit>(form, column);
+    ASSERT_NE(box, nullptr) << column;
+    EXPECT_NE(box->frameShape(), QFrame::NoFrame) << column;
+  }
+  EXPECT_TRUE(qty->hasFrame());
 
   // A whole number and a decimal typed into their boxes.
   type_into(qty, "3");
@@ -99,6 +106,17 @@ TEST_F(FormTest, RepairFormWritesTypedValuesAndRadioChoicesIntoItsRow) {
   for (auto* b : form->findChildren<QRadioButton*>())
     EXPECT_EQ(b->isChecked(), b->text() == QStringLiteral("维修中"));
   EXPECT_EQ(w->log.size(), events);
+}
+
+// The documents form carries the file type in a hidden column placed far to
+// the right: it takes no room, so the form does not scroll to an empty strip.
+TEST_F(FormTest, AHiddenColumnTakesNoRoomInTheForm) {
+  auto* w = rt::Open<w_form>("d_product_fixed_files_add");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  QWidget* form = form_of(*w);
+  ASSERT_NE(form, nullptr);
+  EXPECT_NEAR(form->minimumWidth(), ui::px_x(393 + 1499), 1);
 }
 
 TEST_F(FormTest, AssetFormDropDownsStoreDataAndFollowModify) {
