@@ -1,20 +1,28 @@
 // Speed of the category window against the SQL it runs, on SQLite.
 //
 // The data: 2,000 categories nested up to 8 levels under the root and
-// 100,000 assets, 20,000 of them in the category "热点".
+// 100,000 assets, 20,000 of them in the category "热点" and 20,000 in "冷点"
+// (each with three child categories).
 //
 // Open: the category window opened and closed (rights, the grid's retrieve,
-// the tree built from it and expanded), against a plain sqlite3 loop reading
-// the same SELECT. Rename: the window's rename of "热点" (connection probe,
-// grid, children, 20,000 assets, commit, grid re-read), against the same
-// UPDATE statements and COMMIT in plain sqlite3. Goal: the window adds at
-// most 2x to the SQL's own time.
+// the tree built from it and expanded), against the grid's SELECT alone in
+// the tight packed loop of bench_support.h (prepared once, the connection
+// opened as the driver opens it, the rows packed as the grid packs them).
+// Goal: at most 1.5x. The floor (every cell read, nothing kept) is printed
+// beside it.
+//
+// Rename: the window's rename of "热点" (connection probe, grid, children,
+// 20,000 assets, commit, grid re-read), against the same UPDATE statements
+// and COMMIT on "冷点" through the raw SQLite API, prepared once. Each run
+// renames forth or back, whichever is due. Goal: the window adds at most 2x
+// to the SQL's own time.
 //
 // BuildTree/N: the tree alone, built from N categories in a row store; its
 // time per category stays flat as N grows (the complexity line says oN).
 //
-// After the benchmarks a summary prints the ratios: the best window run
-// against the best run of its SQL alone, the same number of runs each.
+// After the benchmarks a summary runs each pair in turns, the same number
+// of runs each, and prints the medians and the spread of the runs' ratios
+// (the goal is read against the median).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -31,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "categories/w_product_sort_fixed.h"
 #include "dataviews/dataviews.h"
 #include "host/frame/globals.h"
@@ -47,8 +56,10 @@ constexpr long kCategories = 2000;
 constexpr long kAssets = 100000;
 constexpr long kHotAssets = 20000;
 constexpr int kMaxLevels = 8;
-const std::string kHot = "热点";
+const std::string kHot = "热点";          // renamed by the window
 const std::string kHotRenamed = "热点改名";
+const std::string kCold = "冷点";         // renamed by the plain statements
+const std::string kColdRenamed = "冷点改名";
 
 struct CategoryRow {
   std::string name;
@@ -64,7 +75,7 @@ std::vector<CategoryRow> make_categories(long n) {
   for (long i = 1; i < n; ++i) {
     long parent = (i - 1) / 3;
     while (level[static_cast<size_t>(parent)] >= kMaxLevels) parent = 0;
-    const std::string name = i == 7 ? kHot : "类别" + std::to_string(i);
+    const std::string name = i == 7 ? kHot : i == 8 ? kCold : "类别" + std::to_string(i);
     rows.push_back({name, rows[static_cast<size_t>(parent)].name, i + 1});
     level.push_back(level[static_cast<size_t>(parent)] + 1);
   }
@@ -99,8 +110,9 @@ class Fixture {
       host::sqlca.Execute("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
                           {c.name, c.parent, c.sort});
     for (long i = 0; i < kAssets; ++i) {
-      const std::string& sort =
-          i < kHotAssets ? kHot : categories[static_cast<size_t>(1 + i % (kCategories - 1))].name;
+      const std::string& sort = i < kHotAssets       ? kHot
+                                : i < 2 * kHotAssets ? kCold
+                                                     : categories[static_cast<size_t>(9 + i % (kCategories - 9))].name;
       host::sqlca.Execute("insert into Product_fixed (p_id, p_name, p_sort, sort) values (?, ?, ?, ?)",
                           {"FA" + std::to_string(100000 + i), "资产", sort, i + 1});
     }
@@ -117,39 +129,66 @@ class Fixture {
   std::string path_;
 };
 
-sqlite3* open_raw() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(Fixture::get().path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_busy_timeout(db, 5000);
-  return db;
-}
+// The plain side: the grid's SELECT and the rename's statements, prepared
+// once on a connection of its own.
+class Plain {
+ public:
+  Plain() {
+    db_ = bench::open_like_the_driver(Fixture::get().path());
+    select_ = bench::prepare(db_, dataviews::d_product_sort_fixed().select);
+    assets_ = bench::prepare(db_, "update Product_fixed set p_sort = ? where p_sort = ?");
+    name_ = bench::prepare(db_, "update product_sort_fixed set lvname = ? where lvname = ?");
+    parent_ = bench::prepare(db_, "update product_sort_fixed set lvprt = ? where lvprt = ?");
+  }
+  ~Plain() {
+    for (sqlite3_stmt* st : {select_, assets_, name_, parent_}) sqlite3_finalize(st);
+    sqlite3_close(db_);
+  }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+  double read() {
+    const double t = bench::timed([&] { rows_.read(select_, kCells); });
+    if (rows_.rows() != kCategories) std::fprintf(stderr, "the SELECT read %zu rows\n", rows_.rows());
+    return t;
+  }
+  double floor() {
+    uint64_t sum = 0;
+    const double t = bench::timed([&] { sum = bench::read_floor(select_, kCells); });
+    benchmark::DoNotOptimize(sum);
+    return t;
+  }
+  // Renames forth (冷点 to 冷点改名) or back, whichever is due.
+  double rename() {
+    const std::string& from = forth_ ? kCold : kColdRenamed;
+    const std::string& to = forth_ ? kColdRenamed : kCold;
+    forth_ = !forth_;
+    return bench::timed([&] {
+      bench::exec(db_, "BEGIN IMMEDIATE");
+      for (sqlite3_stmt* st : {assets_, name_, parent_}) {
+        sqlite3_bind_text(st, 1, to.data(), static_cast<int>(to.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, from.data(), static_cast<int>(from.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) std::fprintf(stderr, "rename: %s\n", sqlite3_errmsg(db_));
+        sqlite3_reset(st);
+      }
+      bench::exec(db_, "COMMIT");
+    });
+  }
+  void rename_back() {
+    if (!forth_) rename();
+  }
+
+ private:
+  // The grid's columns: lvname, lvprt, sort, id.
+  inline static const std::vector<bench::Cell> kCells{bench::Cell::Text, bench::Cell::Text, bench::Cell::Long,
+                                                      bench::Cell::Long};
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt *select_ = nullptr, *assets_ = nullptr, *name_ = nullptr, *parent_ = nullptr;
+  bench::PackedRows rows_;
+  bool forth_ = true;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start) { return bench::seconds_since(start); }
 
 // Opening ----------------------------------------------------------------------------------------
-
-// The SELECT of the category grid into plain values.
-long raw_read_categories(sqlite3* db) {
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "select lvname, lvprt, sort, id from product_sort_fixed order by sort asc", -1, &st,
-                     nullptr);
-  // Room for every row up front, so that the baseline's time is the
-  // statement's and not the allocator's.
-  std::vector<CategoryRow> rows;
-  rows.reserve(kCategories);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    auto text = [&](int c) {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-      return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, c))) : std::string();
-    };
-    rows.push_back({text(0), text(1), static_cast<long>(sqlite3_column_int64(st, 2))});
-    benchmark::DoNotOptimize(sqlite3_column_int64(st, 3));
-  }
-  sqlite3_finalize(st);
-  return static_cast<long>(rows.size());
-}
 
 // Opens the window, lets `inside` act on it, and closes it again.
 void with_window(const std::function<void(categories::w_product_sort_fixed&)>& inside) {
@@ -169,13 +208,12 @@ double open_window_once() {
   return t;
 }
 
-void BM_RawReadCategories(benchmark::State& state) {
+void BM_TightSelect(benchmark::State& state) {
   Fixture::get();
-  sqlite3* db = open_raw();
-  for (auto _ : state) state.counters["rows"] = static_cast<double>(raw_read_categories(db));
-  sqlite3_close(db);
+  Plain plain;
+  for (auto _ : state) state.SetIterationTime(plain.read());
 }
-BENCHMARK(BM_RawReadCategories)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TightSelect)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenWindow(benchmark::State& state) {
   Fixture::get();
@@ -184,37 +222,6 @@ void BM_OpenWindow(benchmark::State& state) {
 BENCHMARK(BM_OpenWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Renaming ----------------------------------------------------------------------------------------
-
-// The statements the rename runs, on a connection of their own through the
-// transaction object (whose SQLite driver brings the functions the schema's
-// checks call), and the commit.
-rt::Transaction& raw_connection() {
-  static rt::Transaction t;
-  if (!t.IsConnected()) {
-    t.DBMS = "SQLite";
-    t.Database = Fixture::get().path();
-    t.Connect();
-  }
-  return t;
-}
-
-void raw_rename(const std::string& from, const std::string& to) {
-  rt::Transaction& t = raw_connection();
-  const std::vector<rt::Value> params{to, from};
-  t.Execute("update Product_fixed set p_sort = ? where p_sort = ?", params);
-  t.Execute("update product_sort_fixed set lvname = ? where lvname = ?", params);
-  t.Execute("update product_sort_fixed set lvprt = ? where lvprt = ?", params);
-  if (t.Commit() != 0 || t.SQLCode != 0) std::fprintf(stderr, "raw rename: %s\n", t.SQLErrText.c_str());
-}
-
-// Each timed rename goes forth (热点 to 热点改名) or back, whichever is due,
-// and turns `forth` for the next one.
-double raw_rename_once(bool& forth) {
-  const auto start = std::chrono::steady_clock::now();
-  raw_rename(forth ? kHot : kHotRenamed, forth ? kHotRenamed : kHot);
-  forth = !forth;
-  return seconds_since(start);
-}
 
 double window_rename_once(categories::w_product_sort_fixed& w, bool& forth) {
   const auto start = std::chrono::steady_clock::now();
@@ -225,13 +232,13 @@ double window_rename_once(categories::w_product_sort_fixed& w, bool& forth) {
   return t;
 }
 
-void BM_RawRename20000Assets(benchmark::State& state) {
+void BM_PlainRename20000Assets(benchmark::State& state) {
   Fixture::get();
-  bool forth = true;
-  for (auto _ : state) state.SetIterationTime(raw_rename_once(forth));
-  if (!forth) raw_rename_once(forth);
+  Plain plain;
+  for (auto _ : state) state.SetIterationTime(plain.rename());
+  plain.rename_back();
 }
-BENCHMARK(BM_RawRename20000Assets)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRename20000Assets)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_WindowRename20000Assets(benchmark::State& state) {
   Fixture::get();
@@ -274,50 +281,30 @@ BENCHMARK(BM_BuildTree)->RangeMultiplier(2)->Range(500, 16000)->Complexity(bench
 
 // Summary -------------------------------------------------------------------------------------------
 
-// The same count for the window and for its SQL: a best of more runs would
-// favour whichever side had them. An opening takes a millisecond, so it gets
-// enough runs that a moment of load on the machine cannot spoil all of them.
-constexpr int kOpenRuns = 50;
-constexpr int kRenameRuns = 5;
-
-template <class F>
-double best_of(int runs, F&& f) {
-  double best = 1e99;
-  for (int i = 0; i < runs; ++i) best = std::min(best, f());
-  return best;
-}
+// An opening takes a millisecond, so it gets enough runs that a moment of
+// load on the machine cannot spoil the median.
+constexpr int kOpenRuns = 51;
+constexpr int kRenameRuns = 7;
 
 void summary() {
   Fixture::get();
-  sqlite3* db = open_raw();
-  // The two sides take turns, so that a moment of load on the machine falls
-  // on both alike.
-  double raw_open = 1e99;
-  double window_open = 1e99;
-  for (int i = 0; i < kOpenRuns; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    raw_read_categories(db);
-    raw_open = std::min(raw_open, seconds_since(start));
-    window_open = std::min(window_open, open_window_once());
-  }
+  Plain plain;
+  std::printf("\nThe category window against its SQL alone, on SQLite:\n");
+  const bench::Turns open(kOpenRuns, {[] { return open_window_once(); }, [&] { return plain.read(); },
+                                      [&] { return plain.floor(); }});
+  std::printf("Open with %ld categories:\n", kCategories);
+  bench::print_ratio(open, 0, "window", 1, "tight SELECT", 1.5);
+  bench::print_ratio(open, 0, "window", 2, "floor (every cell read, nothing kept)", 0);
 
-  bool forth = true;
-  const double raw_ren = best_of(kRenameRuns, [&] { return raw_rename_once(forth); });
-  if (!forth) raw_rename_once(forth);
-  sqlite3_close(db);
-  double window_ren = 1e99;
   with_window([&](categories::w_product_sort_fixed& w) {
-    bool f = true;
-    window_ren = best_of(kRenameRuns, [&] { return window_rename_once(w, f); });
-    if (!f) window_rename_once(w, f);
+    bool forth = true;
+    const bench::Turns rename(kRenameRuns, {[&] { return window_rename_once(w, forth); },
+                                            [&] { return plain.rename(); }});
+    if (!forth) window_rename_once(w, forth);
+    plain.rename_back();
+    std::printf("Rename of a category with %ld of %ld assets:\n", kHotAssets, kAssets);
+    bench::print_ratio(rename, 0, "window", 1, "its statements alone", 2.0);
   });
-
-  std::printf("\nBest runs, window against its SQL alone (the same number of runs each):\n");
-  std::printf("Open with %ld categories (best of %d): best window %.2f ms, best SELECT alone %.2f ms, ratio %.2f (goal <= 2.0)\n",
-              kCategories, kOpenRuns, window_open * 1e3, raw_open * 1e3, window_open / raw_open);
-  std::printf("Rename of a category with %ld of %ld assets (best of %d): best window %.2f ms, best statements alone %.2f ms, "
-              "ratio %.2f (goal <= 2.0)\n",
-              kHotAssets, kAssets, kRenameRuns, window_ren * 1e3, raw_ren * 1e3, window_ren / raw_ren);
 }
 
 }  // namespace

@@ -4,22 +4,27 @@
 // 100,000 assets, half of them in the categories under "类别1" (that
 // category and everything below it).
 //
+// The plain side is the tight loop of bench_support.h: the same statements,
+// prepared once on a connection opened as the program's driver opens one,
+// the rows packed as the list packs them (exact decimals), in a buffer
+// reused from one read to the next.
+//
 // Query: the list's query as the start-up runs it (status "不显示报废资产",
 // no search: 100,000 rows into the list, row 1 highlighted, the pane's asset
-// number set), against a plain sqlite3 loop reading the same SELECT into a
-// struct of std::string, int64 and double. Goal: at most 1.5x.
+// number set), against its SELECT alone. Goal: at most 1.5x.
 //
 // Category click: a click on "类别1" (the user's filter rows replaced by the
 // category and its descendants, committed, and the list retrieved with the
 // 50,000 assets of that subtree), against the same DELETE, INSERTs, COMMIT
-// and SELECT in plain sqlite3. Goal: at most 2x.
+// and SELECT. Goal: at most 2x.
 //
 // Order save: the list of 100,000 rows numbered 1 to n, written through the
-// list's update and committed, against a prepared UPDATE per row and COMMIT
-// in plain sqlite3. Goal: at most 2x.
+// list's update and committed, against a prepared UPDATE per row and COMMIT.
+// Goal: at most 2x.
 //
-// Each pair takes turns, the same number of runs each, and the best runs are
-// compared, so that a moment of load on the machine falls on both alike.
+// Each pair takes turns, the same number of runs each; each line prints the
+// medians and the spread of the runs' ratios (the goal is read against the
+// median), and the floor (every cell read, nothing kept) beside the reads.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -30,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dataviews/dataviews.h"
 #include "host/frame/globals.h"
 #include "host/frame/schema.h"
@@ -71,16 +77,7 @@ std::vector<CategoryRow> make_categories(long n) {
   return rows;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class F>
-double timed(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return seconds_since(start);
-}
+using bench::timed;
 
 class Fixture {
  public:
@@ -158,135 +155,80 @@ class Fixture {
 
 // Plain sqlite3 -------------------------------------------------------------------------------
 
-struct RawAsset {
-  std::string texts[23];  // p_id .. p_useperson, the dates, the remarks, p_stop
-  double decimals[4] = {};
-  int64_t p_qty = 0, p_maxyear = 0, sort = 0;
-};
-
-// The result columns of d_product_fixed, by kind, as its SELECT orders them.
-enum class Kind { Text, Decimal, Long };
-constexpr Kind kListColumns[] = {
-    Kind::Text,    Kind::Text,    Kind::Text, Kind::Text, Kind::Text,    Kind::Text,    Kind::Text,
-    Kind::Text,    Kind::Text,    Kind::Text, Kind::Text, Kind::Text,    Kind::Text,    Kind::Text,  // p_useperson
-    Kind::Decimal, Kind::Decimal, Kind::Long, Kind::Long, Kind::Decimal, Kind::Decimal,             // p_oldtotal
-    Kind::Text,    Kind::Text,    Kind::Text, Kind::Text, Kind::Text,    Kind::Text,    Kind::Text,  // p_content4
-    Kind::Long,    Kind::Text};                                                                     // sort, p_stop
-
-long read_assets(sqlite3_stmt* st, std::vector<RawAsset>& out) {
-  out.clear();
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    RawAsset& a = out.emplace_back();
-    int text = 0;
-    int decimal = 0;
-    int whole = 0;
-    for (int c = 0; c < 29; ++c) {
-      switch (kListColumns[c]) {
-        case Kind::Text: {
-          const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-          if (p) a.texts[text].assign(p, static_cast<size_t>(sqlite3_column_bytes(st, c)));
-          ++text;
-          break;
-        }
-        case Kind::Decimal: a.decimals[decimal++] = sqlite3_column_double(st, c); break;
-        case Kind::Long: {
-          const int64_t v = sqlite3_column_int64(st, c);
-          (whole == 0 ? a.p_qty : whole == 1 ? a.p_maxyear : a.sort) = v;
-          ++whole;
-          break;
-        }
-      }
+// The list's columns as the engine types them.
+std::vector<bench::Cell> list_cells() {
+  std::vector<bench::Cell> out;
+  for (const auto& c : dataviews::d_product_fixed().columns) {
+    switch (c.type) {
+      case rt::dw::ColumnType::Long: out.push_back(bench::Cell::Long); break;
+      case rt::dw::ColumnType::Decimal: out.push_back(bench::Cell::Decimal); break;
+      default: out.push_back(bench::Cell::Text); break;
     }
   }
-  sqlite3_reset(st);
-  return static_cast<long>(out.size());
+  return out;
 }
 
 class Raw {
  public:
-  explicit Raw(const std::string& path, const std::string& list_select) {
-    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db_, 5000);
-    // The functions the schema's checks call, as the program's own driver has them.
-    rt::SqliteDriver::register_functions(db_);
-    prepare(query_, list_select + " where 1 =1  and (p_stop is null or p_stop <> ?) order by sort ASC");
+  explicit Raw(const std::string& path, const std::string& list_select) : cells_(list_cells()) {
+    db_ = bench::open_like_the_driver(path);
+    query_ = bench::prepare(db_, list_select + " where 1 =1  and (p_stop is null or p_stop <> ?) order by sort ASC");
     sqlite3_bind_text(query_, 1, "是", -1, SQLITE_STATIC);
-    prepare(category_, list_select +
-                           " where p_sort in (select typename from temp_sort where username = ?)"
-                           " order by product_fixed.sort ASC");
-    prepare(clear_, "delete from temp_sort where username = ?");
-    prepare(add_, "insert into temp_sort (typename, username) values (?, ?)");
-    prepare(position_, "update Product_fixed set sort = ? where p_id = ?");
-    rows_.reserve(kAssets);
+    category_ = bench::prepare(db_, list_select +
+                                        " where p_sort in (select typename from temp_sort where username = ?)"
+                                        " order by product_fixed.sort ASC");
+    clear_ = bench::prepare(db_, "delete from temp_sort where username = ?");
+    add_ = bench::prepare(db_, "insert into temp_sort (typename, username) values (?, ?)");
+    position_ = bench::prepare(db_, "update Product_fixed set sort = ? where p_id = ?");
   }
   ~Raw() {
     for (sqlite3_stmt* st : {query_, category_, clear_, add_, position_}) sqlite3_finalize(st);
     sqlite3_close(db_);
   }
 
-  long query() { return read_assets(query_, rows_); }
+  long query() { return static_cast<long>(rows_.read(query_, cells_)); }
+  uint64_t query_floor() { return bench::read_floor(query_, cells_); }
 
   long click(const std::vector<std::string>& categories, const std::string& user) {
-    exec("begin");
-    sqlite3_bind_text(clear_, 1, user.c_str(), -1, SQLITE_TRANSIENT);
+    bench::exec(db_, "BEGIN IMMEDIATE");
+    sqlite3_bind_text(clear_, 1, user.c_str(), -1, SQLITE_STATIC);
     step(clear_);
     for (const auto& name : categories) {
-      sqlite3_bind_text(add_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(add_, 2, user.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(add_, 1, name.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(add_, 2, user.c_str(), -1, SQLITE_STATIC);
       step(add_);
     }
-    exec("commit");
-    sqlite3_bind_text(category_, 1, user.c_str(), -1, SQLITE_TRANSIENT);
-    return read_assets(category_, rows_);
+    bench::exec(db_, "COMMIT");
+    sqlite3_bind_text(category_, 1, user.c_str(), -1, SQLITE_STATIC);
+    return static_cast<long>(rows_.read(category_, cells_));
   }
 
-  // Positions 1 to n for the assets as the last query listed them.
+  // Positions 1 to n for the assets as the last query listed them (each
+  // row's first cell is its asset number).
   void save_order() {
-    exec("begin");
-    int64_t position = 0;
-    for (const RawAsset& a : rows_) {
-      sqlite3_bind_int64(position_, 1, ++position);
-      sqlite3_bind_text(position_, 2, a.texts[0].c_str(), static_cast<int>(a.texts[0].size()), SQLITE_STATIC);
-      step(position_);
+    bench::exec(db_, "BEGIN IMMEDIATE");
+    for (size_t i = 0; i < rows_.rows(); ++i) {
+      const std::string_view id = rows_.first_text(i);
+      sqlite3_bind_int64(position_, 1, static_cast<int64_t>(i) + 1);
+      sqlite3_bind_text(position_, 2, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+      if (sqlite3_step(position_) != SQLITE_DONE || sqlite3_changes(db_) != 1)
+        std::fprintf(stderr, "update: %s\n", sqlite3_errmsg(db_));
+      sqlite3_reset(position_);
     }
-    exec("commit");
+    bench::exec(db_, "COMMIT");
   }
 
  private:
-  void prepare(sqlite3_stmt*& st, const std::string& sql) {
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-      std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db_));
-  }
   void step(sqlite3_stmt* st) {
     if (sqlite3_step(st) != SQLITE_DONE) std::fprintf(stderr, "step: %s\n", sqlite3_errmsg(db_));
     sqlite3_reset(st);
   }
-  void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
+  std::vector<bench::Cell> cells_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt *query_ = nullptr, *category_ = nullptr, *clear_ = nullptr, *add_ = nullptr, *position_ = nullptr;
-  std::vector<RawAsset> rows_;
+  bench::PackedRows rows_;
 };
-
-struct Pair {
-  double sheet = 1e99;
-  double raw = 1e99;
-};
-
-// The sheet and its SQL take turns, `runs` each; the best of each side.
-Pair best_of(int runs, const std::function<double()>& sheet, const std::function<double()>& raw) {
-  Pair best;
-  for (int i = 0; i < runs; ++i) {
-    best.sheet = std::min(best.sheet, sheet());
-    best.raw = std::min(best.raw, raw());
-  }
-  return best;
-}
-
-void report(const char* what, const Pair& p, double goal) {
-  std::printf("%-58s sheet %8.1f ms, SQL alone %8.1f ms, ratio %.2f (goal <= %.1f)\n", what, p.sheet * 1e3,
-              p.raw * 1e3, p.sheet / p.raw, goal);
-}
 
 }  // namespace
 
@@ -296,51 +238,57 @@ int main() {
   asset_register::w_product_fixed& sheet = fixture.sheet();
   Raw raw(fixture.path(), sheet.ls_sql);
   const std::string user = host::gs_cuserid;
-  constexpr int kRuns = 5;
+  constexpr int kRuns = 7;
 
   long listed = 0;
-  const Pair query = best_of(
+  const bench::Turns query(
       kRuns,
-      [&] {
-        const double t = timed([&] { sheet.cb_1->TriggerEvent("clicked"); });
-        listed = sheet.dw_1->RowCount();
-        host::sqlca.Rollback();  // end the read, as the next command would
-        return t;
-      },
-      [&] { return timed([&] { raw.query(); }); });
+      {[&] {
+         const double t = timed([&] { sheet.cb_1->TriggerEvent("clicked"); });
+         listed = sheet.dw_1->RowCount();
+         host::sqlca.Rollback();  // end the read, as the next command would
+         return t;
+       },
+       [&] { return timed([&] { raw.query(); }); },
+       [&] {
+         uint64_t sum = 0;
+         const double t = timed([&] { sum = raw.query_floor(); });
+         if (sum == 0) std::fprintf(stderr, "the floor read nothing\n");
+         return t;
+       }});
 
   const long half = fixture.half_item();
   const auto half_names = fixture.half_names();
   long clicked = 0;
-  const Pair click = best_of(
-      kRuns,
-      [&] {
-        const double t = timed([&] { sheet.wf_set_sort(half); });
-        clicked = sheet.dw_1->RowCount();
-        host::sqlca.Rollback();
-        return t;
-      },
-      [&] { return timed([&] { raw.click(half_names, user); }); });
+  const bench::Turns click(
+      kRuns, {[&] {
+                const double t = timed([&] { sheet.wf_set_sort(half); });
+                clicked = sheet.dw_1->RowCount();
+                host::sqlca.Rollback();
+                return t;
+              },
+              [&] { return timed([&] { raw.click(half_names, user); }); }});
 
   // The order save on the whole list: the sheet's list and the plain loop
   // each list every asset first, outside the time.
-  const Pair save = best_of(
-      kRuns,
-      [&] {
-        sheet.cb_1->TriggerEvent("clicked");
-        host::sqlca.Rollback();
-        const double t = timed([&] { asset_register::save_list_order(*sheet.dw_1); });
-        return t;
-      },
-      [&] {
-        raw.query();
-        return timed([&] { raw.save_order(); });
-      });
+  const bench::Turns save(kRuns, {[&] {
+                                    sheet.cb_1->TriggerEvent("clicked");
+                                    host::sqlca.Rollback();
+                                    return timed([&] { asset_register::save_list_order(*sheet.dw_1); });
+                                  },
+                                  [&] {
+                                    raw.query();
+                                    return timed([&] { raw.save_order(); });
+                                  }});
 
-  std::printf("\nBest of %d runs each, the sheet against its SQL alone:\n", kRuns);
+  std::printf("\nThe register sheet against its SQL alone, on SQLite\n");
   std::printf("(the query lists %ld assets, the category click %ld)\n", listed, clicked);
-  report("Query of the list (100,000 assets)", query, 1.5);
-  report("Click on a category holding half the assets", click, 2.0);
-  report("Order save of the whole list", save, 2.0);
+  std::printf("Query of the list (100,000 assets):\n");
+  bench::print_ratio(query, 0, "sheet", 1, "tight SELECT", 1.5);
+  bench::print_ratio(query, 0, "sheet", 2, "floor (every cell read, nothing kept)", 0);
+  std::printf("Click on a category holding half the assets:\n");
+  bench::print_ratio(click, 0, "sheet", 1, "its statements alone", 2.0);
+  std::printf("Order save of the whole list:\n");
+  bench::print_ratio(save, 0, "sheet", 1, "tight prepared loop", 2.0);
   return 0;
 }

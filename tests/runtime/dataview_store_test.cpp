@@ -366,6 +366,75 @@ TEST_P(DataStoreTest, RetrieveThatFailsPartWayKeepsNoRowOfIt) {
   EXPECT_EQ(ds.Retrieve(), 3);
 }
 
+// A retrieve packs its rows into memory that the next retrieve reuses: the
+// same retrieve again holds no more, a smaller result soon holds less, and
+// rows that went to another view keep their values when the source
+// retrieves again or goes away.
+TEST_P(DataStoreTest, RepeatedRetrievesHoldNoMoreMemory) {
+  constexpr long kMany = 500;
+  for (long i = 1; i <= kMany; ++i) {
+    add_asset(("N" + std::to_string(1000 + i)).c_str(), ("资产名称" + std::to_string(i)).c_str(), i, i);
+  }
+  ASSERT_EQ(sqlca().Commit(), 0);
+  DataStore ds("d_test_asset");
+  ds.SetTransObject(sqlca());
+  auto expect_rows = [&](long rows, const std::string& name) {
+    ASSERT_EQ(ds.RowCount(), rows);
+    for (long row : {1L, rows / 2, rows}) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(ds.GetItemString(row, "p_id").to_text(), "N" + std::to_string(1000 + row));
+      EXPECT_EQ(ds.GetItemString(row, "p_name").to_text(), name.empty() ? "资产名称" + std::to_string(row) : name);
+      EXPECT_EQ(ds.GetItemNumber(row, "p_qty").to_long(), row);
+      EXPECT_EQ(ds.GetItemDecimal(row, "p_total"), dec("1.5"));
+    }
+  };
+
+  std::vector<std::size_t> held;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(ds.Retrieve(), kMany);
+    held.push_back(ds.buffer_bytes());
+  }
+  expect_rows(kMany, "");
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(held[static_cast<size_t>(i)], held[1]) << "retrieve " << i + 1;
+  EXPECT_LE(held[1], held[0]);
+
+  // A changed row, and rows copied and moved to another store; then the
+  // source retrieves other names into the same memory, and is dropped.
+  ds.SetItem(2, "p_name", "改过的名称");
+  DataStore copies("d_test_asset");
+  DataStore moved("d_test_asset");
+  ASSERT_EQ(ds.RowsCopy(1, 3, DwBuffer::Primary, copies, 1, DwBuffer::Primary), 1);
+  ASSERT_EQ(ds.RowsMove(kMany - 1, kMany, DwBuffer::Primary, moved, 1, DwBuffer::Primary), 1);
+  ASSERT_EQ(sqlca().Execute("update t_asset set p_name = '另一个名称'"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  EXPECT_EQ(ds.Retrieve(), kMany);
+  expect_rows(kMany, "另一个名称");
+  {
+    DataStore gone("d_test_asset");
+    gone.SetTransObject(sqlca());
+    ASSERT_EQ(gone.Retrieve(), kMany);
+    ASSERT_EQ(gone.RowsCopy(kMany, kMany, DwBuffer::Primary, copies, 4, DwBuffer::Primary), 1);
+  }
+  ASSERT_EQ(copies.RowCount(), 4);
+  EXPECT_EQ(copies.GetItemString(1, "p_id").to_text(), "N1001");
+  EXPECT_EQ(copies.GetItemString(2, "p_name").to_text(), "改过的名称");
+  EXPECT_EQ(copies.GetItemString(3, "p_name").to_text(), "资产名称3");
+  EXPECT_EQ(copies.GetItemString(4, "p_id").to_text(), "N" + std::to_string(1000 + kMany));
+  EXPECT_EQ(copies.GetItemString(4, "p_name").to_text(), "另一个名称");
+  ASSERT_EQ(moved.RowCount(), 2);
+  EXPECT_EQ(moved.GetItemString(1, "p_id").to_text(), "N" + std::to_string(1000 + kMany - 1));
+  EXPECT_EQ(moved.GetItemString(1, "p_name").to_text(), "资产名称" + std::to_string(kMany - 1));
+  EXPECT_EQ(moved.GetItemDecimal(2, "p_total"), dec("1.5"));
+
+  // A much smaller result: within two retrieves the store holds much less.
+  ASSERT_EQ(sqlca().Execute("delete from t_asset where p_qty > 10"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  ASSERT_EQ(ds.Retrieve(), 10);
+  ASSERT_EQ(ds.Retrieve(), 10);
+  expect_rows(10, "另一个名称");
+  EXPECT_LT(ds.buffer_bytes(), held[1] / 4);
+}
+
 TEST_P(DataStoreTest, DropDownChildIsFilledWhenTheParentRetrieves) {
   seed_assets();
   ASSERT_EQ(sqlca().Execute("insert into t_kind (kcode, kname) values ('A', '办公'), ('B', '生产')"), 0);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "runtime/values/decimal.h"
 
@@ -63,6 +65,88 @@ TEST(Decimal, ParseAndTextRoundTrip) {
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->to_string(), c.expected);
     EXPECT_EQ(Decimal::parse(d->to_string())->to_string(), d->to_string());
+  }
+}
+
+// parse() reads short texts in 64 bits and long ones through parse_wide():
+// both must give the same mantissa and scale (not just the same value) and
+// refuse the same texts.
+void expect_same_reading(const std::string& text) {
+  SCOPED_TRACE("\"" + text + "\"");
+  const auto fast = Decimal::parse(text);
+  const auto wide = Decimal::parse_wide(text);
+  ASSERT_EQ(fast.has_value(), wide.has_value());
+  if (!fast) return;
+  EXPECT_TRUE(fast->mantissa() == wide->mantissa());
+  EXPECT_EQ(fast->scale(), wide->scale());
+}
+
+TEST(Decimal, ShortAndWideReadingsAgree) {
+  struct Case {
+    const char* text;
+    const char* expected;  // nullptr: not a decimal
+  };
+  const Case cases[] = {
+      // 18 significant digits, the most the 64-bit reading takes, and 19.
+      {"999999999999999999", "999999999999999999"},
+      {"-999999999999999999", "-999999999999999999"},
+      {"1000000000000000000", "1000000000000000000"},
+      {"9999999999999999999", "9999999999999999999"},
+      {"18446744073709551616", "18446744073709551616"},  // 2^64
+      {"123456789012.345678", "123456789012.345678"},
+      {"123456789012.3456789", "123456789012.3456789"},
+      {"-0.999999999999999999", "-0.999999999999999999"},
+      // Leading zeros are not significant; trailing ones keep the scale.
+      {"0000000000000000000000000012.50", "12.50"},
+      {"-000.000", "0.000"},
+      {"1.000000000000000000", "1.000000000000000000"},
+      {"+.5", "0.5"},
+      {"5.", "5"},
+      // 28 places kept, more rounded half away from zero.
+      {"0.0000000000000000000000000001", "0.0000000000000000000000000001"},
+      {"0.00000000000000000000000000014", "0.0000000000000000000000000001"},
+      {"0.00000000000000000000000000015", "0.0000000000000000000000000002"},
+      {"-0.00000000000000000000000000005", "-0.0000000000000000000000000001"},
+      {"0.00000000000000000000000000004", "0.0000000000000000000000000000"},
+      {"0.99999999999999999999999999995", "1.0000000000000000000000000000"},
+      // The mantissa's 36 digits, and one more.
+      {"999999999999999999999999999999999999", "999999999999999999999999999999999999"},
+      {"99999999.9999999999999999999999999999", "99999999.9999999999999999999999999999"},
+      {"999999999.9999999999999999999999999999", "1000000000.00000000000000000000000000"},
+      {"1000000000000000000000000000000000000", nullptr},
+      {"  -12.5  ", "-12.5"},
+      {"12.5.", nullptr},
+      {"1234567890123456789x", nullptr},
+      {"-", nullptr},
+      {"+", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    expect_same_reading(c.text);
+    const auto d = Decimal::parse(c.text);
+    ASSERT_EQ(d.has_value(), c.expected != nullptr);
+    if (d) {
+      EXPECT_EQ(d->to_string(), c.expected);
+    }
+  }
+
+  // Random texts around the edges: signs, spaces, leading zeros, 0 to 22
+  // whole digits, 0 to 32 places, now and then a stray character.
+  std::mt19937 random(12345);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(static_cast<size_t>(below(3) == 0 ? below(3) : 0), ' ');
+    text += "  +-"[below(4)];
+    if (text.back() == ' ') text.pop_back();
+    text.append(static_cast<size_t>(below(4) == 0 ? below(12) : 0), '0');
+    for (int d = below(23); d > 0; --d) text += static_cast<char>('0' + below(10));
+    if (below(3) != 0) {
+      text += '.';
+      for (int d = below(33); d > 0; --d) text += static_cast<char>('0' + (below(5) == 0 ? 9 : below(10)));
+    }
+    if (below(50) == 0) text.insert(static_cast<size_t>(below(static_cast<int>(text.size()) + 1)), 1, "x.e -"[below(5)]);
+    if (below(3) == 0) text.append(static_cast<size_t>(below(3)), ' ');
+    expect_same_reading(text);
   }
 }
 

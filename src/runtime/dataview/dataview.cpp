@@ -57,6 +57,7 @@ void DataView::adopt_definition(const dw::Definition* def, std::string_view name
   primary_.clear();
   filter_.clear();
   delete_.clear();
+  arena_.rewind();
   current_row_ = 0;
   current_column_ = -1;
   int best = 0;
@@ -169,12 +170,12 @@ long DataView::ModifiedCount() const {
 }
 
 std::size_t DataView::buffer_bytes() const {
-  std::size_t total = 0;
+  std::size_t total = arena_.capacity();
   for (const auto* buf : {&primary_, &filter_, &delete_}) {
     total += buf->capacity() * sizeof(dw::Row);
     for (const auto& r : *buf) {
-      // The block and the allocator's own header of each allocation.
-      total += ((r.byte_size() + 8 + 15) / 16) * 16;
+      // A block of the row's own, with the allocator's header.
+      if (r.owns_block()) total += ((r.byte_size() + 8 + 15) / 16) * 16;
       if (r.change) total += r.change->bytes();
     }
   }
@@ -189,6 +190,8 @@ void DataView::reset_state() {
   current_row_ = 0;
   edit_pending_ = false;
   forget_restore();
+  // No row is left to point into the arena.
+  arena_.rewind();
 }
 
 int DataView::Reset() {
@@ -206,7 +209,7 @@ int DataView::ResetUpdate() {
   }
   if (restore_) {
     for (auto& r : delete_)
-      if (restore_->seen.count(r.uid)) restore_->deleted.push_back(std::move(r));
+      if (restore_->has_seen(r.uid)) restore_->deleted.push_back(std::move(r));
   }
   delete_.clear();
   return 1;
@@ -307,8 +310,10 @@ int DataView::RowsCopy(long start, long end, DwBuffer from, DataView& target, lo
   for (long i = start; i <= end; ++i) {
     const dw::Row& s = src[static_cast<size_t>(i - 1)];
     if (same_layout) {
+      // Into the target's arena: the rows are the target's from now on, and
+      // leave it only as copies.
       dw::Row& r = copies.emplace_back();
-      r.assign(s.block());
+      r.assign(s.block(), target.arena_);
       r.uid = uid++;
       r.status = RowStatus::NewModified;
     } else {
@@ -947,6 +952,10 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
   }
   const int n = column_count();
   const int m = std::min(n, cursor->column_count());
+  // Room for as many rows as the last retrieve read, and not much more: the
+  // same retrieve again moves no row and holds no more than it needs.
+  if (primary_.capacity() > last_retrieved_ + last_retrieved_ / 16 + 64) std::vector<dw::Row>().swap(primary_);
+  primary_.reserve(last_retrieved_);
   dw::RowWriter w;
   while (cursor->next()) {
     w.clear();
@@ -964,10 +973,12 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
           else w.add_null();
           break;
         }
-        case dw::ColumnType::Decimal:
-          if (cursor->is_null(c)) w.add_null();
-          else w.add_decimal(cursor->get_decimal(c));
+        case dw::ColumnType::Decimal: {
+          Decimal number;
+          if (cursor->read_decimal(c, number)) w.add_decimal(number);
+          else w.add_null();
           break;
+        }
         case dw::ColumnType::Blob:
           if (cursor->is_null(c)) w.add_null();
           else w.add_blob(cursor->get_blob(c));
@@ -975,10 +986,13 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
       }
     }
     for (int c = m; c < n; ++c) w.add_null();
-    dw::Row& r = primary_.emplace_back();
-    r.assign(w.bytes());
-    r.uid = dw::next_row_uid();
+    primary_.emplace_back().assign(w.bytes(), arena_);
   }
+  // Identities for the new rows in one step rather than one shared counter
+  // bump per row.
+  last_retrieved_ = primary_.size();
+  std::uint32_t uid = dw::next_row_uids(static_cast<std::uint32_t>(primary_.size()));
+  for (dw::Row& r : primary_) r.uid = uid++;
   bool failed = trans_->SQLCode < 0;
   cursor.reset();
   // A read that failed part way has no result: none of its rows stay.
@@ -1018,7 +1032,7 @@ int DataView::Update(bool accept, bool reset) {
   if (raise_updatestart() != 0) return 0;
   std::vector<GeneratedId> ids;
   if (!run_update(plan, ids)) return -1;
-  remember_for_rollback(plan);
+  remember_for_rollback(plan, reset);
   take_generated_ids(plan.identity, ids);
   if (reset) ResetUpdate();
   raise_updateend(plan.inserts, plan.updates, plan.deletes);
@@ -1051,22 +1065,32 @@ bool DataView::run_update(const dw::UpdatePlan& plan, std::vector<GeneratedId>& 
 }
 
 // Remembers what the written rows were, for a rollback of this transaction.
-void DataView::remember_for_rollback(const dw::UpdatePlan& plan) {
+// With `take_changes` the Update resets the rows next, so their changes move
+// here instead of being copied; a new row whose generated id the observers
+// are still to hear of keeps its own until the reset.
+void DataView::remember_for_rollback(const dw::UpdatePlan& plan, bool take_changes) {
   if (trans_->AutoCommit()) return;
   if (!restore_) restore_ = std::make_unique<Restore>();
+  std::vector<std::uint32_t> fresh;
+  fresh.reserve(plan.statements.size());
+  restore_->rows.reserve(restore_->rows.size() + plan.statements.size());
   for (const auto& s : plan.statements) {
     if (s.kind == dw::PlannedStatement::Kind::Delete) continue;
-    const dw::Row& r = buffer(s.buffer)[s.index];
-    if (!restore_->seen.insert(r.uid).second) continue;
+    dw::Row& r = buffer(s.buffer)[s.index];
+    if (restore_->has_seen(r.uid)) continue;
+    fresh.push_back(r.uid);
     Restore::RowState st;
     st.uid = r.uid;
     st.status = r.status;
-    if (r.change) st.change = std::make_unique<dw::RowChange>(*r.change);
-    if (plan.identity >= 0 && s.kind == dw::PlannedStatement::Kind::Insert)
-      st.before.emplace_back(plan.identity, r.get(plan.identity));
+    const bool gets_id = plan.identity >= 0 && s.kind == dw::PlannedStatement::Kind::Insert;
+    if (r.change) {
+      st.change = take_changes && !gets_id ? std::move(r.change) : std::make_unique<dw::RowChange>(*r.change);
+    }
+    if (gets_id) st.before.emplace_back(plan.identity, r.get(plan.identity));
     restore_->rows.push_back(std::move(st));
   }
-  for (const auto& r : delete_) restore_->seen.insert(r.uid);
+  for (const auto& r : delete_) fresh.push_back(r.uid);
+  restore_->add_seen(fresh);
 }
 
 // New rows take the ids the database generated for them.

@@ -345,7 +345,7 @@ class DataView : private TransactionListener {
     int64_t id;
   };
   bool run_update(const dw::UpdatePlan& plan, std::vector<GeneratedId>& ids);
-  void remember_for_rollback(const dw::UpdatePlan& plan);
+  void remember_for_rollback(const dw::UpdatePlan& plan, bool take_changes);
   void take_generated_ids(int identity, const std::vector<GeneratedId>& ids);
 
   // Rollback bookkeeping.
@@ -370,6 +370,9 @@ class DataView : private TransactionListener {
   bool listening_ = false;
 
   std::vector<dw::Row> primary_, filter_, delete_;
+  // The blocks of the retrieved rows; forgotten with every row (reset_state).
+  dw::RowArena arena_;
+  std::size_t last_retrieved_ = 0;  // rows the last retrieve read
   std::vector<dw::ColumnType> types_;
   std::unordered_map<std::string, int> column_by_name_;  // lower-case name -> index
   long current_row_ = 0;

@@ -1,7 +1,8 @@
 // Pieces of the data-view engine shared by its source files; not for callers.
 #pragma once
 
-#include <set>
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -55,7 +56,18 @@ struct DataView::Restore {
   };
   std::vector<RowState> rows;
   std::vector<dw::Row> deleted;  // rows the Update deleted and then dropped
-  std::set<std::uint32_t> seen;
+  // Identities of the rows remembered (and of the deleted ones), sorted: an
+  // Update of many rows adds them in one merge instead of a node each.
+  std::vector<std::uint32_t> seen;
+
+  bool has_seen(std::uint32_t uid) const { return std::binary_search(seen.begin(), seen.end(), uid); }
+  void add_seen(std::vector<std::uint32_t>& uids) {
+    std::sort(uids.begin(), uids.end());
+    const auto middle = static_cast<std::ptrdiff_t>(seen.size());
+    seen.insert(seen.end(), uids.begin(), uids.end());
+    std::inplace_merge(seen.begin(), seen.begin() + middle, seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  }
 };
 
 }  // namespace rt

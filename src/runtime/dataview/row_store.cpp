@@ -1,6 +1,7 @@
 // Packing and unpacking of row blocks (see row_store.h).
 #include "runtime/dataview/row_store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -8,16 +9,8 @@ namespace rt::dw {
 
 namespace {
 
-enum Tag : std::uint8_t {
-  kNull = 0,
-  kText = 1,
-  kLong = 2,
-  kSmallDecimal = 3,  // scale byte + zig-zag varint mantissa
-  kWideDecimal = 4,   // scale byte + 16 bytes mantissa
-  kBlob = 5,
-};
+static_assert(sizeof(void*) != 8 || sizeof(Row) == 24, "a row's bookkeeping stays at 24 bytes");
 
-inline uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 inline int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
 inline uint64_t read_varint(const std::uint8_t*& p) {
@@ -32,24 +25,48 @@ inline uint64_t read_varint(const std::uint8_t*& p) {
   return v;
 }
 
+inline std::size_t varint_size(uint64_t v) {
+  std::size_t n = 1;
+  while (v >= 0x80) {
+    v >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+// Writes a block's length prefix at `out`; the values go after it.
+std::uint8_t* write_prefix(std::uint8_t* out, uint64_t size) {
+  while (size >= 0x80) {
+    *out++ = static_cast<std::uint8_t>((size & 0x7f) | 0x80);
+    size >>= 7;
+  }
+  *out++ = static_cast<std::uint8_t>(size);
+  return out;
+}
+
+void write_block(std::uint8_t* out, std::string_view block) {
+  out = write_prefix(out, block.size());
+  if (!block.empty()) std::memcpy(out, block.data(), block.size());
+}
+
 inline void skip_value(const std::uint8_t*& p) {
   switch (*p++) {
-    case kNull:
+    case kNullTag:
       break;
-    case kText:
-    case kBlob: {
+    case kTextTag:
+    case kBlobTag: {
       uint64_t n = read_varint(p);
       p += n;
       break;
     }
-    case kLong:
+    case kLongTag:
       read_varint(p);
       break;
-    case kSmallDecimal:
+    case kSmallDecimalTag:
       ++p;
       read_varint(p);
       break;
-    case kWideDecimal:
+    case kWideDecimalTag:
       p += 17;
       break;
   }
@@ -57,24 +74,24 @@ inline void skip_value(const std::uint8_t*& p) {
 
 Value read_value(const std::uint8_t* p) {
   switch (*p++) {
-    case kText: {
+    case kTextTag: {
       uint64_t n = read_varint(p);
       return Value(std::string(reinterpret_cast<const char*>(p), n));
     }
-    case kLong:
+    case kLongTag:
       return Value(static_cast<long long>(unzigzag(read_varint(p))));
-    case kSmallDecimal: {
+    case kSmallDecimalTag: {
       int scale = *p++;
       int64_t m = unzigzag(read_varint(p));
       return Value(Decimal::from_parts(m, scale));
     }
-    case kWideDecimal: {
+    case kWideDecimalTag: {
       int scale = *p++;
       __int128 m;
       std::memcpy(&m, p, sizeof m);
       return Value(Decimal::from_parts(m, scale));
     }
-    case kBlob: {
+    case kBlobTag: {
       uint64_t n = read_varint(p);
       return Value(Blob(p, p + n));
     }
@@ -83,7 +100,20 @@ Value read_value(const std::uint8_t* p) {
   }
 }
 
+// The position of column `c`'s tag in `values`, or values.size() when the
+// block holds fewer columns.
+std::size_t offset_of(std::string_view values, int c) {
+  const auto* base = reinterpret_cast<const std::uint8_t*>(values.data());
+  const std::uint8_t* p = base;
+  const std::uint8_t* end = base + values.size();
+  for (int i = 0; i < c && p < end; ++i) skip_value(p);
+  return p < end ? static_cast<std::size_t>(p - base) : values.size();
+}
+
 std::atomic<std::uint32_t> uid_counter{0};
+
+// The first chunk of an arena, and the least any later one adds.
+constexpr std::size_t kFirstChunk = 4096;
 
 }  // namespace
 
@@ -91,46 +121,37 @@ std::uint32_t next_row_uid() { return ++uid_counter; }
 
 std::uint32_t next_row_uids(std::uint32_t n) { return uid_counter.fetch_add(n) + 1; }
 
-void RowWriter::put_varint(uint64_t v) {
-  while (v >= 0x80) {
-    bytes_.push_back(static_cast<char>((v & 0x7f) | 0x80));
-    v >>= 7;
-  }
-  bytes_.push_back(static_cast<char>(v));
-}
+// ------------------------------------------------------------------ RowWriter
 
-void RowWriter::add_null() { bytes_.push_back(static_cast<char>(kNull)); }
-
-void RowWriter::add_text(std::string_view s) {
-  bytes_.push_back(static_cast<char>(kText));
-  put_varint(s.size());
-  bytes_.append(s);
-}
-
-void RowWriter::add_long(int64_t v) {
-  bytes_.push_back(static_cast<char>(kLong));
-  put_varint(zigzag(v));
+void RowWriter::grow(std::size_t n) {
+  const std::size_t bigger = std::max(capacity_ * 2, size_ + n + 32);
+  auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(bigger);
+  if (size_) std::memcpy(buf.get(), buf_.get(), size_);
+  buf_ = std::move(buf);
+  capacity_ = bigger;
 }
 
 void RowWriter::add_decimal(const Decimal& d) {
-  __int128 m = d.mantissa();
+  const __int128 m = d.mantissa();
+  room(2 + sizeof m);
   if (m >= INT64_MIN && m <= INT64_MAX) {
-    bytes_.push_back(static_cast<char>(kSmallDecimal));
-    bytes_.push_back(static_cast<char>(d.scale()));
+    buf_[size_++] = kSmallDecimalTag;
+    buf_[size_++] = static_cast<std::uint8_t>(d.scale());
     put_varint(zigzag(static_cast<int64_t>(m)));
   } else {
-    bytes_.push_back(static_cast<char>(kWideDecimal));
-    bytes_.push_back(static_cast<char>(d.scale()));
-    char raw[sizeof m];
-    std::memcpy(raw, &m, sizeof m);
-    bytes_.append(raw, sizeof m);
+    buf_[size_++] = kWideDecimalTag;
+    buf_[size_++] = static_cast<std::uint8_t>(d.scale());
+    std::memcpy(buf_.get() + size_, &m, sizeof m);
+    size_ += sizeof m;
   }
 }
 
 void RowWriter::add_blob(const Blob& b) {
-  bytes_.push_back(static_cast<char>(kBlob));
+  room(11 + b.size());
+  buf_[size_++] = kBlobTag;
   put_varint(b.size());
-  bytes_.append(reinterpret_cast<const char*>(b.data()), b.size());
+  if (!b.empty()) std::memcpy(buf_.get() + size_, b.data(), b.size());
+  size_ += b.size();
 }
 
 void RowWriter::add(const Value& v) {
@@ -143,6 +164,48 @@ void RowWriter::add(const Value& v) {
   }
 }
 
+// ------------------------------------------------------------------ RowArena
+
+std::uint8_t* RowArena::allocate(std::size_t n) {
+  filled_ += n;
+  while (current_ < chunks_.size()) {
+    Chunk& chunk = chunks_[current_];
+    if (used_ + n <= chunk.size) {
+      std::uint8_t* p = chunk.bytes.get() + used_;
+      used_ += n;
+      return p;
+    }
+    ++current_;
+    used_ = 0;
+  }
+  // Each new chunk adds a quarter of what the arena holds: few chunks, and
+  // little room left unused at the end of a fill.
+  const std::size_t size = std::max({n, kFirstChunk, capacity_ / 4});
+  chunks_.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(size), size});
+  capacity_ += size;
+  current_ = chunks_.size() - 1;
+  used_ = n;
+  return chunks_.back().bytes.get();
+}
+
+void RowArena::rewind() {
+  if (filled_ > 0) {
+    // Room for the last fill and a little more; chunks much larger than
+    // that give way to one chunk of that size.
+    const std::size_t room = filled_ + filled_ / 256;
+    if (capacity_ > room + room / 16 + kFirstChunk) {
+      chunks_.clear();
+      chunks_.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(room), room});
+      capacity_ = room;
+    }
+  }
+  current_ = 0;
+  used_ = 0;
+  filled_ = 0;
+}
+
+// ------------------------------------------------------------------ Row
+
 Row Row::clone() const {
   Row r;
   r.assign(block());
@@ -154,44 +217,60 @@ Row Row::clone() const {
 }
 
 void Row::assign(std::string_view block) {
-  size_ = static_cast<std::uint32_t>(block.size());
-  data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size_ ? size_ : 1);
-  if (size_) std::memcpy(data_.get(), block.data(), size_);
+  auto* data = new std::uint8_t[varint_size(block.size()) + block.size()];
+  write_block(data, block);
+  release();
+  data_ = data;
+  owned_ = true;
 }
 
-std::size_t Row::offset_of(int c) const {
-  const std::uint8_t* p = data_.get();
-  for (int i = 0; i < c; ++i) skip_value(p);
-  return static_cast<std::size_t>(p - data_.get());
+void Row::assign(std::string_view block, RowArena& arena) {
+  std::uint8_t* data = arena.allocate(varint_size(block.size()) + block.size());
+  write_block(data, block);
+  release();
+  data_ = data;
 }
+
+std::string_view Row::block() const {
+  if (data_ == nullptr) return {};
+  const std::uint8_t* p = data_;
+  const uint64_t n = read_varint(p);
+  return {reinterpret_cast<const char*>(p), n};
+}
+
+std::size_t Row::byte_size() const { return data_ ? varint_size(block().size()) + block().size() : 0; }
 
 Value Row::get(int c) const {
-  if (!data_ || c < 0) return Value();
-  std::size_t off = offset_of(c);
-  if (off >= size_) return Value();
-  return read_value(data_.get() + off);
+  const std::string_view values = block();
+  if (c < 0) return Value();
+  const std::size_t off = offset_of(values, c);
+  if (off >= values.size()) return Value();
+  return read_value(reinterpret_cast<const std::uint8_t*>(values.data()) + off);
 }
 
 std::optional<std::string_view> Row::text(int c) const {
-  if (!data_ || c < 0) return std::nullopt;
-  const std::size_t off = offset_of(c);
-  if (off >= size_ || data_[off] != kText) return std::nullopt;
-  const std::uint8_t* p = data_.get() + off + 1;
+  const std::string_view values = block();
+  if (c < 0) return std::nullopt;
+  const std::size_t off = offset_of(values, c);
+  if (off >= values.size() || static_cast<std::uint8_t>(values[off]) != kTextTag) return std::nullopt;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(values.data()) + off + 1;
   const uint64_t n = read_varint(p);
   return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 
 bool Row::is_null(int c) const {
-  if (!data_ || c < 0) return true;
-  std::size_t off = offset_of(c);
-  return off >= size_ || data_[off] == kNull;
+  const std::string_view values = block();
+  if (c < 0) return true;
+  const std::size_t off = offset_of(values, c);
+  return off >= values.size() || static_cast<std::uint8_t>(values[off]) == kNullTag;
 }
 
 std::vector<Value> Row::values(int column_count) const {
   std::vector<Value> out;
   out.reserve(column_count);
-  const std::uint8_t* p = data_.get();
-  const std::uint8_t* end = p + size_;
+  const std::string_view values = block();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
+  const std::uint8_t* end = p + values.size();
   for (int i = 0; i < column_count; ++i) {
     if (p == nullptr || p >= end) {
       out.emplace_back();
@@ -205,28 +284,43 @@ std::vector<Value> Row::values(int column_count) const {
 
 void Row::set(int c, const Value& v, int column_count) {
   if (c < 0 || c >= column_count) return;
-  // Pad a short block (a row built before its columns were known) with nulls.
-  std::string block(reinterpret_cast<const char*>(data_.get()), data_ ? size_ : 0);
-  {
-    const std::uint8_t* p = reinterpret_cast<const std::uint8_t*>(block.data());
-    const std::uint8_t* end = p + block.size();
-    int have = 0;
-    while (p < end) {
-      skip_value(p);
-      ++have;
-    }
-    for (; have < column_count; ++have) block.push_back(static_cast<char>(kNull));
-  }
-  const std::uint8_t* base = reinterpret_cast<const std::uint8_t*>(block.data());
+  RowWriter encoded;
+  encoded.add(v);
+  const std::string_view value = encoded.bytes();
+  const std::string_view values = block();
+  const auto* base = reinterpret_cast<const std::uint8_t*>(values.data());
   const std::uint8_t* p = base;
-  for (int i = 0; i < c; ++i) skip_value(p);
-  std::size_t from = static_cast<std::size_t>(p - base);
+  const std::uint8_t* end = base + values.size();
+  for (int i = 0; i < c && p < end; ++i) skip_value(p);
+  if (p >= end) {
+    // A short block (a row built before its columns were known): padded
+    // with nulls up to the column, then the value, then nulls.
+    std::string padded(values);
+    int have = 0;
+    for (const std::uint8_t* q = base; q < end; ++have) skip_value(q);
+    for (; have < c; ++have) padded.push_back(static_cast<char>(kNullTag));
+    padded.append(value);
+    for (++have; have < column_count; ++have) padded.push_back(static_cast<char>(kNullTag));
+    assign(padded);
+    return;
+  }
+  const auto from = static_cast<std::size_t>(p - base);
   skip_value(p);
-  std::size_t to = static_cast<std::size_t>(p - base);
-  RowWriter w;
-  w.add(v);
-  block.replace(from, to - from, w.bytes());
-  assign(block);
+  const auto to = static_cast<std::size_t>(p - base);
+  if (owned_ && to - from == value.size()) {
+    // As long as the old value: written over it.
+    std::memcpy(data_ + varint_size(values.size()) + from, value.data(), value.size());
+    return;
+  }
+  const std::size_t size = values.size() - (to - from) + value.size();
+  auto* data = new std::uint8_t[varint_size(size) + size];
+  std::uint8_t* out = write_prefix(data, size);
+  std::memcpy(out, base, from);
+  std::memcpy(out + from, value.data(), value.size());
+  std::memcpy(out + from + value.size(), base + to, values.size() - to);
+  release();
+  data_ = data;
+  owned_ = true;
 }
 
 std::vector<Value> Row::set_many(const std::vector<std::pair<int, Value>>& cells, int column_count) {

@@ -1,7 +1,9 @@
 // The statements of an Update, from the buffers alone (see update_plan.h).
 #include "runtime/dataview/update_plan.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -45,18 +47,29 @@ class Planner {
         if (table_.empty()) return false;
         inserts_.push_back(insert_of(r, buffer, i));
       } else if (r.status == RowStatus::DataModified && r.change) {
-        std::vector<int> changed = written_changes(r);
-        if (changed.empty()) continue;
+        written_changes(r, changed_);
+        if (changed_.empty()) continue;
         if (table_.empty() || keys_.empty()) return false;
         PlannedStatement s{Kind::Update, 0, {}, buffer, i};
-        for (int c : changed) s.params.push_back(r.get(c));
+        s.params.reserve(changed_.size() + keys_.size());
+        for (int c : changed_) s.params.push_back(r.get(c));
         if (!add_original_key(r, s.params)) return false;
-        s.text = update_text(changed);
+        s.text = update_text(changed_);
+        // Only a row that writes a key column can move to another key.
+        if (writes_key(r)) {
+          std::string from = key_text(r, false), to = key_text(r, true);
+          if (from != to) renames_.push_back({updates_.size(), std::move(from), std::move(to)});
+        }
         updates_.push_back(std::move(s));
-        renames_.emplace_back(key_text(r, false), key_text(r, true));
       }
     }
     return true;
+  }
+
+  // Room for the statements of `rows` changed or new rows.
+  void expect(std::size_t rows) {
+    updates_.reserve(rows);
+    renames_.reserve(std::min<std::size_t>(rows, 16));
   }
 
   UpdatePlan finish() {
@@ -65,6 +78,7 @@ class Planner {
     plan_.inserts = static_cast<long>(inserts_.size());
     auto& out = plan_.statements;
     out = std::move(deletes_);
+    out.reserve(out.size() + updates_.size() + inserts_.size());
     for (std::size_t u : update_order()) out.push_back(std::move(updates_[u]));
     for (auto& s : inserts_) out.push_back(std::move(s));
     return std::move(plan_);
@@ -112,16 +126,32 @@ class Planner {
   }
 
   // The changed columns an UPDATE sets.
-  std::vector<int> written_changes(const Row& r) const {
-    std::vector<int> changed;
+  void written_changes(const Row& r, std::vector<int>& changed) const {
+    changed.clear();
     for (int c = 0; c < column_count(); ++c) {
       const Column& col = column(c);
       if (col.is_updatable && !col.is_identity && r.change->modified(c)) changed.push_back(c);
     }
-    return changed;
   }
 
+  bool writes_key(const Row& r) const {
+    for (int c : keys_) {
+      const Column& col = column(c);
+      if (col.is_updatable && !col.is_identity && r.change->modified(c)) return true;
+    }
+    return false;
+  }
+
+  // Rows changed alike follow each other (a column renumbered down the
+  // list): the text of the row before is looked up once.
   std::size_t update_text(const std::vector<int>& changed) {
+    if (last_update_text_ && changed == last_changed_) return *last_update_text_;
+    last_changed_ = changed;
+    last_update_text_ = update_text_of(changed);
+    return *last_update_text_;
+  }
+
+  std::size_t update_text_of(const std::vector<int>& changed) {
     std::string shape = "U";
     for (int c : changed) shape += std::to_string(c) + ",";
     return text_for(shape, [&] {
@@ -182,34 +212,34 @@ class Planner {
   // key no pending rename still holds, pass after pass. Rows that wait on
   // each other keep their order at the end.
   std::vector<std::size_t> update_order() const {
-    std::vector<std::size_t> order, renamed;
+    std::vector<std::size_t> order;
+    order.reserve(updates_.size());
+    std::vector<char> renamed(updates_.size(), 0);
     std::unordered_map<std::string, long> held;  // old keys of renames not yet written
-    for (std::size_t u = 0; u < updates_.size(); ++u) {
-      if (renames_[u].first == renames_[u].second) {
-        order.push_back(u);
-      } else {
-        renamed.push_back(u);
-        ++held[renames_[u].first];
-      }
+    for (const Rename& r : renames_) {
+      renamed[r.update] = 1;
+      ++held[r.from];
     }
-    std::vector<char> done(renamed.size(), 0);
-    std::size_t left = renamed.size();
+    for (std::size_t u = 0; u < updates_.size(); ++u)
+      if (!renamed[u]) order.push_back(u);
+    std::vector<char> done(renames_.size(), 0);
+    std::size_t left = renames_.size();
     while (left > 0) {
       bool progress = false;
-      for (std::size_t k = 0; k < renamed.size(); ++k) {
+      for (std::size_t k = 0; k < renames_.size(); ++k) {
         if (done[k]) continue;
-        std::size_t u = renamed[k];
-        auto it = held.find(renames_[u].second);
+        const Rename& r = renames_[k];
+        auto it = held.find(r.to);
         if (it != held.end() && it->second > 0) continue;
-        --held[renames_[u].first];
-        order.push_back(u);
+        --held[r.from];
+        order.push_back(r.update);
         done[k] = 1;
         --left;
         progress = true;
       }
       if (!progress) {
-        for (std::size_t k = 0; k < renamed.size(); ++k)
-          if (!done[k]) order.push_back(renamed[k]);
+        for (std::size_t k = 0; k < renames_.size(); ++k)
+          if (!done[k]) order.push_back(renames_[k].update);
         break;
       }
     }
@@ -222,7 +252,15 @@ class Planner {
   UpdatePlan plan_;
   std::map<std::string, std::size_t> shapes_;  // shape -> index into plan_.texts
   std::vector<PlannedStatement> deletes_, updates_, inserts_;
-  std::vector<std::pair<std::string, std::string>> renames_;  // old and new key of each update
+  // An update that moves its row to another key, with the old and new key.
+  struct Rename {
+    std::size_t update;  // index into updates_
+    std::string from, to;
+  };
+  std::vector<Rename> renames_;  // in row order
+  std::vector<int> changed_;  // scratch: the columns of the row being planned
+  std::vector<int> last_changed_;
+  std::optional<std::size_t> last_update_text_;
 };
 
 }  // namespace
@@ -230,6 +268,10 @@ class Planner {
 UpdatePlan plan_update(const Definition& def, const std::vector<Row>& primary,
                        const std::vector<Row>& filter, const std::vector<Row>& deleted) {
   Planner planner(def);
+  std::size_t changed = 0;
+  for (const auto* rows : {&primary, &filter})
+    for (const Row& r : *rows) changed += r.status == RowStatus::DataModified || r.status == RowStatus::NewModified;
+  planner.expect(changed);
   if (!planner.plan_deletes(deleted)) return planner.refuse();
   if (!planner.plan_rows(primary, Buffer::Primary)) return planner.refuse();
   if (!planner.plan_rows(filter, Buffer::Filter)) return planner.refuse();

@@ -174,16 +174,24 @@ class SqliteCursor final : public DriverCursor {
     }
   }
   Decimal get_decimal(int col) const override {
+    Decimal d;  // a null reads as 0
+    read_decimal(col, d);
+    return d;
+  }
+  bool read_decimal(int col, Decimal& out) const override {
     switch (sqlite3_column_type(stmt_, col)) {
       case SQLITE_NULL:
-        return Decimal();
+        return false;
       case SQLITE_INTEGER:
-        return Decimal(static_cast<long long>(sqlite3_column_int64(stmt_, col)));
+        out = Decimal(static_cast<long long>(sqlite3_column_int64(stmt_, col)));
+        return true;
       case SQLITE_FLOAT:
         // Only from an expression (an average, a sum): decimal columns hold text.
-        return Decimal::from_double(sqlite3_column_double(stmt_, col), 15).value_or(Decimal());
+        out = Decimal::from_double(sqlite3_column_double(stmt_, col), 15).value_or(Decimal());
+        return true;
       default:
-        return Decimal::parse(text_view(col)).value_or(Decimal());
+        out = Decimal::parse(text_view(col)).value_or(Decimal());
+        return true;
     }
   }
   Blob get_blob(int col) const override {

@@ -70,6 +70,11 @@ class Cursor {
     out = get_long(col);
     return true;
   }
+  virtual bool read_decimal(int col, Decimal& out) const {
+    if (is_null(col)) return false;
+    out = get_decimal(col);
+    return true;
+  }
   virtual Decimal get_decimal(int col) const = 0;
   virtual Blob get_blob(int col) const = 0;
   // The column's own type: from its declaration where the engine knows it,

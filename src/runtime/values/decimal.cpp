@@ -190,6 +190,49 @@ Decimal Decimal::from_parts(__int128 mantissa, int scale) {
 }
 
 std::optional<Decimal> Decimal::parse(std::string_view text) {
+  // A retrieve reads every stored amount through here, so the common text
+  // (at most 18 significant digits, at most 28 places) is read in 64 bits,
+  // where it cannot overflow and needs no rounding; anything longer goes the
+  // general way and comes out the same.
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end && *p == ' ') ++p;
+  while (end > p && end[-1] == ' ') --end;
+  if (p == end) return std::nullopt;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  uint64_t magnitude = 0;
+  int scale = 0, digits = 0, significant = 0;
+  bool point = false;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (digit > 9) return std::nullopt;
+    ++digits;
+    if ((magnitude != 0 || digit != 0) && ++significant > 18) return parse_wide(text);
+    magnitude = magnitude * 10 + digit;
+    if (point) ++scale;
+  }
+  if (digits == 0) return std::nullopt;
+  if (scale > kMaxScale) return parse_wide(text);  // to be rounded
+  const auto m = static_cast<__int128>(magnitude);
+  Decimal d;
+  d.mantissa_ = negative ? -m : m;
+  d.scale_ = scale;
+  return d;
+}
+
+std::optional<Decimal> Decimal::parse_wide(std::string_view text) {
+  // Digits beyond this can never fit, whatever the scale: the reading stops
+  // before the scratch integer could overflow.
+  static const U256 limit = U256::from(kMaxMagnitude).scaled_up(Decimal::kMaxScale + 1);
   size_t i = 0, n = text.size();
   while (i < n && text[i] == ' ') ++i;
   while (n > i && text[n - 1] == ' ') --n;
@@ -200,7 +243,6 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     ++i;
   }
   U256 mag;
-  const U256 limit = U256::from(kMaxMagnitude).scaled_up(Decimal::kMaxScale + 1);
   int scale = 0, digits = 0;
   bool point = false;
   for (; i < n; ++i) {

@@ -27,8 +27,14 @@ class Decimal {
 
   // "12", "-0.50", "+3.", ".25"; no exponent, no group separators.
   // Leading and trailing spaces are allowed. nullopt for anything else or when
-  // the value does not fit.
+  // the value does not fit. A text of up to 18 significant digits and 28
+  // places (every stored amount) is read in 64-bit arithmetic; longer ones
+  // go through parse_wide.
   static std::optional<Decimal> parse(std::string_view text);
+  // The general reading, through 256-bit arithmetic, for any length: a
+  // fraction beyond 28 places is rounded, an integer part beyond 36 digits
+  // fails. The same result as parse() for every text.
+  static std::optional<Decimal> parse_wide(std::string_view text);
   static Decimal from_parts(__int128 mantissa, int scale);
   // A double carried into a decimal through its `significant` leading digits
   // (15 by default, as the runtime converts a double), trailing zeros dropped:
