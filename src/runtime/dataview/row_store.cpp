@@ -326,10 +326,11 @@ void Row::set(int c, const Value& v, int column_count) {
 std::vector<Value> Row::set_many(const std::vector<std::pair<int, Value>>& cells, int column_count) {
   std::vector<Value> replaced;
   replaced.reserve(cells.size());
+  const std::string_view values = block();
   std::string block;
-  block.reserve(size_ + 24 * cells.size());
-  const std::uint8_t* p = data_.get();
-  const std::uint8_t* end = p ? p + size_ : nullptr;
+  block.reserve(values.size() + 24 * cells.size());
+  const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
+  const std::uint8_t* end = p ? p + values.size() : nullptr;
   auto next = cells.begin();
   RowWriter w;
   for (int c = 0; c < column_count; ++c) {
@@ -346,7 +347,7 @@ std::vector<Value> Row::set_many(const std::vector<std::pair<int, Value>>& cells
       block.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
     } else {
       // A short block (a row built before its columns were known) reads null.
-      block.push_back(static_cast<char>(kNull));
+      block.push_back(static_cast<char>(kNullTag));
     }
   }
   assign(block);
@@ -356,8 +357,9 @@ std::vector<Value> Row::set_many(const std::vector<std::pair<int, Value>>& cells
 std::vector<Value> Row::get_many(const std::vector<int>& columns) const {
   std::vector<Value> out;
   out.reserve(columns.size());
-  const std::uint8_t* p = data_.get();
-  const std::uint8_t* end = p ? p + size_ : nullptr;
+  const std::string_view values = block();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
+  const std::uint8_t* end = p ? p + values.size() : nullptr;
   int at = 0;
   for (int c : columns) {
     while (p != nullptr && p < end && at < c) {
