@@ -7,9 +7,13 @@
 // instead), "1" only the picture file's path in product_photo_fixed.path,
 // anything else no photos. Showing follows "softtype" of config.ini rather
 // than gs_softtype. The table holds at most one row per asset, inserted by
-// the first upload. Every statement binds the number, the path and the bytes;
-// every path shown goes into the form quoted; the picture viewer is started
-// with its arguments as a vector.
+// the first upload. An upload is stored before it is shown: its statements
+// run in one transaction and count only once committed (the server's copy
+// only on its answer "OK"), and only then are the cache file written and the
+// picture changed; a failure rolls back, says so and keeps the old photo.
+// Every statement binds the number, the path and the bytes; every path shown
+// goes into the form quoted; the picture viewer is started with its
+// arguments as a vector.
 
 #include "card/photo_files.h"
 #include "card/w_product_fixedadd.h"
@@ -58,10 +62,13 @@ rt::Value stored_path(const std::string& number) {
 
 bool holds_a_path(const rt::Value& path) { return !path.is_null() && !rt::Trim(path.to_text()).empty(); }
 
-// The file's whole content, read in rounds of at most kFileReadMax bytes.
-rt::Blob read_in_rounds(const std::string& path, int64_t length) {
-  rt::Blob bytes;
+// The file's whole content, read in rounds of at most kFileReadMax bytes;
+// false when the file cannot be opened or yields other than `length` bytes
+// (it went or changed after it was measured).
+bool read_in_rounds(const std::string& path, int64_t length, rt::Blob& bytes) {
+  bytes.clear();
   const int file = rt::FileOpen(path, rt::FileMode::Stream, rt::FileAccess::Read);
+  if (file < 0) return false;
   const int64_t rounds = (length + rt::kFileReadMax - 1) / rt::kFileReadMax;
   int64_t position = 0;
   for (int64_t round = 0; round < rounds; ++round) {
@@ -73,7 +80,28 @@ rt::Blob read_in_rounds(const std::string& path, int64_t length) {
     rt::FileSeek(file, position, rt::SeekFrom::Beginning);
   }
   rt::FileClose(file);
-  return bytes;
+  return position == length;
+}
+
+// Stores the photo's bytes under the number in one transaction: the row
+// first when the asset has none, then the bytes; true only once committed.
+// A row that went meanwhile counts as not stored.
+bool store_bytes(const std::string& number, const rt::Blob& bytes, long stored_rows) {
+  if (stored_rows == 0 && sqlca.Execute("insert into product_photo_fixed (p_id) values (?)", {number}) != 0)
+    return false;
+  if (sqlca.UpdateBlob("update product_photo_fixed set photo = ? where p_id = ?", bytes, {number}) != 0 ||
+      sqlca.SQLNRows < 1)
+    return false;
+  return sqlca.Commit() == 0;
+}
+
+// Stores the picture file's path the same way.
+bool store_path(const std::string& number, const std::string& path, long stored_rows) {
+  const int code = stored_rows == 0
+                       ? sqlca.Execute("insert into product_photo_fixed (p_id, path) values (?, ?)", {number, path})
+                       : sqlca.Execute("update product_photo_fixed set path = ? where p_id = ?", {path, number});
+  if (code != 0 || sqlca.SQLNRows < 1) return false;
+  return sqlca.Commit() == 0;
 }
 
 // The optional dialog library's two entry points, called while it exists.
@@ -193,33 +221,32 @@ void w_product_fixedadd::upload_to_database(const std::string& number, long stor
     host::f_showwarn(kNotJpeg);
     return;
   }
-  const rt::Blob bytes = read_in_rounds(path, length);
-  if (!rt::DirectoryExists(photo_cache_folder())) rt::CreateDirectory(photo_cache_folder());
-  const std::string cache = photo_cache_file(number);
-  host::f_filewrite(bytes, cache);
-  show_picture(cache);
-  rt::Beep(1);
+  rt::Blob bytes;
+  if (!read_in_rounds(path, length, bytes)) {
+    host::f_showerror(kSourceMissing);
+    return;
+  }
 
+  // Stored first, shown after: the cache and the card's picture follow only
+  // what the server or the table holds, and a failure keeps the old photo.
   if (host::gs_softtype == "1") {
     const std::string answer = host::gl_load.uf_uppic(host::gs_softusername, number + ".jpg", bytes,
                                                       host::gs_photoserverurl, host::gl_photoserverport);
     if (answer != "OK") {
       host::f_showwarn("错误：" + answer);
       show_picture(upload_failed_picture());
+      return;
     }
+  } else if (!store_bytes(number, bytes, stored_rows)) {
+    sqlca.Rollback();
+    host::f_showerror(kOperationError);
     return;
   }
-  // Each statement commits itself; a row without bytes counts as no photo.
-  sqlca.SetAutoCommit(true);
-  const bool stored =
-      (stored_rows > 0 || sqlca.Execute("insert into product_photo_fixed (p_id) values (?)", {number}) == 0) &&
-      sqlca.UpdateBlob("update product_photo_fixed set photo = ? where p_id = ?", bytes, {number}) == 0;
-  sqlca.SetAutoCommit(false);
-  if (!stored) {
-    // The card shows what is stored, not the photo that was refused.
-    host::f_showwarn(kOperationError);
-    wf_showpic(number);
-  }
+  if (!rt::DirectoryExists(photo_cache_folder())) rt::CreateDirectory(photo_cache_folder());
+  const std::string cache = photo_cache_file(number);
+  host::f_filewrite(bytes, cache);
+  show_picture(cache);
+  rt::Beep(1);
 }
 
 void w_product_fixedadd::upload_path(const std::string& number, long stored_rows) {
@@ -248,11 +275,9 @@ void w_product_fixedadd::upload_path(const std::string& number, long stored_rows
       host::f_showwarn(kOperationError);
       return;
   }
-  if (stored_rows == 0) sqlca.Execute("insert into product_photo_fixed (p_id, path) values (?, ?)", {number, path});
-  else sqlca.Execute("update product_photo_fixed set path = ? where p_id = ?", {path, number});
-  if (sqlca.SQLCode != 0 || sqlca.Commit() != 0) {
+  if (!store_path(number, path, stored_rows)) {
     sqlca.Rollback();
-    host::f_showwarn(kOperationError);
+    host::f_showerror(kOperationError);
     return;
   }
   show_picture(path);

@@ -265,7 +265,9 @@ void w_product_fixedadd::cb_4_clicked() {
 void w_product_fixedadd::cb_2_clicked() {
   rt::OpenWithParm<categories::w_product_sortlist_fixed>("modi");
   const std::string answer = rt::message().StringParm;
-  if (answer == kPickerCancel) return;
+  // No answer (the picker closed by its window's button) is no choice either:
+  // the asset keeps its category.
+  if (answer == kPickerCancel || answer.empty()) return;
   dw_1->SetItem(1, "p_sort", answer);
 }
 

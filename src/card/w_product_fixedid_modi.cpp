@@ -43,7 +43,7 @@ rt::StaticText* label(rt::StaticText* st, long x, long y, long w, const char* te
 
 const std::vector<RenumberStep>& renumber_plan() {
   static const std::vector<RenumberStep> plan = {
-      {"update Product_fixed set p_id = ? where p_id = ?", kAssetFailed},
+      {"update Product_fixed set p_id = ? where p_id = ?", kAssetFailed, true},
       {"update product_photo_fixed set p_id = ? where p_id = ?", "更新资产图片失败"},
       {"update Product_fixed_append set num = ? where num = ?", "更新资产附件表失败"},
       {"update Product_fixed_borrow set num = ? where num = ?", "更新借还表失败"},
@@ -116,8 +116,10 @@ void w_product_fixedid_modi::cb_1_clicked() {
   }
   if (host::f_showask(kAskRenumber, 2) == 2) return;
 
-  for (const RenumberStep& step : renumber_plan())
-    if (sqlca.Execute(step.sql, {ls_id, ls_oldid}) != 0) return failed(step.failure);
+  for (const RenumberStep& step : renumber_plan()) {
+    const bool done = sqlca.Execute(step.sql, {ls_id, ls_oldid}) == 0;
+    if (!done || (step.exactly_one_row && sqlca.SQLNRows != 1)) return failed(step.failure);
+  }
   if (!host::f_writelog(host::gs_cuserid + "将资产编号" + ls_oldid + "修改为" + ls_id)) return failed(kLogFailed);
   // A commit that fails has undone the change: told as the asset's failure.
   if (sqlca.Commit() != 0) return failed(kAssetFailed);

@@ -25,6 +25,10 @@ namespace card {
 struct RenumberStep {
   std::string sql;  // binds the new number, then the old one
   const char* failure;
+  // The asset's own row must be there, once: without it (deleted or renumbered
+  // by someone else meanwhile) its records would be carried to a number that
+  // names no asset.
+  bool exactly_one_row = false;
 };
 
 // The statements of a renumbering, in the order they run: the asset first,

@@ -29,40 +29,42 @@ const rt::DwDefinition& d_product_fixed() {
     // The residual rate stands before the acquisition cost on screen, unlike
     // the result order; `sort` has no cell.
     d.columns = {
-        char_column("p_id", 50).key().at(164, 8, 439, 68).limit(50),
-        char_column("p_name", 255).at(612, 8, 823, 68).limit(255),
-        char_column("p_sn", 100).at(1444, 8, 400, 68).limit(100),
-        char_column("p_int", 50).at(1853, 8, 261, 68).limit(50),
-        char_column("p_sort", 50).at(2123, 8, 434, 68).limit(50),
-        char_column("p_brand", 50).at(2566, 8, 320, 68).limit(50),
-        char_column("p_supplier", 50).at(2895, 8, 400, 68).limit(50),
-        char_column("p_savedepartment", 50).at(3304, 8, 343, 68).limit(50),
-        char_column("p_saveperson", 50).at(3656, 8, 325, 68).limit(50),
-        char_column("p_address", 255).at(3990, 8, 535, 68).limit(255),
-        char_column("p_addtype", 50).at(4534, 8, 297, 68).limit(50),
-        char_column("p_oldtype", 50).at(4840, 8, 389, 68).limit(50),
-        char_column("p_states", 50).at(5238, 8, 357, 68).limit(50),
-        char_column("p_useperson", 50).at(5604, 8, 343, 68).limit(50),
-        decimal_column("p_total", 6).at(6280, 8, 384, 68).align(Align::Right),
-        decimal_column("p_oldrate", 6).at(5956, 8, 315, 68).align(Align::Right),
-        long_column("p_qty").at(6673, 8, 233, 68).align(Align::Right),
-        long_column("p_maxyear").at(6915, 8, 261, 68).align(Align::Right),
-        decimal_column("p_price", 6).at(7185, 8, 352, 68).align(Align::Right),
-        decimal_column("p_oldtotal", 6).at(7546, 8, 352, 68).align(Align::Right),
-        char_column("p_makedate", 10).at(7907, 8, 320, 68).limit(10),
-        char_column("p_usedate", 10).at(8236, 8, 320, 68).limit(10),
-        char_column("p_indate", 10).at(8565, 8, 320, 68).limit(10),
-        char_column("p_content1", 255).at(8894, 8, 398, 68).limit(255),
-        char_column("p_content2", 255).at(9301, 8, 398, 68).limit(255),
-        char_column("p_content3", 255).at(9708, 8, 398, 68).limit(255),
-        char_column("p_content4", 255).at(10115, 8, 398, 68).limit(255),
+        char_column("p_id", 50).key().at(268, 8, 439, 68).limit(50),
+        char_column("p_name", 255).at(716, 8, 823, 68).limit(255),
+        char_column("p_sn", 100).at(1548, 8, 400, 68).limit(100),
+        char_column("p_int", 50).at(1957, 8, 261, 68).limit(50),
+        char_column("p_sort", 50).at(2227, 8, 434, 68).limit(50),
+        char_column("p_brand", 50).at(2670, 8, 320, 68).limit(50),
+        char_column("p_supplier", 50).at(2999, 8, 400, 68).limit(50),
+        char_column("p_savedepartment", 50).at(3408, 8, 343, 68).limit(50),
+        char_column("p_saveperson", 50).at(3760, 8, 325, 68).limit(50),
+        char_column("p_address", 255).at(4094, 8, 535, 68).limit(255),
+        char_column("p_addtype", 50).at(4638, 8, 297, 68).limit(50),
+        char_column("p_oldtype", 50).at(4944, 8, 389, 68).limit(50),
+        char_column("p_states", 50).at(5342, 8, 357, 68).limit(50),
+        char_column("p_useperson", 50).at(5708, 8, 343, 68).limit(50),
+        decimal_column("p_total", 6).at(6384, 8, 384, 68).align(Align::Right),
+        decimal_column("p_oldrate", 6).at(6060, 8, 315, 68).align(Align::Right),
+        long_column("p_qty").at(6777, 8, 233, 68).align(Align::Right),
+        long_column("p_maxyear").at(7019, 8, 261, 68).align(Align::Right),
+        decimal_column("p_price", 6).at(7289, 8, 352, 68).align(Align::Right),
+        decimal_column("p_oldtotal", 6).at(7650, 8, 352, 68).align(Align::Right),
+        char_column("p_makedate", 10).at(8011, 8, 320, 68).limit(10),
+        char_column("p_usedate", 10).at(8340, 8, 320, 68).limit(10),
+        char_column("p_indate", 10).at(8669, 8, 320, 68).limit(10),
+        char_column("p_content1", 255).at(8998, 8, 398, 68).limit(255),
+        char_column("p_content2", 255).at(9405, 8, 398, 68).limit(255),
+        char_column("p_content3", 255).at(9812, 8, 398, 68).limit(255),
+        char_column("p_content4", 255).at(10219, 8, 398, 68).limit(255),
         long_column("sort").updatable(),
-        char_column("p_stop", 2).at(10522, 8, 165, 68).checkbox("是", "否")
+        char_column("p_stop", 2).at(10626, 8, 165, 68).checkbox("是", "否")
             .align(Align::Center),
     };
     parts::zebra_rows(d);
 
-    d.objects = {parts::row_number(68)};
+    // Wide enough for the six digits of a register of 100,000 assets; the
+    // columns stand to its right.
+    d.objects = {parts::row_number(68, 250)};
     parts::column_headers(d, 8, {
         {"p_id", "资产编号"},
         {"p_name", "资产名称"},

@@ -46,31 +46,32 @@ const rt::DwDefinition& d_product_fixed_print_append() {
 
     // One block per accessory, in the detail band, under the asset's form. The
     // accessory's columns are named after their table, as the join reads them.
+    // Its labels are as wide as the form's, so "附件名称：" prints whole.
     auto accessory = [](Column c) {
       c.db_name = "product_fixed_append." + c.name;
       c.name = "product_fixed_append_" + c.name;
       return c;
     };
     d.columns.insert(d.columns.end(), {
-        accessory(char_column("p_name", 255)).at(283, 16, 520, 76),
-        accessory(char_column("p_size", 50)).at(1883, 16, 520, 76),
-        accessory(char_column("p_place", 50)).at(2683, 16, 600, 76),
-        accessory(char_column("p_int", 50)).at(1083, 16, 520, 76),
-        accessory(decimal_column("p_qty", 6)).at(283, 112, 520, 76),
-        accessory(decimal_column("p_price", 6)).at(1083, 112, 520, 76),
-        accessory(decimal_column("p_total", 6)).at(1883, 112, 520, 76),
-        accessory(char_column("p_content", 255)).at(2683, 112, 600, 76),
+        accessory(char_column("p_name", 255)).at(343, 16, 470, 76),
+        accessory(char_column("p_size", 50)).at(1943, 16, 470, 76),
+        accessory(char_column("p_place", 50)).at(2743, 16, 550, 76),
+        accessory(char_column("p_int", 50)).at(1143, 16, 470, 76),
+        accessory(decimal_column("p_qty", 6)).at(343, 112, 470, 76),
+        accessory(decimal_column("p_price", 6)).at(1143, 112, 470, 76),
+        accessory(decimal_column("p_total", 6)).at(1943, 112, 470, 76),
+        accessory(char_column("p_content", 255)).at(2743, 112, 550, 76),
     });
 
     d.objects.insert(d.objects.end(), {
-        text("t_1", "附件名称：").at(18, 24, 260, 60).align(Align::Right),
-        text("t_2", "单位：").at(818, 24, 260, 60).align(Align::Right),
-        text("t_3", "规格：").at(1618, 24, 260, 60).align(Align::Right),
-        text("t_4", "产地：").at(2418, 24, 260, 60).align(Align::Right),
-        text("t_6", "数量：").at(18, 120, 260, 60).align(Align::Right),
-        text("t_7", "单价：").at(818, 120, 260, 60).align(Align::Right),
-        text("t_8", "金额：").at(1618, 120, 260, 60).align(Align::Right),
-        text("t_9", "备注：").at(2418, 120, 260, 60).align(Align::Right),
+        text("t_1", "附件名称：").at(18, 24, 320, 60).align(Align::Right),
+        text("t_2", "单位：").at(818, 24, 320, 60).align(Align::Right),
+        text("t_3", "规格：").at(1618, 24, 320, 60).align(Align::Right),
+        text("t_4", "产地：").at(2418, 24, 320, 60).align(Align::Right),
+        text("t_6", "数量：").at(18, 120, 320, 60).align(Align::Right),
+        text("t_7", "单价：").at(818, 120, 320, 60).align(Align::Right),
+        text("t_8", "金额：").at(1618, 120, 320, 60).align(Align::Right),
+        text("t_9", "备注：").at(2418, 120, 320, 60).align(Align::Right),
         line("l_2", 0, 208, 3300, 208),
     });
     return d;

@@ -41,6 +41,9 @@ const rt::DwDefinition& d_product_fixed_report_old() {
     d.update_table = "Product_fixed";
     d.bands = {.header = 92, .detail = 100, .summary = 96, .footer = 0};
     d.print.margins = {.left = 110, .right = 110, .top = 96, .bottom = 96};
+    // Across the paper: the list is printed whole at the paper's width, and
+    // larger this way.
+    d.print.orientation = 1;
 
     const auto R = Align::Right;
     d.columns = {

@@ -158,8 +158,8 @@ void asset_sheet(Definition& d) {
   d.objects.push_back(line("line_1", 0, 1204, 3300, 1204).band(Band::Header));
 }
 
-Object row_number(int height) {
-  return compute("compute_1", "getrow()").at(9, 8, 146, height).text_color(kBlue)
+Object row_number(int height, int width) {
+  return compute("compute_1", "getrow()").at(9, 8, width, height).text_color(kBlue)
       .align(Align::Center);
 }
 

@@ -45,8 +45,8 @@ std::vector<rt::dw::CodeEntry> usage_states();          // p_states
 void asset_sheet(rt::dw::Definition& d);
 
 // The row number that leads the register's list and the sub-record lists:
-// `compute_1`, getrow() in blue, centred, 146 wide at x 9, y 8.
-rt::dw::Object row_number(int height);
+// `compute_1`, getrow() in blue, centred, at x 9, y 8, 146 wide unless told.
+rt::dw::Object row_number(int height, int width = 146);
 
 struct Header {
   std::string_view column;

@@ -4,8 +4,12 @@
 // w_product_fixed_report_old.h).
 #include "depreciation/w_product_fixed_report_old.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "depreciation/depreciation_figures.h"
 #include "depreciation/m_product_fixed_old.h"
@@ -41,24 +45,57 @@ constexpr const char* kBarcodePicture = "ruvazuzed.dll:171";
 
 constexpr const char* kSearchCondition = " and (p_id like ? or p_name like ? or p_sn like ?)";
 
-// The columns the calculation reads and writes, found once per run.
-struct FigureColumns {
+// The columns the calculation reads and writes, found once per run. A row is
+// read in one pass and written in one, so each set is kept in column order.
+class FigureColumns {
+ public:
   explicit FigureColumns(const rt::DataView& dw)
-      : oldtype(number(dw, "p_oldtype")),
-        usedate(number(dw, "p_usedate")),
-        maxyear(number(dw, "p_maxyear")),
-        total(number(dw, "p_total")),
-        oldtotal(number(dw, "p_oldtotal")),
-        monthrate(number(dw, "p_monthrate")),
-        usemounth(number(dw, "p_usemounth")),
-        useyear(number(dw, "p_useyear")),
-        mounthold(number(dw, "p_mounthold")),
-        mounthworth(number(dw, "p_mounthworth")),
-        allold(number(dw, "p_allold")) {}
-  static int number(const rt::DataView& dw, const char* name) { return dw.column_index(name) + 1; }
+      : reads_(in_order(dw, {"p_oldtype", "p_usedate", "p_maxyear", "p_total", "p_oldtotal", "p_monthrate"})),
+        writes_(in_order(dw, {"p_usemounth", "p_useyear", "p_mounthold", "p_mounthworth", "p_allold"})) {}
 
-  int oldtype, usedate, maxyear, total, oldtotal, monthrate;
-  int usemounth, useyear, mounthold, mounthworth, allold;
+  // The method text of a row and what the calculation reads of it.
+  std::pair<rt::Value, AssetTerms> read(const rt::DataView& dw, long row) const {
+    std::vector<rt::Value> cells = dw.GetItems(row, reads_.columns);
+    auto take = [&](int role) { return std::move(cells[reads_.slot[role]]); };
+    rt::Value oldtype = take(0);
+    return {std::move(oldtype), AssetTerms{take(1), take(2), take(3), take(4), take(5)}};
+  }
+
+  // The five figures as cells of the row, in column order.
+  std::vector<std::pair<int, rt::Value>> cells(Figures f) const {
+    rt::Value by_role[] = {std::move(f.usemounth), std::move(f.useyear), std::move(f.mounthold),
+                           std::move(f.mounthworth), std::move(f.allold)};
+    std::vector<std::pair<int, rt::Value>> out;
+    out.reserve(writes_.columns.size());
+    for (std::size_t i = 0; i < writes_.columns.size(); ++i)
+      out.emplace_back(writes_.columns[i], std::move(by_role[writes_.role[i]]));
+    return out;
+  }
+
+ private:
+  // Columns by role (in the order named), sorted: `columns` in column order,
+  // `slot[role]` where a role's column stands in it, `role[i]` the reverse.
+  struct Ordered {
+    std::vector<int> columns;
+    std::vector<std::size_t> slot;
+    std::vector<std::size_t> role;
+  };
+  static Ordered in_order(const rt::DataView& dw, std::initializer_list<const char*> names) {
+    std::vector<std::pair<int, std::size_t>> by_column;
+    for (const char* name : names) by_column.emplace_back(dw.column_index(name), by_column.size());
+    std::sort(by_column.begin(), by_column.end());
+    Ordered o;
+    o.slot.resize(by_column.size());
+    for (std::size_t i = 0; i < by_column.size(); ++i) {
+      o.columns.push_back(by_column[i].first);
+      o.role.push_back(by_column[i].second);
+      o.slot[by_column[i].second] = i;
+    }
+    return o;
+  }
+
+  Ordered reads_;
+  Ordered writes_;
 };
 
 }  // namespace
@@ -169,21 +206,14 @@ void w_product_fixed_report_old::cb_4_clicked() {
   if (!today) return;
   const int places = static_cast<int>(host::gst_num.d_total);
 
-  const FigureColumns col(*dw_1);
+  const FigureColumns columns(*dw_1);
   for (long row = 1; row <= rows; ++row) {
-    const std::optional<Method> method = method_of(dw_1->GetItemString(row, col.oldtype));
+    const auto [oldtype, asset] = columns.read(*dw_1, row);
+    const std::optional<Method> method = method_of(oldtype);
     if (!method) continue;  // any other method: the row stays as read
-    const AssetTerms asset{dw_1->GetItemString(row, col.usedate), dw_1->GetItemNumber(row, col.maxyear),
-                           dw_1->GetItemDecimal(row, col.total), dw_1->GetItemDecimal(row, col.oldtotal),
-                           dw_1->GetItemDecimal(row, col.monthrate)};
-    const Figures figures = compute_figures(*method, asset, *today, places);
-    // A write the list refuses ends the run at this row.
-    if (dw_1->SetItem(row, col.usemounth, figures.usemounth) != 1 ||
-        dw_1->SetItem(row, col.useyear, figures.useyear) != 1 ||
-        dw_1->SetItem(row, col.mounthold, figures.mounthold) != 1 ||
-        dw_1->SetItem(row, col.mounthworth, figures.mounthworth) != 1 ||
-        dw_1->SetItem(row, col.allold, figures.allold) != 1)
-      return;
+    // The five figures of the row in one write; a write the list refuses
+    // ends the run at this row.
+    if (dw_1->SetItems(row, columns.cells(compute_figures(*method, asset, *today, places))) != 1) return;
   }
 }
 

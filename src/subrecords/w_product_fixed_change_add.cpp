@@ -1,6 +1,9 @@
 // The change window (see w_product_fixed_change_add.h).
 #include "subrecords/w_product_fixed_change_add.h"
 
+#include <string>
+#include <utility>
+
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "runtime/core/window.h"
@@ -39,9 +42,7 @@ w_product_fixed_change_add::w_product_fixed_change_add() : w_record_window(kShap
 // Opening ---------------------------------------------------------------------------------
 
 void w_product_fixed_change_add::fill_new_record() {
-  dw_1->SetItem(1, "p_qtyend", rt::Value(0L));
   dw_1->SetItem(1, "mdate", host::f_getdate());
-  dw_1->SetItem(1, "p_totalend", rt::Value(0L));
 
   // The asset as it stands; an asset that is not there gives empty texts and 0.
   rt::Value states(""), department(""), person(""), address("");
@@ -52,12 +53,14 @@ void w_product_fixed_change_add::fill_new_record() {
       {is_str_product.p_id}, {&states, &department, &person, &address, &qty, &total});
 
   dw_1->SetItem(1, "num", is_str_product.p_id);
-  dw_1->SetItem(1, "p_states", states);
-  dw_1->SetItem(1, "p_savedepartment", department);
-  dw_1->SetItem(1, "p_saveperson", person);
-  dw_1->SetItem(1, "p_address", address);
-  dw_1->SetItem(1, "p_qty", qty);
-  dw_1->SetItem(1, "p_total", total);
+  // Before and after alike: what the user leaves untouched did not change.
+  const std::pair<const char*, const rt::Value*> attributes[] = {
+      {"p_states", &states}, {"p_savedepartment", &department}, {"p_saveperson", &person},
+      {"p_address", &address}, {"p_qty", &qty}, {"p_total", &total}};
+  for (const auto& [before, value] : attributes) {
+    dw_1->SetItem(1, before, *value);
+    dw_1->SetItem(1, std::string(before) + "end", *value);
+  }
   dw_1->SetItem(1, "keyman", host::gs_cuserid.value());
 }
 

@@ -6,10 +6,12 @@
 //
 // Invariants:
 // - A new record takes its before-values from the asset as it is stored when
-//   the window opens (empty texts and 0 when there is no such asset), starts
-//   with after-quantity and after-cost 0 and empty after-texts, and is dated
-//   today with the current user as its operator. An edited record keeps all
-//   it stored.
+//   the window opens (empty texts and 0 when there is no such asset), and
+//   its after-values start as the same six values: the user changes only
+//   what changed, and a record saved without touching them leaves the asset
+//   as it was (rather than emptying its texts and zeroing its quantity and
+//   cost). It is dated today with the current user as its operator. An
+//   edited record keeps all it stored.
 // - The record and the asset's six columns are committed together or not at
 //   all: the save writes the record, then the asset's row by its number,
 //   which must be exactly one row, then commits; a failure of any step rolls

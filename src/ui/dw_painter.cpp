@@ -147,11 +147,18 @@ double LayoutPainter::band_height(Band band, long row) const {
 
 double LayoutPainter::layout_width() const {
   const auto& def = view_.layout();
+  // What is never shown (a hidden column that only carries a value) takes
+  // no room: it would only add an empty stretch to scroll to or print.
+  auto shown = [&](const std::string& name, bool visible) {
+    const auto* exprs = expressions_of(name);
+    return visible || (exprs != nullptr && find_expr(*exprs, "visible") != nullptr);
+  };
   int right = 0;
   for (const auto& c : def.columns)
-    if (c.placed()) right = std::max(right, c.geometry.x + c.geometry.width);
+    if (c.placed() && shown(c.name, c.visible)) right = std::max(right, c.geometry.x + c.geometry.width);
   for (const auto& o : def.objects)
-    right = std::max(right, std::max(o.geometry.x + o.geometry.width, o.kind == ObjectKind::Line ? o.x2 : 0));
+    if (shown(o.name, o.visible))
+      right = std::max(right, std::max(o.geometry.x + o.geometry.width, o.kind == ObjectKind::Line ? o.x2 : 0));
   if (def.style == rt::dw::Style::Label && def.label.width > 0)
     right = std::max(right, def.label.width * std::max(1, def.label.across) +
                                 def.label.gap_x * std::max(0, def.label.across - 1));
@@ -364,8 +371,15 @@ bool LayoutPainter::fixed_height(Band band) const {
 PageLayout::PageLayout(rt::DataView& view, QSizeF printable) : printable_(printable), rows_(view.RowCount()) {
   const LayoutPainter lp(view);
   const auto& def = view.layout();
+  // A layout wider than the paper is shrunk to its width: the pages hold
+  // more of it, drawn smaller.
+  const double width = lp.layout_width();
+  if (width > printable.width() && printable.width() > 0) {
+    fit_ = printable.width() / width;
+    printable_ = printable / fit_;
+  }
   const double footer_h = lp.band_height(Band::Footer, rows_);
-  const double bottom = std::max(1.0, printable.height() - footer_h);
+  const double bottom = std::max(1.0, printable_.height() - footer_h);
 
   if (def.style == rt::dw::Style::Label && def.label.height > 0) {
     const int across = std::max(1, def.label.across);
@@ -452,7 +466,13 @@ QPageLayout page_layout_of(const rt::DataView& view) {
                      QPageLayout::Point);
 }
 
-void LayoutPainter::paint_page(QPainter& p, const PageLayout& pages, int index, QPointF origin) const {
+void LayoutPainter::paint_page(QPainter& p, const PageLayout& pages, int index, QPointF page_origin) const {
+  // Drawn at the page's fit: a layout wider than the paper comes out smaller
+  // and whole.
+  p.save();
+  p.translate(page_origin);
+  p.scale(pages.fit(), pages.fit());
+  const QPointF origin(0, 0);
   const auto& def = view_.layout();
   const PageLayout::Page page = pages.page(index);
   const long rows = view_.RowCount();
@@ -478,6 +498,7 @@ void LayoutPainter::paint_page(QPainter& p, const PageLayout& pages, int index, 
   }
   if (footer_h > 0)
     paint_band(p, Band::Footer, std::max(1L, page.last), origin + QPointF(0, pages.printable().height() - footer_h));
+  p.restore();
 }
 
 // Printing --------------------------------------------------------------------------

@@ -54,10 +54,16 @@ class PageLayout {
 
   int count() const { return pages_; }
   Page page(int index) const;
+  // The printable area in the layout's own pixels (larger than the paper's
+  // when the layout is shrunk to fit it).
   QSizeF printable() const { return printable_; }
+  // The factor a page is drawn at: below 1 when the layout is wider than the
+  // paper, so that no column is cut off at the paper's right edge.
+  double fit() const { return fit_; }
 
  private:
   QSizeF printable_;
+  double fit_ = 1.0;
   long rows_ = 0;
   int pages_ = 1;
   long per_page_ = 0;          // rows per page when all rows are equally high

@@ -42,10 +42,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 
 #include "runtime/dataview/datawindow.h"
+#include "runtime/dataview/format.h"
 #include "runtime/values/gbk.h"
 #include "ui/adapter.h"
 #include "ui/dw_model.h"
@@ -101,11 +103,21 @@ long choice_count(const rt::DataView& view, int column) {
 // The data view of an adapter's id while it exists.
 rt::DataWindow* view_of(std::uint64_t id) { return dynamic_cast<rt::DataWindow*>(rt::Object::lookup(id)); }
 
-// A text within the column's limit, counted in GBK bytes as the runtime does.
+// A text within the column's limit, counted in GBK bytes as the runtime does,
+// and a number with no more decimals than its edit mask shows: what is typed
+// is what the field then shows and what is stored, never a value that shows
+// rounded (12.3456 under "0.00" would show as 12.35 and count as 12.3456).
 bool within_limit(const rt::dw::Column& c, const std::string& text) {
   long limit = c.edit.limit;
   if (c.type == rt::dw::ColumnType::Char && c.size > 0) limit = limit > 0 ? std::min<long>(limit, c.size) : c.size;
-  return limit <= 0 || rt::gbk_length(text) <= limit;
+  if (limit > 0 && rt::gbk_length(text) > limit) return false;
+  if (c.type != rt::dw::ColumnType::Decimal && c.type != rt::dw::ColumnType::Long) return true;
+  const std::optional<int> places = rt::dw::mask_decimal_places(c.edit.mask);
+  const std::size_t point = text.find('.');
+  if (!places || point == std::string::npos) return true;
+  long decimals = 0;
+  for (std::size_t i = point + 1; i < text.size(); ++i) decimals += text[i] >= '0' && text[i] <= '9' ? 1 : 0;
+  return decimals <= *places;
 }
 
 // A drop-down that reads its list afresh each time it opens: the child view
@@ -449,8 +461,16 @@ class FormCanvas : public QWidget {
     const long rows = std::min(v->RowCount(), kMaxFormRows);
     double y = lp.band_height(Band::Header, 1);
     row_tops_.assign(1, y);
+    // Editors are made in the columns' tab order, which is the order the Tab
+    // key takes through them; columns without a tab stop come last.
+    std::vector<std::size_t> in_tab_order(def.columns.size());
+    for (std::size_t i = 0; i < in_tab_order.size(); ++i) in_tab_order[i] = i;
+    std::stable_sort(in_tab_order.begin(), in_tab_order.end(), [&def](std::size_t a, std::size_t b) {
+      const auto stop = [](const rt::dw::Column& c) { return c.tab_order > 0 ? c.tab_order : INT_MAX; };
+      return stop(def.columns[a]) < stop(def.columns[b]);
+    });
     for (long r = 1; r <= rows; ++r) {
-      for (std::size_t i = 0; i < def.columns.size(); ++i) {
+      for (const std::size_t i : in_tab_order) {
         const auto& c = def.columns[i];
         if (c.geometry.band != Band::Detail || !c.placed() || !lp.object_visible(c.name, c.visible, r)) continue;
         if (!has_editor(c)) continue;
@@ -487,10 +507,17 @@ class FormCanvas : public QWidget {
       if (e.row == row && e.column == column && e.widget) return e.widget;
     return nullptr;
   }
+  // The first field, in tab order, that the user can act on.
   QWidget* first_editor() const {
     for (const auto& e : editors_)
-      if (e.widget) return e.widget;
+      if (e.widget && e.widget->focusPolicy() != Qt::NoFocus && e.widget->isEnabled()) return e.widget;
     return nullptr;
+  }
+
+  // The control's current cell was placed (SetColumn, SetRow): while the
+  // user's edit is being handed over that was the event's script.
+  void cell_placed() {
+    if (committing_) placed_by_script_ = true;
   }
 
  protected:
@@ -653,8 +680,9 @@ class FormCanvas : public QWidget {
       }
       default: {
         if (c.edit.multiline) {
+          // Framed like a box of one line, so that an empty one can be seen.
           auto* edit = new QPlainTextEdit(this);
-          edit->setFrameShape(QFrame::NoFrame);
+          edit->setFrameShape(QFrame::StyledPanel);
           QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit, row, column] {
             if (syncing_) return;
             typed(row, column, to_std(edit->toPlainText()), edit);
@@ -702,11 +730,15 @@ class FormCanvas : public QWidget {
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
       edit->setReadOnly(!editable);
       edit->setFrame(editable);
+      // A field the user cannot change cannot become the current one either:
+      // Tab passes it by (a protected column, say).
+      edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
       const bool editing = e.dirty && edit->hasFocus();
       if (!editing) edit->setText(qs(v.display_text(e.row, rt::ColumnRef(e.column + 1))));
       e.typed = edit->text();
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
       text->setReadOnly(!editable);
+      text->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
       const bool editing = e.dirty && text->hasFocus();
       const QString shown = qs(v.display_text(e.row, rt::ColumnRef(e.column + 1)));
       if (!editing && text->toPlainText() != shown) text->setPlainText(shown);
@@ -758,18 +790,22 @@ class FormCanvas : public QWidget {
   // refused text stays as typed and pending, and the user stays in the field
   // until it is accepted or Esc restores the old value (refused_edit.h).
   bool accept(QWidget* w) {
+    sent_elsewhere_ = false;
     rt::DataWindow* v = view();
     Editor* e = find(w);
     if (v == nullptr || e == nullptr || !e->dirty) return true;
     e->dirty = false;
     const long row = e->row;
     int result = 1;
+    bool placed = false;
     if (v->has_pending_edit() && v->GetRow() == row && v->GetColumn() == e->column + 1) {
       // A message box the commit shows moves the focus about: no other field
       // takes the control's cell meanwhile.
       committing_ = true;
+      placed_by_script_ = false;
       deliver([&] { result = v->user_accept(); });
       committing_ = false;
+      placed = placed_by_script_;
     }
     Editor* again = find(w);  // the event's script may have rebuilt the form
     if (result != 1) {
@@ -782,8 +818,17 @@ class FormCanvas : public QWidget {
     }
     RefusedEdit::release(w);
     if (again != nullptr) refresh_row(row);
+    // The item change's script sent the user to a field (a check that wants
+    // the number typed again): the cursor goes there, and the key that
+    // handed the edit over moves it no further.
+    if (rt::DataWindow* now = placed ? view() : nullptr)
+      if (QWidget* to = editor_at(now->GetRow(), static_cast<int>(now->GetColumn()) - 1)) {
+        to->setFocus(Qt::OtherFocusReason);
+        sent_elsewhere_ = true;
+      }
     return true;
   }
+
 
   // Esc in a field the user typed into: the typed text goes and the field
   // shows the row's value again.
@@ -857,7 +902,8 @@ class FormCanvas : public QWidget {
         // Esc takes a typed text back (and no further: the window's cancel
         // button is not pressed by it); Tab leaves only with a valid value.
         if (ke->key() == Qt::Key_Escape && find(w) != nullptr && cancel(w)) return true;
-        if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && find(w) != nullptr && !accept(w))
+        if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && find(w) != nullptr &&
+            (!accept(w) || sent_elsewhere_))
           return true;
         break;
       }
@@ -872,6 +918,8 @@ class FormCanvas : public QWidget {
   std::vector<double> row_tops_;
   bool syncing_ = false;
   bool committing_ = false;
+  bool placed_by_script_ = false;  // a script placed the cell while committing_
+  bool sent_elsewhere_ = false;    // the last accept moved the focus to that cell
 };
 
 // Painted (label and composite styles) ----------------------------------------------------------
@@ -974,6 +1022,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   // A Modify may turn print preview on or off, which changes how the view is drawn.
   void attribute_changed(std::string_view, std::string_view) override { view_reset(); }
   void current_changed(long row, int) override {
+    if (form_) form_->cell_placed();
     if (grid_) grid_->show_current();
     else if (form_ && row >= 1) {
       auto* dw = as<rt::DataWindow>();
@@ -1023,7 +1072,12 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   // Editors follow edit styles, positions, protection and visibility; texts,
   // colours and pictures show on the next paint.
   void refresh_layout() {
-    if (form_) form_->rebuild();
+    if (form_) {
+      form_->rebuild();
+      // The control's focus goes to its first field, which exists only now
+      // that the form has a row.
+      frame_->setFocusProxy(form_->first_editor());
+    }
     if (painted_) painted_->relayout();
     if (pages_) pages_->relayout();
   }

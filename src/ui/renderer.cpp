@@ -293,6 +293,20 @@ class WindowView {
     top_->activateWindow();
   }
 
+  // The focus starts on the control with the lowest tab order, as in the
+  // runtime's windows (the number box, not the button beside it), unless
+  // the window's `open` placed it already.
+  void focus_first_control() {
+    rt::Window* w = window();
+    if (w == nullptr || w->focused() != nullptr) return;
+    rt::Control* first = nullptr;
+    for (rt::Control* c : w->controls())
+      if (c->TabOrder > 0 && c->Visible && c->Enabled && (first == nullptr || c->TabOrder < first->TabOrder))
+        first = c;
+    if (first != nullptr)
+      if (QWidget* widget = renderer_.widget_for(*first)) widget->setFocus(Qt::OtherFocusReason);
+  }
+
  private:
   std::uint64_t id_;
   Renderer& renderer_;
@@ -379,6 +393,7 @@ void Renderer::run_modal(rt::Window& window) {
   if (it == windows_.end() || !window.is_open()) return;
   WindowView* view = it->second.get();
   QWidget* top = view->top();
+  view->focus_first_control();
   top->setWindowModality(Qt::ApplicationModal);
   top->show();
   top->raise();

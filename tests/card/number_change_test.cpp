@@ -133,6 +133,35 @@ TEST_P(NumberChangeTest, FiftyBytesAreEnoughAndEnterPressesTheButton) {
   EXPECT_EQ(committed_count("select count(1) from Product_fixed where p_id = ?", {twenty_five_characters}), 1);
 }
 
+// The asset's row went (another user deleted it) while its card was open:
+// nothing is renumbered, so its records are not carried to a number that
+// names no asset.
+TEST_P(NumberChangeTest, AnAssetGoneMeanwhileIsNotRenumbered) {
+  seed_a1();
+  ui().drive("w_product_fixedid_modi", [&](rt::Window& w) {
+    auto& window = dynamic_cast<w_product_fixedid_modi&>(w);
+    auto other = database().connect();
+    ASSERT_NE(other, nullptr);
+    other->Execute("delete from Product_fixed where p_id = 'A1'");
+    other->Commit();
+    window.sle_id->user_edit("C1");
+    ui().answer_message(1);
+    window.cb_1->click();
+    still_open_ = window.is_open();
+  });
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    card.cb_5->click();
+    EXPECT_EQ(item(card, "p_id"), "A1");
+    EXPECT_TRUE(card.cb_next->Enabled);
+  });
+  EXPECT_TRUE(still_open_);
+  EXPECT_EQ(ui().messages(),
+            (std::vector<std::string>{"修改编号，会更新所有已调用过的单据编号，是否继续？", "更新资产信息失败"}));
+  std::vector<std::string> expected = numbers_with("A1");
+  expected.erase(std::find(expected.begin(), expected.end(), "asset A1"));
+  EXPECT_EQ(numbers(), expected);
+}
+
 TEST_P(NumberChangeTest, TheRenumberingIsAllOrNothing) {
   fa_test::expect_all_or_nothing({
       .reset = [this] { seed_a1(); },

@@ -57,6 +57,42 @@ TEST_P(CardOpenTest, NewCardStartsWithTheDefaultsAndTheCategoryGiven) {
   }
 }
 
+// The card's buttons stand beside the form's fields, never on them, and the
+// whole form fits its control, so nothing of it hides behind a scroll bar.
+TEST_P(CardOpenTest, TheFormFitsTheCardAndItsButtonsLeaveEveryFieldFree) {
+  // Room for the control's border on either side, in layout units.
+  constexpr long kBorder = 8;
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    const rt::dw::Definition& form = card.dw_1->layout();
+    EXPECT_LE(form.bands.detail + 2 * kBorder, card.dw_1->Height.get());
+    struct Box {
+      std::string name;
+      long x, y, width, height;
+    };
+    std::vector<Box> fields;
+    for (const auto& c : form.columns)
+      if (c.placed())
+        fields.push_back({c.name, card.dw_1->X.get() + c.geometry.x, card.dw_1->Y.get() + c.geometry.y,
+                          c.geometry.width, c.geometry.height});
+    for (const Box& f : fields) {
+      EXPECT_LE(f.x + f.width + kBorder, card.dw_1->X.get() + card.dw_1->Width.get()) << f.name;
+      EXPECT_LE(f.y + f.height - card.dw_1->Y.get() + 2 * kBorder, card.dw_1->Height.get()) << f.name;
+    }
+    for (const host::uo_xpbutton* b : {card.cb_5, card.cb_2, card.cb_addphoto, card.cb_photo, card.cb_del})
+      for (const Box& f : fields) {
+        const long x = b->X.get(), y = b->Y.get(), width = b->Width.get(), height = b->Height.get();
+        const bool apart = x + width <= f.x || f.x + f.width <= x || y + height <= f.y || f.y + f.height <= y;
+        EXPECT_TRUE(apart) << b->name() << " covers " << f.name;
+      }
+    // The two small buttons stand on the rows of the fields they serve.
+    const auto top_of = [&](const char* name) {
+      return card.dw_1->Y.get() + form.find_column(name)->geometry.y;
+    };
+    EXPECT_EQ(card.cb_5->Y.get(), top_of("p_id"));
+    EXPECT_EQ(card.cb_2->Y.get(), top_of("p_sort"));
+  });
+}
+
 TEST_P(CardOpenTest, EditCardShowsTheAssetWithItsNumberLockedAndItsPhotoUnlessSwitchedOff) {
   seed_asset("A1", {{"p_name", rt::Value("打印机")}, {"p_qty", rt::Value(2)}, {"p_stop", rt::Value("否")}});
   exec("insert into product_photo_fixed (p_id, path) values (?, ?)", {"A1", "/photos/a1.jpg"});
@@ -151,17 +187,18 @@ TEST_P(CardOpenTest, NumberChangeButtonAsksTheEditRightAndHandsOnTheShownNumber)
   EXPECT_EQ(opened_with, std::vector<std::string>{"A1"});
 }
 
-TEST_P(CardOpenTest, CategoryPickerAnswerIsWrittenUnlessCancelled) {
+TEST_P(CardOpenTest, CategoryPickerAnswerIsWrittenUnlessCancelledOrEmpty) {
   struct Case {
-    const char* answer;
+    const char* answer;  // nullptr: the picker's window is closed without an answer
     std::string category;
-  } cases[] = {{"cancel", "办公设备"}, {"运输设备", "运输设备"}, {"", ""}};
+  } cases[] = {{"cancel", "办公设备"}, {"运输设备", "运输设备"}, {"", "办公设备"}, {nullptr, "办公设备"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(c.answer ? c.answer : "closed");
     std::string parameter;
     ui().drive("w_product_sortlist_fixed", [&](rt::Window& w) {
       parameter = dynamic_cast<categories::w_product_sortlist_fixed&>(w).ls_id;
-      rt::CloseWithReturn(w, c.answer);
+      if (c.answer) rt::CloseWithReturn(w, c.answer);
+      else rt::Close(w);
     });
     with_new_card(rt::Value("办公设备"), [&](w_product_fixedadd& card) {
       card.cb_2->click();

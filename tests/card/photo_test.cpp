@@ -14,6 +14,7 @@
 #include "card/photo_files.h"
 #include "card_fixture.h"
 #include "host/services/externals.h"
+#include "support/all_or_nothing.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/external_functions.h"
 
@@ -194,6 +195,53 @@ TEST_P(CardPhotoTest, DatabaseShowWritesTheCacheUnderASafeNameAndFallsBackToNoPi
   });
   with_edit_card("B2", [&](w_product_fixedadd& card) { EXPECT_EQ(picture(card), card::kNoPicture); });
   with_edit_card("C3", [&](w_product_fixedadd& card) { EXPECT_EQ(picture(card), card::kNoPicture); });
+}
+
+// An upload is stored wholly or not at all, in either mode: a failed
+// statement or commit is rolled back and told, and the card, the cache file
+// and the table keep the photo they had (here none).
+TEST_P(CardPhotoTest, AnUploadThatCannotBeStoredKeepsThePhotoThatWas) {
+  host::gs_userpic = "1";
+  seed_asset("A1");
+  const std::string chosen = jpeg_file("new.jpg", 100, 'n');
+  for (const char* mode : {"0", "1"}) {
+    SCOPED_TRACE(mode);
+    host::gs_photo = mode;
+    std::string shown_before, shown_after;
+    fa_test::expect_all_or_nothing({
+        .reset =
+            [&] {
+              exec("delete from product_photo_fixed");
+              fs::remove(cache("A1"));
+            },
+        .stored = [&] { return std::vector<std::string>{photo_row("A1")}; },
+        .command =
+            [&] {
+              ui().clear_calls();
+              fa_test::FaultsHeldBack held;  // until the user uploads
+              with_edit_card("A1", [&](w_product_fixedadd& card) {
+                shown_before = picture(card);
+                choose(chosen);
+                held.release();
+                card.cb_addphoto->click();
+                shown_after = picture(card);
+              });
+            },
+        .after_run =
+            [&](const std::string& what) {
+              const bool stored = photo_row("A1") != "<no row>";
+              if (ui().messages().empty()) {
+                EXPECT_TRUE(stored) << what;
+                EXPECT_EQ(shown_after, *mode == '0' ? cache("A1") : chosen) << what;
+                return;
+              }
+              EXPECT_EQ(ui().messages(), std::vector<std::string>{"操作错误"}) << what;
+              EXPECT_FALSE(stored) << what;
+              EXPECT_EQ(shown_after, shown_before) << what;
+              EXPECT_FALSE(fs::exists(cache("A1"))) << what;
+            },
+    });
+  }
 }
 
 // Path mode ----------------------------------------------------------------------------------------------
@@ -395,6 +443,8 @@ TEST_P(CardPhotoServerTest, AServerThatRefusesIsToldAndTheFailurePictureShown) {
     EXPECT_EQ(picture(card), host::gs_path + "photofixed/nopic.JPG");
   });
   EXPECT_EQ(ui().messages(), std::vector<std::string>{"错误：磁盘已满"});
+  // Only what the server stored is cached: a later show asks the server again.
+  EXPECT_FALSE(fs::exists(cache("A1")));
 }
 
 TEST_P(CardPhotoServerTest, ShowingDownloadsOnlyAMissingCacheFileAndFollowsConfigIni) {

@@ -70,5 +70,23 @@ TEST_P(CardRateTest, ASaveRecomputesFiguresThatAStoredRowNoLongerFits) {
             1);
 }
 
+// Quantities and lives are whole numbers of the table's width, not of 16 bits.
+TEST_P(CardRateTest, ALargeQuantityAndLifeAreComputedAndStoredWhole) {
+  host::gst_num.d_total = 2;
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    fill(card, "A1");
+    type(card, "p_price", "1.5");
+    type(card, "p_qty", "5000000000");
+    type(card, "p_maxyear", "40000");
+    card.cb_save->click();
+    EXPECT_EQ(figures(card), (std::vector<std::string>{"7500000000", "375000000", "0.00002375", "0.0000019791666667"}));
+  });
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存成功"});
+  EXPECT_EQ(committed("select p_qty, p_maxyear from Product_fixed"), std::vector<std::string>{"5000000000|40000"});
+  EXPECT_EQ(committed_count("select count(1) from Product_fixed where p_total = ? and p_monthrate = ?",
+                            {dec("7500000000"), dec("0.0000019791666667")}),
+            1);
+}
+
 }  // namespace
 }  // namespace card_test

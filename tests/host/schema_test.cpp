@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "support/databases.h"
 #include "support/temp_folder.h"
@@ -30,6 +31,39 @@ class SchemaTest : public DatabaseTest {
     DatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(host::create_schema(sqlca()), 0) << sqlca().SQLErrText;
+  }
+
+  // The asset table as the first build made it, whose list position takes
+  // nulls: A1 without one, A3 and A2 at 1 and 2.
+  void make_first_build_database() {
+    rt::TableDef assets = *host::find_table("Product_fixed");
+    for (rt::ColumnDef& c : assets.columns)
+      if (c.name == "sort") c.nullable = true;
+    ASSERT_EQ(sqlca().Execute("drop table Product_fixed"), 0) << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().CreateTable(assets), 0) << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().Execute("update config set dbversion = 1"), 0);
+    for (const auto& [id, sort] : {std::pair{"A1", Value()}, {"A2", Value(2L)}, {"A3", Value(1L)}})
+      ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id, sort) values (?, ?)", {Value(id), sort}), 0);
+    ASSERT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+  }
+  // What the program finds when it starts on the database.
+  void start_program() {
+    ASSERT_EQ(sqlca().Disconnect(), 0);
+    bool created = true;
+    ASSERT_EQ(host::open_database(sqlca(), created), 0) << sqlca().SQLErrText;
+    EXPECT_FALSE(created);
+  }
+  std::string listed() {
+    std::string ids;
+    auto cursor = sqlca().Query("select p_id, sort from Product_fixed order by sort asc");
+    while (cursor && cursor->next())
+      ids += cursor->get_text(0) + "=" + (cursor->is_null(1) ? "-" : cursor->get_text(1)) + " ";
+    return ids;
+  }
+  long null_position_refused() {
+    const long rc = sqlca().Execute("insert into Product_fixed (p_id, sort) values ('N', ?)", {Value()});
+    sqlca().Rollback();
+    return rc;
   }
 };
 
@@ -122,6 +156,41 @@ TEST_P(SchemaTest, NewAssetDefaultsAndExactRates) {
   EXPECT_TRUE(sort.same_as(Value(0)));
   EXPECT_EQ(monthrate.decimal(), rate);
   EXPECT_EQ(total_back.decimal(), total);
+}
+
+// A database of the first build is brought up to date when the program
+// starts on it: its positions without a value take the default, and on
+// PostgreSQL the column refuses nulls from then on (SQLite cannot change a
+// column in place; nothing this program writes puts a null there).
+TEST_P(SchemaTest, DatabaseOfTheFirstBuildGetsPositionsThatRefuseNulls) {
+  make_first_build_database();
+  EXPECT_EQ(listed(), "A1=- A3=1 A2=2 ");
+  start_program();
+  EXPECT_EQ(listed(), "A1=0 A3=1 A2=2 ");
+  EXPECT_EQ(count("select max(dbversion) from config"), 2);
+  if (on_postgres()) {
+    EXPECT_EQ(null_position_refused(), -1);
+  }
+  start_program();  // once is enough
+  EXPECT_EQ(count("select max(dbversion) from config"), 2);
+}
+
+// While another session uses the asset table, the change gives up soon and
+// the program starts all the same, its list in the same order; the next
+// start makes the change.
+TEST_P(SchemaTest, UpgradeThatMustWaitForAnotherSessionWaitsForTheNextStart) {
+  if (!on_postgres()) GTEST_SKIP() << "SQLite changes no column in place";
+  make_first_build_database();
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  ASSERT_EQ(count(*other, "select count(1) from Product_fixed"), 3);  // its transaction stays open
+  start_program();
+  EXPECT_EQ(listed(), "A1=- A3=1 A2=2 ");
+  EXPECT_EQ(count("select max(dbversion) from config"), 1);
+  ASSERT_EQ(other->Rollback(), 0);
+  start_program();
+  EXPECT_EQ(listed(), "A1=0 A3=1 A2=2 ");
+  EXPECT_EQ(null_position_refused(), -1);
 }
 
 TEST_P(SchemaTest, KeysRefuseDuplicatesAndIdsAreGenerated) {

@@ -441,8 +441,15 @@ TEST_F(XlsTest, MutatedAndCraftedFilesNeverCrashTheReader) {
   std::string error;
   EXPECT_FALSE(read_xls(path("huge_sheet.xls"), &error).has_value());
 
+  // Each round forks the test process; under AddressSanitizer a fork copies
+  // its shadow mappings too, so the sanitized run samples fewer mutations.
+#ifdef __SANITIZE_ADDRESS__
+  constexpr int kRounds = 250;
+#else
+  constexpr int kRounds = 2000;
+#endif
   std::mt19937 rng(11);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     std::string bytes = good;
     if (round % 4 == 3) {
       bytes.resize(rng() % bytes.size());

@@ -1,10 +1,13 @@
 // The asset commands of the toolbar: new (in the category last clicked),
 // delete with its cascade over the seven tables, import and help.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/services/externals.h"
+#include "host/services/w_dw_print_preview.h"
 #include "register/asset_list_commands.h"
 #include "register_fixture.h"
 #include "support/all_or_nothing.h"
@@ -179,6 +182,34 @@ TEST_P(CommandsTest, HelpOpensTheTopicOrPopsTheHelpMenu) {
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->args[0], "m_help");
   EXPECT_EQ(ui().calls("OpenDocument").size(), 1u) << "its topic item opens the register's topic";
+}
+
+// The toolbar's "打印" on the sheet itself: its print menu's two items print
+// the list's current asset through the sheet's own hidden print views.
+TEST_P(CommandsTest, PrintMenuOfTheSheetPrintsTheCurrentAsset) {
+  host::register_externals();  // the label library's Make
+  add_asset({"A1", "台式机", "电脑", "否", 1});
+  add_asset({"B/2", "打印机", "打印机", "否", 2});
+  exec("insert into Product_fixed_append (num, p_name) values ('B/2', '硒鼓')");
+  std::vector<std::string> previewed;
+  ui().drive("w_dw_print_preview", [&](rt::Window& w) {
+    auto* view = dynamic_cast<rt::DataWindow*>(dynamic_cast<host::w_dw_print_preview&>(w).view());
+    ASSERT_NE(view, nullptr);
+    previewed.push_back(view->name() + " " + view->DataObject.get() + " " +
+                        view->GetItemString(1, "p_id").to_text());
+  });
+  open_sheet();
+  sheet().dw_1->user_clicked(2, "p_id");
+  app().drain();
+  for (const char* item : {"打印选中行标签", "打印选中资产信息档案"}) {
+    ui().answer_popup(item);
+    click_toolbar("打印");
+  }
+  EXPECT_EQ(ui().last("PopMenu")->args[0], "m_product_fixed_print");
+  EXPECT_EQ(previewed, (std::vector<std::string>{"dw_print_label_one d_product_fixed_print_label_one B/2",
+                                                 "dw_print_one d_product_fixed_print_append B/2"}));
+  EXPECT_TRUE(std::filesystem::exists(data_folder() / "photo" / "B_2.bmp"));
+  EXPECT_TRUE(messages().empty());
 }
 
 FA_INSTANTIATE_ON_ENGINES(CommandsTest);

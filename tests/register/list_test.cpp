@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "register_fixture.h"
+#include "runtime/core/menu.h"
+#include "runtime/core/scripted_ui.h"
 #include "runtime/builtins/builtins.h"
 
 namespace register_test {
@@ -107,6 +109,31 @@ TEST_P(ListTest, QueryMakesRowOneCurrentAndMovesOnlyThePanesAssetNumber) {
   EXPECT_EQ(sheet().currow, 1);
   EXPECT_EQ(sheet().row_count, 0);
   EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A2") << "a query without rows leaves the pane alone";
+}
+
+// On PostgreSQL the list reads the asset table through the index of its
+// position, in order, instead of sorting the whole table: the position
+// refuses nulls, so its ORDER BY needs no rule for where they go.
+TEST_P(ListTest, ListReadsThePositionIndexInOrderOnPostgreSQL) {
+  if (!on_postgres()) GTEST_SKIP() << "the plan is PostgreSQL's";
+  exec("insert into Product_fixed (p_id, p_name, p_sort, p_stop, sort) "
+       "select 'A' || i, '资产', '电脑', '否', i from generate_series(1, 20000) as g(i)");
+  exec("analyze Product_fixed");
+  open_sheet();
+  query();
+  ASSERT_EQ(sheet().dw_1->RowCount(), 20000);
+  // The list's statement as the server keeps it, planned again for the
+  // value it ran with (EXECUTE takes no parameters of its own).
+  const std::vector<std::string> prepared =
+      rows("select name from pg_prepared_statements where statement like ?",
+           {rt::Value("%from Product_fixed where 1 =1 %order by sort%")});
+  ASSERT_EQ(prepared.size(), 1u);
+  ASSERT_EQ(prepared[0].find_first_not_of("fa_0123456789"), std::string::npos) << prepared[0];
+  std::string plan;
+  for (const std::string& line : rows("explain execute " + prepared[0] + "('是')"))
+    plan += line + "\n";
+  EXPECT_NE(plan.find("Index Scan using product_fixed_sort_ix"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
 }
 
 TEST_P(ListTest, ClicksAndArrowKeysMoveTheCurrentRowAndFeedThePane) {
@@ -216,6 +243,29 @@ TEST_P(ListTest, RightButtonHighlightsTheRowAndItsMenuReachesTheSheetThroughTheR
   EXPECT_EQ(sheet().currow, 1) << "the right button moves no current row";
   EXPECT_EQ(dw_set_stand_in::opened(), 1);
   host::unregister_window_class("w_dw_set");
+}
+
+// A scripted Ui that also keeps a weak reference to each menu it popped up.
+class MenuWatchingUi : public rt::ScriptedUi {
+ public:
+  rt::Menu* popup_menu(rt::Menu& menu, long x, long y) override {
+    popped.emplace_back(menu);
+    return ScriptedUi::popup_menu(menu, x, y);
+  }
+  std::vector<rt::ObjectRef<rt::Menu>> popped;
+};
+
+TEST_P(ListTest, TheListMenuAndTheHelpMenuAreReleasedAfterTheirPopup) {
+  add_asset({"A1", "甲", "电脑", "否", 1});
+  host::gs_isshowhelp = "1";
+  open_sheet();
+  MenuWatchingUi watching;
+  app().set_ui(&watching);
+  sheet().dw_1->user_rbuttondown(1, "p_id");  // dismissed
+  click_toolbar("帮助");
+  app().set_ui(nullptr);
+  ASSERT_EQ(watching.popped.size(), 2u);
+  for (const auto& menu : watching.popped) EXPECT_EQ(menu.get(), nullptr);
 }
 
 FA_INSTANTIATE_ON_ENGINES(ListTest);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "host/frame/globals.h"
+#include "host/services/externals.h"
 #include "host/services/gnv_vrkri_manager.h"
+#include "runtime/core/external_functions.h"
 #include "runtime/dataview/datastore.h"
 #include "support/print_sheet.h"
 #include "support/qr_bitmap.h"
@@ -63,6 +65,34 @@ TEST_P(PrintLabel, CodeCarriesTheListRowAsGbkBytes) {
   EXPECT_EQ(fa_test::to_gbk("资产编号:A1").size(), 11u);
   EXPECT_EQ(ui().calls("PrintPreview").size(), 3u);
   EXPECT_TRUE(ui().messages().empty());
+}
+
+// The label library is handed the text's GBK bytes with their count (a
+// Chinese character two), error level 2, mask 0, the smallest version, the
+// bitmap's path and scale 3.
+TEST_P(PrintLabel, TheLabelLibraryGetsTheGbkByteCountAndTheLabelsSettings) {
+  std::vector<std::vector<std::string>> calls;
+  rt::register_external(host::kQrLibrary, "Make", [&calls](const std::vector<rt::Value>& args) {
+    std::vector<std::string> call;
+    const rt::Blob& data = args.at(0).blob();
+    call.emplace_back(data.begin(), data.end());
+    for (size_t i = 1; i < args.size(); ++i) call.push_back(args[i].to_text());
+    calls.push_back(call);
+    return rt::Value(0L);
+  });
+  add_asset("A1");
+  add_asset("B/2", {{"p_name", "笔记本"}});
+  for (const char* id : {"A1", "B/2"}) {
+    select_asset(id);
+    post_and_run("ue_print_label_one");
+  }
+  const std::string b2 = fa_test::to_gbk("资产编号:B/2\n资产名称:笔记本");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{fa_test::to_gbk("资产编号:A1"), "11", "2", "0", "0",
+                                                (photo_folder() / "A1.bmp").string(), "3"}));
+  EXPECT_EQ(calls[1], (std::vector<std::string>{b2, std::to_string(b2.size()), "2", "0", "0",
+                                                (photo_folder() / "B_2.bmp").string(), "3"}));
+  EXPECT_EQ(b2.size(), 28u);
 }
 
 TEST_P(PrintLabel, CodeCarriesTheListsValuesAndTheLabelTheStoredOnes) {

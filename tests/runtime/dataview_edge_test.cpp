@@ -4,7 +4,9 @@
 // attribute strings that do not follow the common shape.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/application.h"
@@ -220,6 +222,44 @@ TEST_F(DataViewEdgeLocal, RowsMoveInsideItsOwnRange) {
   }
 }
 
+// Several cells of a row written at once are set as SetItem sets each, with
+// their originals kept; a value a column cannot hold, or columns out of
+// order, leave the row as it was.
+TEST_F(DataViewEdgeLocal, SetItemsAndGetItemsWorkOnSeveralCellsAsSetItemAndGetItemDo) {
+  ds.SetItem(2, "p_qty", 7L);
+  ds.ResetUpdate();
+  const int name = ds.column_index("p_name"), qty = ds.column_index("p_qty"), total = ds.column_index("p_total");
+  ASSERT_EQ(ds.SetItems(2, {{name, Value("新")}, {qty, Value()}, {total, Value(*rt::Decimal::parse("2.5"))}}), 1);
+  EXPECT_EQ(ds.GetItemString(2, "p_name"), Value("新"));
+  EXPECT_TRUE(ds.GetItem(2, "p_qty").is_null());
+  EXPECT_EQ(ds.GetItemDecimal(2, "p_total").to_decimal(), *rt::Decimal::parse("2.5"));
+  EXPECT_EQ(ds.GetItemString(2, "p_id"), Value("B2"));
+  EXPECT_EQ(ds.GetItemStatus(2, "p_qty"), DwItemStatus::DataModified);
+  EXPECT_EQ(ds.GetItemNumber(2, "p_qty", DwBuffer::Primary, true), Value(7L));
+  EXPECT_EQ(ds.GetItemStatus(2, "p_id"), DwItemStatus::NotModified);
+
+  const std::vector<std::vector<std::pair<int, Value>>> refused = {
+      {{name, Value("x")}, {qty, Value("三")}},   // letters in a number
+      {{qty, Value(1L)}, {name, Value("x")}},     // out of column order
+      {{name, Value("x")}, {ds.column_count(), Value(1L)}},  // no such column
+  };
+  for (const auto& cells : refused) {
+    EXPECT_EQ(ds.SetItems(2, cells), -1);
+    EXPECT_EQ(ds.GetItemString(2, "p_name"), Value("新"));
+    EXPECT_TRUE(ds.GetItem(2, "p_qty").is_null());
+  }
+  EXPECT_EQ(ds.SetItems(9, {{name, Value("x")}}), -1);
+
+  // Read back at once, in column order; what does not exist reads null.
+  const std::vector<Value> read = ds.GetItems(2, {ds.column_index("p_id"), name, total, ds.column_count()});
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[0], Value("B2"));
+  EXPECT_EQ(read[1], Value("新"));
+  EXPECT_EQ(read[2].to_decimal(), *rt::Decimal::parse("2.5"));
+  EXPECT_TRUE(read[3].is_null());
+  EXPECT_TRUE(ds.GetItems(9, {name})[0].is_null());
+}
+
 TEST_F(DataViewEdgeLocal, ModifyOfDbNameKeepsTheColumnsName) {
   ASSERT_EQ(ds.Modify("p_name.dbname='t_asset.p_title'"), "");
   EXPECT_EQ(ds.Describe("p_name.name"), "p_name");
@@ -304,6 +344,15 @@ TEST(DataViewEdgeFormat, SignInsideANumberIsRefused) {
     EXPECT_FALSE(rt::dw::parse_masked_number(text, "0").has_value());
   }
   EXPECT_EQ(rt::dw::parse_masked_number("12-", "0"), rt::Decimal::parse("-12"));
+}
+
+TEST(DataViewEdgeFormat, DecimalPlacesAMaskShows) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"###,##0.00", 2}, {"###,##0.##", 2}, {"0.0#;(0.0#)", 2}, {"#,##0", 0}, {"0.000%", 3},
+      {"\"￥\"#,##0.0", 1}, {"", std::nullopt}, {"[general]", std::nullopt}, {"yyyy-mm-dd", std::nullopt},
+      {"@@-@@", std::nullopt},
+  };
+  for (const auto& [mask, places] : cases) EXPECT_EQ(rt::dw::mask_decimal_places(mask), places) << mask;
 }
 
 }  // namespace

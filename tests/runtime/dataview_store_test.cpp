@@ -3,6 +3,7 @@
 // Find, drop-down children and SQL with placeholders.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -346,6 +347,23 @@ TEST_P(DataStoreTest, RetrieveKeepsNullsApartFromEmptyTextsAndZero) {
   EXPECT_EQ(ds.text_view(2, kind), std::optional<std::string_view>("种类"));
   EXPECT_EQ(ds.text_view(1, ds.column_index("p_qty")), std::nullopt);  // a number lends no text
   EXPECT_EQ(ds.text_view(3, name), std::nullopt);
+}
+
+// A statement that fails after some of its rows (abs() of the smallest
+// 64-bit number fails on both engines, here in the last row) gives a
+// retrieve of -1 and no rows at all, never the part read before the
+// failure; the store and the connection go on.
+TEST_P(DataStoreTest, RetrieveThatFailsPartWayKeepsNoRowOfIt) {
+  seed_assets();
+  DataStore ds("d_test_asset");
+  ds.SetTransObject(sqlca());
+  ASSERT_EQ(ds.SetSQLSelect("select p_id, p_name, abs(p_qty), p_total, p_kind, sort from t_asset"), 1);
+  ASSERT_EQ(ds.Retrieve(), 3);
+  add_asset("D4", "坏", std::numeric_limits<long>::min(), 4);
+  EXPECT_EQ(ds.Retrieve(), -1);
+  EXPECT_EQ(ds.RowCount(), 0);
+  ASSERT_EQ(sqlca().Execute("delete from t_asset where p_id = 'D4'"), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(ds.Retrieve(), 3);
 }
 
 // A retrieve packs its rows into memory that the next retrieve reuses: the

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -588,6 +589,73 @@ TEST_P(TransactionTest, NullOrderAndLikeAreTheSameOnEveryEngine) {
   EXPECT_EQ(count("select count(1) from t_item where name = 'like ?'"), 1);
 }
 
+// A column that refuses nulls needs no rule for where nulls sort, but a
+// statement can still make it yield one (an outer join, an expression of
+// the same name, a set operation), or name another column like it through
+// an alias: the order of nulls stays the same on both engines in each case.
+TEST_P(TransactionTest, NullsSortFirstAlsoWhereAColumnThatRefusesThemCouldSeemMeant) {
+  const rt::TableDef positions{"t_pos",
+                               {ColumnDef::whole("pos").not_null().defaults_to(Value(0L))},
+                               {},
+                               {rt::IndexDef{"t_pos_ix", {"pos"}, false}}};
+  const rt::TableDef gaps{"t_gap", {ColumnDef::whole("pos")}, {}, {}};
+  ASSERT_EQ(sqlca().CreateTable(positions), 0) << sqlca().SQLErrText;
+  ASSERT_EQ(sqlca().CreateTable(gaps), 0) << sqlca().SQLErrText;
+  for (long p : {2, 0, 3, 1}) ASSERT_EQ(sqlca().Execute("insert into t_pos (pos) values (?)", {Value(p)}), 0);
+  for (const Value& p : {Value(), Value(2L), Value(9L)})
+    ASSERT_EQ(sqlca().Execute("insert into t_gap (pos) values (?)", {p}), 0);
+  struct Case {
+    const char* sql;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"select pos from t_pos order by pos desc", "3 2 1 0"},
+      {"select pos from t_pos order by t_pos.pos", "0 1 2 3"},
+      {"select p.pos as pos from t_gap g left join t_pos p on p.pos = g.pos order by pos", "- - 2"},
+      {"select case when pos > 1 then pos end as pos from t_pos order by pos", "- - 2 3"},
+      {"select pos from t_pos where pos > 2 union all select pos from t_gap order by pos", "- 2 3 9"},
+      // "t_pos" here is t_gap: the order is by t_gap.pos, nulls first.
+      {"select p.pos from t_pos p join t_gap t_pos on (t_pos.pos is null and p.pos = 0) or "
+       "t_pos.pos = p.pos order by t_pos.pos",
+       "0 2"},
+  };
+  for (const Case& c : cases) {
+    auto cursor = sqlca().Query(c.sql);
+    ASSERT_TRUE(cursor) << c.sql << ": " << sqlca().SQLErrText;
+    std::string order;
+    while (cursor->next()) order += (order.empty() ? "" : " ") + (cursor->is_null(0) ? "-" : cursor->get_text(0));
+    EXPECT_EQ(order, c.order) << c.sql;
+  }
+}
+
+// A statement can fail after it has sent rows (here abs() of the smallest
+// 64-bit number, in the last row, fails on both engines). Its reader gets
+// the rows before it and then the failure, also when another statement ran
+// while it was reading; and the transaction goes on with everything else it
+// holds.
+TEST_P(TransactionTest, AReadThatFailsPartWayFailsAloneAndTheTransactionGoesOn) {
+  for (long qty : {1, 2, 3}) ASSERT_EQ(insert("row", qty), 0);
+  ASSERT_EQ(sqlca().Execute("insert into t_item (name, qty) values ('row', ?)",
+                            {Value(std::numeric_limits<int64_t>::min())}),
+            0);
+  for (const bool statement_between : {false, true}) {
+    SCOPED_TRACE(statement_between ? "another statement while reading" : "read through");
+    auto cursor = sqlca().Query("select abs(qty) from t_item where name = 'row'");
+    ASSERT_TRUE(cursor) << sqlca().SQLErrText;
+    ASSERT_TRUE(cursor->next()) << sqlca().SQLErrText;
+    std::string read = cursor->get_text(0);
+    if (statement_between) {
+      ASSERT_EQ(insert("between"), 0) << sqlca().SQLErrText;
+    }
+    while (cursor->next()) read += " " + cursor->get_text(0);
+    EXPECT_EQ(read, "1 2 3");
+    EXPECT_EQ(sqlca().SQLCode, -1);
+  }
+  ASSERT_EQ(insert("after"), 0) << sqlca().SQLErrText;
+  ASSERT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(committed_items(), 6);
+}
+
 TEST_P(TransactionTest, LikePatternsOfAnyShapeTakeBackslashAsItself) {
   for (const char* n : {"a\\b", "A\\B", "ab", "x\\"}) ASSERT_EQ(insert(n), 0) << sqlca().SQLErrText;
   struct Case {
@@ -670,6 +738,7 @@ TEST_P(TransactionTest, DecimalsAreStoredToTheColumnsScale) {
       {"amount", "1000000000000", nullptr},
       {"rate", "0.1357142857142857142857142857", "0.1357142857142857"},
       {"rate", "-0.00000000000000005", "-0.0000000000000001"},
+      {"rate", "-999999999999.9999999999999999", "-999999999999.9999999999999999"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " = " + c.value);

@@ -28,6 +28,12 @@ TEST(AssetFigures, TableOfCases) {
       {"rate 0", 1, 4, dec("10"), dec("0"), 2, "10", "0", "0.25", "0.0208333333333333"},
       {"rate 100", 1, 4, dec("10"), dec("100"), 2, "10", "10", "0", "0"},
       {"rate above 100", 1, 2, dec("10"), dec("150"), 2, "10", "15.0", "-0.25", "-0.0208333333333333"},
+      {"rate 120", 1, 4, dec("10"), dec("120"), 2, "10", "12.0", "-0.05", "-0.0041666666666667"},
+      {"exact half rounds away from zero", 2, 4, dec("1234.5625"), dec("5"), 2, "2469.13", "123.46", "0.2375",
+       "0.0197916666666667"},
+      // Quantities and lives beyond 16 bits, as the table's long columns hold them.
+      {"large quantity and life", rt::Value(5000000000LL), 40000, dec("1.5"), dec("5"), 2, "7500000000.0",
+       "375000000.00", "0.00002375", "0.0000019791666667"},
       {"empty rate", 1, 4, dec("10"), rt::Value(), 2, "10", "null", "null", "null"},
       {"empty rate, no life", 1, 0, dec("10"), rt::Value(), 2, "10", "null", "0", "0"},
       {"residual from rounded cost", 1, 1, dec("0.006"), dec("60"), 2, "0.01", "0.01", "0.4", "0.0333333333333333"},

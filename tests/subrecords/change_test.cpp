@@ -82,9 +82,11 @@ TEST_P(ChangeTest, ANewRecordStartsFromTheAssetAsItIsStored) {
         {"num", rt::Value("A")},        {"mdate", rt::Value(kToday)},        {"keyman", rt::Value("张三")},
         {"p_states", rt::Value("在用")}, {"p_savedepartment", rt::Value("财务部")},
         {"p_saveperson", rt::Value()},  {"p_address", rt::Value("一楼")},     {"p_qty", rt::Value(2L)},
-        {"p_total", rt::Value(200L)},   {"p_qtyend", rt::Value(0L)},          {"p_totalend", rt::Value(0L)},
-        {"p_statesend", rt::Value()},   {"p_savedepartmentend", rt::Value()}, {"p_savepersonend", rt::Value()},
-        {"p_addressend", rt::Value()},
+        {"p_total", rt::Value(200L)},
+        // The after-values start as the asset stands.
+        {"p_qtyend", rt::Value(2L)},    {"p_totalend", rt::Value(200L)},      {"p_statesend", rt::Value("在用")},
+        {"p_savedepartmentend", rt::Value("财务部")}, {"p_savepersonend", rt::Value()},
+        {"p_addressend", rt::Value("一楼")},
     };
     for (const Expect& e : expected) {
       const rt::Value v = f.GetItem(1, e.column);
@@ -107,10 +109,42 @@ TEST_P(ChangeTest, SavingWritesTheSixAfterValuesIntoTheAssetAndLeavesTheRest) {
   EXPECT_EQ(pane().dw_3->RowCount(), 1);
 }
 
-TEST_P(ChangeTest, AfterFieldsLeftAloneEmptyTheAssetsTextsAndZeroItsFigures) {
-  ASSERT_TRUE(open_new([&](rt::Window& w) { save(w); }));
-  EXPECT_EQ(stored_asset("A"), (std::vector<std::string>{"∅", "∅", "∅", "∅", "0", "0", "100", "10", "0.19",
-                                                           "0.0158333333333333"}));
+// Saving without touching the after-fields records that nothing changed and
+// leaves the asset as it was (a null keeper stays null).
+TEST_P(ChangeTest, AfterFieldsLeftAloneChangeNothingOnTheAsset) {
+  exec("update Product_fixed set p_saveperson = null where p_id = ?", {"A"});
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    type(form(w), "reason", "盘点");
+    save(w);
+  }));
+  std::vector<std::string> expected = untouched_asset();
+  expected[2] = "∅";
+  EXPECT_EQ(stored_asset("A"), expected);
+  EXPECT_EQ(stored_records(), std::vector<std::string>{
+                                  "A|盘点|在用|在用|财务部|财务部|∅|∅|一楼|一楼|2|2|张三|2024-05-20"});
+}
+
+// A record deleted behind the window's back leaves the form without a row:
+// its save has no after-values and writes nothing to the asset.
+TEST_P(ChangeTest, ARecordThatVanishedWritesNothingToTheAsset) {
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    enter_change(w);
+    save(w);
+  }));
+  exec("update Product_fixed set p_states = ?, p_qty = ? where p_id = ?", {"在用", 9L, "A"});
+  exec("delete from Product_fixed_change");
+  const std::vector<std::string> before = stored_asset("A");
+  ui().clear_calls();
+  bool open_after_save = false;
+  ASSERT_TRUE(with_window("w_product_fixed_change_add", [&](rt::Window& w) {
+    EXPECT_EQ(form(w).RowCount(), 0);
+    save(w);
+    open_after_save = w.is_open();
+  }, [&] { pane().cb_5->click(); }));
+  EXPECT_TRUE(open_after_save);
+  EXPECT_EQ(last_message(), "更新原资产信息失败");
+  EXPECT_EQ(stored_asset("A"), before);
+  EXPECT_TRUE(stored_records().empty());
 }
 
 TEST_P(ChangeTest, SavingAnOlderRecordAgainAppliesItsAfterValuesAgain) {

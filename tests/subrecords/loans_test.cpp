@@ -76,6 +76,25 @@ TEST_P(LoanTest, ANewLoanIsLentTodayByTheAssetsCustodian) {
   EXPECT_EQ(pane().dw_5->RowCount(), 1);
 }
 
+// An asset number without an asset row gives an empty header: the loan is
+// entered all the same, with no lender and no lending department.
+TEST_P(LoanTest, ALoanOfAnAssetWithoutItsRowHasNoLender) {
+  sheet().wf_setvalue("无此资产");
+  ui().clear_calls();
+  bool closed = false;
+  ASSERT_TRUE(with_window("w_product_fixed_borrow_add", [&](rt::Window& w) {
+    EXPECT_EQ(w.get<rt::DataWindow>("dw_info").RowCount(), 0);
+    EXPECT_TRUE(form(w).GetItem(1, "person").is_null());
+    EXPECT_TRUE(form(w).GetItem(1, "department").is_null());
+    save(w);
+    closed = !w.is_open();
+  }, [&] { pane().cb_10->click(); }));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(ui().messages().empty());
+  EXPECT_EQ(stored_loans(), std::vector<std::string>{
+                                "无此资产|∅|∅|∅|∅|2024-05-20|2024-05-20|0|∅|∅|张三|∅"});
+}
+
 TEST_P(LoanTest, AnEditChangesNeitherLenderNorOperatorNorTheReturn) {
   seed_loan();
   exec("update Product_fixed set p_saveperson = ?, p_savedepartment = ? where p_id = ?", {"王五", "工程部", "A"});
@@ -120,19 +139,27 @@ TEST_P(LoanTest, TheReturnStoresTodayAndTheRemarkWithoutSurroundingBlanks) {
 }
 
 TEST_P(LoanTest, AReturnTheDatabaseRefusesKeepsTheWindowAndTheRemark) {
-  seed_loan();
-  std::string long_remark;
-  for (int i = 0; i < 128; ++i) long_remark += "长";  // 256 bytes in GBK
-  ui().clear_calls();
-  ASSERT_TRUE(give_back(long_remark, [&](auto& w) {
-    EXPECT_TRUE(w.is_open());
-    EXPECT_EQ(last_message(), "归还失败");
-    EXPECT_EQ(w.sle_content->of_gettext(), long_remark);
-    w.sle_content->user_edit("好");
-    w.cb_save->click();
-    EXPECT_FALSE(w.is_open());
-  }));
-  EXPECT_EQ(committed_rows("select backcontent from Product_fixed_borrow"), std::vector<std::string>{"好"});
+  // One byte over the column's 255 (in GBK), and a remark of 400 bytes.
+  for (int characters : {128, 200}) {
+    SCOPED_TRACE(std::to_string(characters * 2) + " bytes");
+    exec("delete from Product_fixed_borrow");
+    seed_loan();
+    std::string long_remark;
+    for (int i = 0; i < characters; ++i) long_remark += "长";
+    ui().clear_calls();
+    ASSERT_TRUE(give_back(long_remark, [&](auto& w) {
+      EXPECT_TRUE(w.is_open());
+      EXPECT_EQ(last_message(), "归还失败");
+      EXPECT_EQ(w.sle_content->of_gettext(), long_remark);
+      // Nothing written: the earlier return stands.
+      EXPECT_EQ(committed_rows("select backdate, backcontent from Product_fixed_borrow"),
+                std::vector<std::string>{"2024-02-01|已还"});
+      w.sle_content->user_edit("好");
+      w.cb_save->click();
+      EXPECT_FALSE(w.is_open());
+    }));
+    EXPECT_EQ(committed_rows("select backcontent from Product_fixed_borrow"), std::vector<std::string>{"好"});
+  }
 }
 
 TEST_P(LoanTest, ReturningALoanThatIsGoneCommitsNothingAndCloses) {

@@ -104,6 +104,9 @@ TEST_P(RecordWindowTest, SaveStoresOnceRefreshesItsOwnListWithItsOwnAssetAndClos
   for (const RecordCase& c : record_cases()) {
     SCOPED_TRACE(c.window);
     reset(c);
+    // Records of A on the other pages, which only a refresh of theirs would show.
+    for (const RecordCase& other : record_cases())
+      if (std::string(other.table) != c.table) seed_record(other.table, "A", other.typed, "别");
     ui().clear_calls();
     bool closed = false;
     ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
@@ -115,6 +118,11 @@ TEST_P(RecordWindowTest, SaveStoresOnceRefreshesItsOwnListWithItsOwnAssetAndClos
     EXPECT_TRUE(closed);
     EXPECT_EQ(stored(c), std::vector<std::string>{"A|甲"});
     EXPECT_EQ(listed_assets(c), std::vector<std::string>{"A"});
+    for (host::u_dw1* other : {pane().dw_1, pane().dw_2, pane().dw_3, pane().dw_4, pane().dw_5}) {
+      if (other != &list(c)) {
+        EXPECT_EQ(other->RowCount(), 0) << other->name() << " was read again";
+      }
+    }
     EXPECT_TRUE(ui().messages().empty());
   }
 }

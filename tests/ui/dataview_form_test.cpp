@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "runtime/builtins/builtins_ui.h"
 #include "runtime/dataview/datawindow.h"
 #include "runtime/values/gbk.h"
 #include "ui/units.h"
@@ -59,7 +60,14 @@ TEST_F(FormTest, RepairFormWritesTypedValuesAndRadioChoicesIntoItsRow) {
   EXPECT_EQ(qty->geometry(), QRect(ui::px_x(430), ui::px_y(492), ui::px_x(416), ui::px_y(84)));
   // The two dates take no typing: they are painted, not edited.
   EXPECT_EQ(find<QWidget>(form, "mdate"), nullptr);
-  EXPECT_NE(find<QPlainTextEdit>(form, "reason"), nullptr);
+  // The boxes of several lines are framed like the others: the user sees
+  // where the fault, the repair and the remark are typed.
+  for (const char* column : {"reason", "p_content1", "p_content2"}) {
+    auto* box = find<QPlainTextEdit>(form, column);
+    ASSERT_NE(box, nullptr) << column;
+    EXPECT_NE(box->frameShape(), QFrame::NoFrame) << column;
+  }
+  EXPECT_TRUE(qty->hasFrame());
 
   // A whole number and a decimal typed into their boxes.
   type_into(qty, "3");
@@ -98,6 +106,17 @@ TEST_F(FormTest, RepairFormWritesTypedValuesAndRadioChoicesIntoItsRow) {
   for (auto* b : form->findChildren<QRadioButton*>())
     EXPECT_EQ(b->isChecked(), b->text() == QStringLiteral("维修中"));
   EXPECT_EQ(w->log.size(), events);
+}
+
+// The documents form carries the file type in a hidden column placed far to
+// the right: it takes no room, so the form does not scroll to an empty strip.
+TEST_F(FormTest, AHiddenColumnTakesNoRoomInTheForm) {
+  auto* w = rt::Open<w_form>("d_product_fixed_files_add");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  QWidget* form = form_of(*w);
+  ASSERT_NE(form, nullptr);
+  EXPECT_NEAR(form->minimumWidth(), ui::px_x(393 + 1499), 1);
 }
 
 TEST_F(FormTest, AssetFormDropDownsStoreDataAndFollowModify) {
@@ -217,6 +236,111 @@ TEST_F(FormTest, AValueTheColumnCannotHoldIsToldAndKeptUntilItIsRightOrEsc) {
   EXPECT_EQ(w->dw_1->GetItemString(1, "p_indate").to_text(), "2024-02-29");
   EXPECT_EQ(date->text(), QStringLiteral("2024-02-29"));
   EXPECT_EQ(w->log, (Log{"itemchanged 1 p_qty 5", "itemchanged 1 p_indate 2024-2-29"}));
+}
+
+// A number field takes no more decimals than its edit mask shows, so what
+// the field shows is what it holds.
+TEST_F(FormTest, AMaskedNumberTakesTheDecimalsItsMaskShows) {
+  auto* w = rt::Open<w_form>("d_product_fixedadd");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  w->dw_1->set_attribute("p_price", "editmask.mask", "###,##0.00");
+  w->dw_1->set_attribute("p_oldrate", "editmask.mask", "###,##0.##");
+  QWidget* form = form_of(*w);
+  struct Case {
+    const char* column;
+    QString typed;
+    std::string held;
+  } cases[] = {
+      {"p_price", "12.3456", "12.34"},
+      {"p_price", "1,234.5", "1234.5"},
+      {"p_oldrate", "5.125", "5.12"},
+      {"p_qty", "40000", "40000"},  // no mask: a whole number as typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    auto* edit = find<QLineEdit>(form, c.column);
+    ASSERT_NE(edit, nullptr);
+    type_into(edit, c.typed);
+    EXPECT_EQ(w->dw_1->GetItem(1, c.column).to_decimal().normalized().to_string(), c.held);
+  }
+}
+
+// A field's change whose script sends the user back to it (a warning, then
+// SetColumn) keeps the cursor in that field: the Tab that left it goes no
+// further.
+TEST_F(FormTest, AScriptThatSendsTheUserBackToAFieldKeepsTheCursorThere) {
+  auto* w = rt::Open<w_form>("d_product_fixedadd");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  w->dw_1->on("itemchanged", [w](const rt::EventArgs& a) {
+    if (a.text_at(1) == "p_id" && a.text_at(2) == "A1") {
+      rt::MessageBox("提示", "编号重复");
+      w->dw_1->SetFocus();
+      w->dw_1->SetColumn("p_id");
+    }
+    return 0L;
+  });
+  QWidget* form = form_of(*w);
+  auto* id = find<QLineEdit>(form, "p_id");
+  ASSERT_NE(id, nullptr);
+  const QStringList& told = watch_messages();
+  QApplication::setActiveWindow(id->window());
+  id->setFocus();
+  type_text(id, "A1");
+  QTest::keyClick(id, Qt::Key_Tab);
+  // The message box has gone; the window is the active one again.
+  QApplication::setActiveWindow(id->window());
+  QApplication::processEvents();
+  EXPECT_EQ(told, QStringList{QStringLiteral("编号重复")});
+  EXPECT_EQ(QApplication::focusWidget(), id);
+  EXPECT_EQ(w->dw_1->GetColumnName(), "p_id");
+
+  // Another number: the Tab goes on to the next field as ever.
+  id->selectAll();
+  type_text(id, "A2");
+  QTest::keyClick(id, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(told.size(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>(form, "p_name"));
+}
+
+// The Tab key takes the user through the fields in their tab order, not in
+// the order the form lists its columns (the card's life and residual rate
+// come after the remarks), and passes a protected field by.
+TEST_F(FormTest, TabFollowsTheFieldsTabOrder) {
+  auto* w = rt::Open<w_form>("d_product_fixedadd");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  ASSERT_EQ(w->dw_1->Modify("p_oldtotal.protect=1"), "");
+  QWidget* form = form_of(*w);
+  QApplication::setActiveWindow(form->window());
+  auto* qty = find<QLineEdit>(form, "p_qty");
+  ASSERT_NE(qty, nullptr);
+  qty->setFocus();
+  QApplication::processEvents();
+  std::vector<std::string> visited;
+  for (int i = 0; i < 7; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    visited.push_back(w->dw_1->GetColumnName());
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"p_price", "p_content1", "p_content2", "p_content3", "p_content4",
+                                               "p_maxyear", "p_oldrate"}));
+}
+
+// The form control's focus goes to its first field the user can type into:
+// a locked asset number is passed by for the name.
+TEST_F(FormTest, FocusOnTheFormGoesToItsFirstOpenField) {
+  auto* w = rt::Open<w_form>("d_product_fixedadd");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  ASSERT_EQ(w->dw_1->Modify("p_id.protect=1"), "");
+  QWidget* form = form_of(*w);
+  QApplication::setActiveWindow(form->window());
+  w->dw_1->SetFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>(form, "p_name"));
 }
 
 }  // namespace

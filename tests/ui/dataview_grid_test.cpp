@@ -112,6 +112,25 @@ TEST_F(GridTest, AssetListShowsHeadersMasksAndZebraRowsFromTheBuffer) {
   EXPECT_EQ(m->index(0, price).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 255));
 }
 
+// A register of a hundred thousand assets numbers its rows to 100000: the
+// row-number column shows six digits whole, not cut short with "…".
+TEST_F(GridTest, AssetListShowsSixDigitRowNumbersWhole) {
+  add_asset("A-1", "台式电脑", "1");
+  auto* w = rt::Open<w_list>("d_product_fixed");
+  ASSERT_NE(w, nullptr);
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->Retrieve(), 1);
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  const QModelIndex number = grid->model()->index(0, 0);
+  ASSERT_EQ(number.data().toString(), QStringLiteral("1"));
+  const QVariant font = number.data(Qt::FontRole);
+  const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : grid->font());
+  // What a cell keeps free on each side of its text.
+  const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+  EXPECT_GE(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("100000")) + margins);
+}
+
 TEST_F(GridTest, ClicksAndArrowKeysReachTheControlAsItsEvents) {
   add_asset("A-1", "台式电脑", "1");
   add_asset("A-2", "打印机", "2");

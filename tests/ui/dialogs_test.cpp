@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "host/spreadsheet/w_import.h"
 #include "runtime/builtins/builtins_ui.h"
 #include "runtime/core/menu.h"
 #include "ui_fixture.h"
@@ -287,6 +289,27 @@ TEST_F(DialogTest, MessageBoxShowsNoProgramFileNameAndIsWideEnoughForItsTitle) {
   }
 }
 
+// The import window explains the spreadsheet it wants in a text of several
+// lines: each caption of the window shows whole, none cut off or wrapped out
+// of its box.
+TEST_F(DialogTest, ImportWindowShowsEveryCaptionWhole) {
+  std::vector<std::string> cut;
+  int labels = 0;
+  later([&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || !label->isVisible()) continue;
+      ++labels;
+      if (label->heightForWidth(label->width()) > label->height()) cut.push_back(label->text().toStdString());
+    }
+    dialog->findChild<QPushButton*>("cb_close")->click();
+  });
+  rt::OpenWithParm<host::w_import>("fixed");
+  EXPECT_EQ(labels, 2);
+  EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
 TEST_F(DialogTest, FileDialogShowsFolderTypesSizesAndDatesInChinese) {
   const std::filesystem::path folder = db_->folder() / "export";
   std::filesystem::create_directories(folder / "2024");
@@ -341,6 +364,40 @@ TEST(FileFilter, RuntimeFiltersBecomeQtFilters) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ui::qt_file_filter(rt::parse_file_filter(c.runtime)), QString::fromUtf8(c.qt)) << c.runtime;
+}
+
+// A response window opens with the focus on its control of the lowest tab
+// order: the box the user types into, not the button created before it.
+TEST_F(DialogTest, AResponseWindowStartsOnItsFirstTabStop) {
+  class w_number : public rt::Window {
+   public:
+    w_number() {
+      set_class_name("w_number");
+      Kind = rt::WindowType::Response;
+      Width = 1800;
+      Height = 400;
+      cb_1 = add_control<rt::CommandButton>("cb_1");
+      cb_1->Text = "修改";
+      cb_1->TabOrder = 60;
+      cb_1->Move(1400, 20);
+      sle_id = add_control<rt::SingleLineEdit>("sle_id");
+      sle_id->TabOrder = 50;
+      sle_id->Move(300, 20);
+      sle_id->Resize(1000, 90);
+    }
+    rt::CommandButton* cb_1;
+    rt::SingleLineEdit* sle_id;
+  };
+  QString focused;
+  later([&focused] {
+    auto* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    QWidget* f = dialog->focusWidget();
+    focused = f != nullptr ? f->objectName() : QStringLiteral("none");
+    dialog->close();
+  });
+  rt::Open<w_number>();
+  EXPECT_EQ(focused, QStringLiteral("sle_id"));
 }
 
 }  // namespace

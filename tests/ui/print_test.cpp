@@ -88,13 +88,15 @@ TEST_F(PrintTest, LabelOfOneAssetPrintsToAPdfPageWithItsPictureAndTexts) {
 }
 
 TEST_F(PrintTest, GridPrintRepeatsItsHeaderOnEveryPage) {
-  for (int i = 1; i <= 150; ++i)
+  // The asset list is wider than the page and printed smaller: enough rows
+  // for several pages all the same.
+  for (int i = 1; i <= 600; ++i)
     ASSERT_EQ(sqlca_.Execute("insert into Product_fixed (p_id, p_name) values (?, ?)",
                              {rt::Value("P" + std::to_string(1000 + i)), rt::Value("资产" + std::to_string(i))}),
               0);
   rt::DataStore list("d_product_fixed");
   list.SetTransObject(sqlca_);
-  ASSERT_EQ(list.Retrieve(), 150);
+  ASSERT_EQ(list.Retrieve(), 600);
   const auto pdf = folder() / "list.pdf";
   ASSERT_EQ(ui::print_to_pdf(list, pdf.string()), 1);
   const int pages = page_count(read(pdf));
@@ -103,7 +105,32 @@ TEST_F(PrintTest, GridPrintRepeatsItsHeaderOnEveryPage) {
   const QString text = pdf_text(pdf);
   if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not installed: the pages' texts were not read back";
   EXPECT_EQ(text.count(QStringLiteral("资产名称")), pages);
-  for (const char* name : {"资产1\n", "资产75\n", "资产150\n"}) EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+  for (const char* name : {"资产1\n", "资产300\n", "资产600\n"}) EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+}
+
+// The depreciation list is far wider than a page: it is printed smaller and
+// whole, its last columns and the summary included.
+TEST_F(PrintTest, AListWiderThanThePageIsPrintedWholeAtItsWidth) {
+  ASSERT_EQ(sqlca_.Execute("insert into Product_fixed (p_id, p_name, p_total, p_content4) "
+                           "values ('W1', '宽表资产', 1234.5, '末列备注')"),
+            0);
+  rt::DataStore list("d_product_fixed_report_old");
+  list.SetTransObject(sqlca_);
+  ASSERT_EQ(list.Retrieve(), 1);
+  const QSizeF a4(794 - 40, 1123 - 40);
+  const ui::PageLayout pages(list, a4);
+  EXPECT_LT(pages.fit(), 1.0);
+  EXPECT_NEAR(pages.printable().width() * pages.fit(), a4.width(), 0.01);
+  EXPECT_NEAR(pages.printable().width(), ui::LayoutPainter(list).layout_width(), 0.01);
+
+  const auto pdf = folder() / "wide.pdf";
+  ASSERT_EQ(ui::print_to_pdf(list, pdf.string()), 1);
+  EXPECT_EQ(page_count(read(pdf)), 1);
+  const QString text = pdf_text(pdf).normalized(QString::NormalizationForm_KC);
+  if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not installed: the page's texts were not read back";
+  for (const char* expected : {"资产编号", "累计折旧", "本月折旧", "备注4", "宽表资产", "末列备注", "合计"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected).normalized(QString::NormalizationForm_KC)))
+        << expected << " in\n" << text.toStdString();
 }
 
 TEST_F(PrintTest, LabelStylePlacesLabelsAcrossAndDownEachPage) {

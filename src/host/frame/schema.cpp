@@ -69,7 +69,10 @@ std::vector<TableDef> build() {
                    rate("p_monthrate"),
                    // An asset saved without a choice counts as not scrapped.
                    text("p_stop", 2).defaults_to(rt::Value("否")),
-                   whole("sort").defaults_to(rt::Value(0)),
+                   // The list position. It refuses nulls, so that no engine
+                   // needs a rule for where nulls sort and the list reads its
+                   // index in order.
+                   whole("sort").not_null().defaults_to(rt::Value(0)),
                    // Shown by the depreciation list, which computes them; never stored.
                    whole("p_useyear"),
                    whole("p_usemounth"),
@@ -158,7 +161,28 @@ std::vector<TableDef> build() {
   return t;
 }
 
-constexpr long kSchemaVersion = 1;
+// 1: the first tables; 2: Product_fixed.sort refuses nulls.
+constexpr long kSchemaVersion = 2;
+
+// Brings a database made by an older build up to this one's rules, each
+// step in a transaction of its own, recorded in config.dbversion. A step
+// that fails (another session holds the table, say) is rolled back and
+// tried again at the next start: the program works without it.
+void upgrade_schema(rt::Transaction& sqlca) {
+  rt::Value version;
+  if (sqlca.SelectInto("select max(dbversion) from config", {}, {&version}) != 0) {
+    sqlca.Rollback();
+    return;
+  }
+  if (!version.is_null() && version.to_long() < 2) {
+    // A null position sorted first; 0, the default, sorts first too.
+    const bool done = sqlca.Execute("update Product_fixed set sort = 0 where sort is null") == 0 &&
+                      sqlca.SetNotNull("Product_fixed", "sort") == 0 &&
+                      sqlca.Execute("update config set dbversion = ?", {rt::Value(2L)}) == 0 &&
+                      sqlca.Commit() == 0;
+    if (!done) sqlca.Rollback();
+  }
+}
 
 }  // namespace
 
@@ -246,7 +270,10 @@ std::string configure_database(rt::Transaction& sqlca, const std::string& data_f
 int open_database(rt::Transaction& sqlca, bool& created) {
   created = false;
   if (sqlca.Connect() != 0) return -1;
-  if (schema_exists(sqlca)) return 0;
+  if (schema_exists(sqlca)) {
+    upgrade_schema(sqlca);
+    return 0;
+  }
   if (create_schema(sqlca) != 0) return -1;
   created = true;
   return 0;

@@ -43,7 +43,9 @@ bool schema_exists(rt::Transaction& sqlca);
 // the user naming the setting, and `sqlca` is left unset.
 std::string configure_database(rt::Transaction& sqlca, const std::string& data_folder);
 
-// Connects and creates the schema when it is missing. `created` tells
+// Connects and creates the schema when it is missing, or brings one made by
+// an older build up to date where it can (what it cannot do now it tries
+// again at the next start; the program works either way). `created` tells
 // whether it was created now. Returns 0, or -1 (SQLErrText says why).
 int open_database(rt::Transaction& sqlca, bool& created);
 

@@ -47,7 +47,8 @@ w_calendar::w_calendar() {
 
   ddlb_month = add_control<rt::DropDownListBox>("ddlb_month");
   ddlb_month->Move(kMargin + 3 * (kCellWidth + kCellGap) + 60, 40);
-  ddlb_month->Resize(2 * kCellWidth + kCellGap - 60, kCellHeight);
+  // As wide as the room up to the next-month button: "12月" beside the arrow.
+  ddlb_month->Resize(3 * kCellWidth + 2 * kCellGap - 60, kCellHeight);
   ddlb_month->DropHeight = 800;
   for (int m = 1; m <= 12; ++m) ddlb_month->AddItem(std::to_string(m) + "月");
 

@@ -107,37 +107,38 @@ w_import::w_import() {
   Kind = rt::WindowType::Response;
   Title = "导入";
   Width = 2400;
-  Height = 1700;
+  Height = 1820;
 
   st_help = add_control<rt::StaticText>("st_help");
   st_help->Move(40, 30);
-  st_help->Resize(2320, 300);
+  // Tall enough for the explanation of the columns in five lines.
+  st_help->Resize(2320, 420);
   st_file = add_control<rt::StaticText>("st_file");
   st_file->Text = "文件：";
-  st_file->Move(40, 370);
-  st_file->Resize(160, 80);
+  st_file->Move(40, 490);
+  st_file->Resize(220, 80);
   sle_file = add_control<rt::SingleLineEdit>("sle_file");
   sle_file->DisplayOnly = true;
-  sle_file->Move(210, 360);
-  sle_file->Resize(1650, 90);
+  sle_file->Move(270, 480);
+  sle_file->Resize(1590, 90);
   cb_browse = add_control<rt::CommandButton>("cb_browse");
   cb_browse->Text = "选择文件(&F)...";
-  cb_browse->Move(1890, 360);
+  cb_browse->Move(1890, 480);
   cb_browse->Resize(470, 90);
   mle_report = add_control<rt::MultiLineEdit>("mle_report");
   mle_report->DisplayOnly = true;
-  mle_report->Move(40, 490);
+  mle_report->Move(40, 610);
   mle_report->Resize(2320, 880);
   cb_import = add_control<rt::CommandButton>("cb_import");
   cb_import->Text = "导入(&I)";
   cb_import->Enabled = false;
   cb_import->Default = true;
-  cb_import->Move(1410, 1420);
+  cb_import->Move(1410, 1540);
   cb_import->Resize(450, 100);
   cb_close = add_control<rt::CommandButton>("cb_close");
   cb_close->Text = "关闭(&C)";
   cb_close->Cancel = true;
-  cb_close->Move(1910, 1420);
+  cb_close->Move(1910, 1540);
   cb_close->Resize(450, 100);
 
   on("open", [this] { on_open(); });

@@ -421,6 +421,48 @@ int DataView::SetItem(long row, const ColumnRef& col, const Value& value) {
   return 1;
 }
 
+int DataView::SetItems(long row, const std::vector<std::pair<int, Value>>& cells) {
+  if (row < 1 || row > RowCount()) return -1;
+  std::vector<std::pair<int, Value>> coerced;
+  coerced.reserve(cells.size());
+  for (const auto& [c, value] : cells) {
+    if (c < 0 || c >= column_count() || (!coerced.empty() && c <= coerced.back().first)) return -1;
+    Value v;
+    if (!coerce(c, value, v)) return -1;
+    coerced.emplace_back(c, std::move(v));
+  }
+  dw::Row& r = primary_[static_cast<size_t>(row - 1)];
+  if (coerced.empty()) return 1;
+  if (!r.change) {
+    // A row changed for the first time keeps all its originals in one block.
+    r.change = std::make_unique<dw::RowChange>();
+    r.change->original.reserve(coerced.size());
+  }
+  // The values replaced are read in the same pass that writes the new ones;
+  // a column keeps the original it had before its first change.
+  std::vector<Value> replaced = r.set_many(coerced, column_count());
+  for (std::size_t i = 0; i < coerced.size(); ++i) {
+    const int c = coerced[i].first;
+    if (!r.change->modified(c)) {
+      if (r.change->original_of(c) == nullptr) r.change->original.emplace_back(c, std::move(replaced[i]));
+      r.change->set_modified(c, true);
+    }
+  }
+  if (r.status == RowStatus::NotModified) r.status = RowStatus::DataModified;
+  else if (r.status == RowStatus::New) r.status = RowStatus::NewModified;
+  for (const auto& cell : coerced) notify([&](DataViewObserver& o) { o.row_changed(row, cell.first + 1); });
+  return 1;
+}
+
+std::vector<Value> DataView::GetItems(long row, const std::vector<int>& columns) const {
+  const dw::Row* r = row_at(row, DwBuffer::Primary);
+  if (r == nullptr) return std::vector<Value>(columns.size());
+  std::vector<Value> values = r->get_many(columns);
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] < 0 || columns[i] >= column_count()) values[i] = Value();
+  return values;
+}
+
 Value DataView::GetItem(long row, const ColumnRef& col, DwBuffer b, bool original) const {
   const dw::Row* r = row_at(row, b);
   int c = column_index(col);
@@ -953,6 +995,8 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
   for (dw::Row& r : primary_) r.uid = uid++;
   bool failed = trans_->SQLCode < 0;
   cursor.reset();
+  // A read that failed part way has no result: none of its rows stay.
+  if (failed) primary_.clear();
 
   const bool filtered = !dw::trim(filter_text_).empty();
   const bool sorted = !dw::trim(sort_text_).empty();

@@ -185,6 +185,15 @@ class DataView : private TransactionListener {
   // No item-change event. 1, or -1 (no such row or column, value of the wrong
   // kind).
   int SetItem(long row, const ColumnRef& col, const Value& value);
+  // SetItem of several columns of one row at once, for code that fills
+  // whole rows: the values are checked first and either all are set or,
+  // with -1, none. `cells` pairs 0-based column indexes (column_index) with
+  // values, in increasing column order, each column once.
+  int SetItems(long row, const std::vector<std::pair<int, Value>>& cells);
+  // GetItem of several columns of one row of the primary buffer at once, in
+  // one pass: `columns` are 0-based indexes in increasing order; a column or
+  // row that does not exist gives null.
+  std::vector<Value> GetItems(long row, const std::vector<int>& columns) const;
   // Null for a row or column that does not exist. `original` reads the value
   // as retrieved.
   Value GetItem(long row, const ColumnRef& col, DwBuffer buffer = DwBuffer::Primary,

@@ -95,8 +95,15 @@ std::string group_thousands(const std::string& digits) {
   return out;
 }
 
-std::string format_number_section(Decimal value, std::string_view section) {
-  // Locate the numeric pattern: from the first placeholder to the last.
+// A number section split into the text before its digit pattern, the
+// pattern (from the first placeholder to the last) and the text after it.
+struct NumberPattern {
+  std::string_view prefix, pattern, suffix;
+  // The pattern's fraction: the places it shows at most and at least.
+  int max_frac = 0, min_frac = 0;
+};
+
+NumberPattern number_pattern(std::string_view section) {
   size_t start = std::string_view::npos, end = 0;
   bool quoted = false;
   for (size_t i = 0; i < section.size(); ++i) {
@@ -112,26 +119,34 @@ std::string format_number_section(Decimal value, std::string_view section) {
       break;
     }
   }
-  std::string_view prefix = section.substr(0, start);
-  std::string_view pattern = section.substr(start, end - start);
-  std::string_view suffix = section.substr(end);
+  NumberPattern p;
+  p.prefix = section.substr(0, start);
+  p.pattern = start == std::string_view::npos ? std::string_view{} : section.substr(start, end - start);
+  p.suffix = start == std::string_view::npos ? std::string_view{} : section.substr(end);
+  const auto point = p.pattern.find('.');
+  const std::string_view frac_pat = point == std::string_view::npos ? std::string_view{} : p.pattern.substr(point + 1);
+  for (char c : frac_pat) {
+    if (c == '0' || c == '#') ++p.max_frac;
+    if (c == '0') p.min_frac = p.max_frac;
+  }
+  return p;
+}
+
+std::string format_number_section(Decimal value, std::string_view section) {
+  const NumberPattern np = number_pattern(section);
+  const std::string_view prefix = np.prefix, pattern = np.pattern, suffix = np.suffix;
   if (prefix.find('%') != std::string_view::npos || suffix.find('%') != std::string_view::npos)
     value = value * Decimal(100);
 
   auto point = pattern.find('.');
   std::string_view int_pat = pattern.substr(0, point);
-  std::string_view frac_pat = point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
   int min_int = 0;
   bool grouping = false;
   for (char c : int_pat) {
     if (c == '0') ++min_int;
     if (c == ',') grouping = true;
   }
-  int max_frac = 0, min_frac = 0;
-  for (char c : frac_pat) {
-    if (c == '0' || c == '#') ++max_frac;
-    if (c == '0') min_frac = max_frac;
-  }
+  const int max_frac = np.max_frac, min_frac = np.min_frac;
 
   Decimal rounded = value.round(max_frac);
   if (rounded.sign() < 0) rounded = -rounded;
@@ -209,6 +224,13 @@ std::string format_value(const Value& v, std::string_view mask) {
   bool shows_digit = body.find_first_of("123456789") != std::string::npos;
   if (negative && !own_negative && shows_digit) return "-" + body;
   return body;
+}
+
+std::optional<int> mask_decimal_places(std::string_view mask) {
+  if (is_general(mask) || is_date_mask(mask)) return std::nullopt;
+  const std::vector<std::string> sections = split_sections(mask);
+  if (sections.empty() || !has_digit_placeholder(sections[0])) return std::nullopt;
+  return number_pattern(sections[0]).max_frac;
 }
 
 bool is_date_mask(std::string_view mask) {

@@ -19,6 +19,12 @@ namespace rt::dw {
 // in plain notation without trailing fractional zeros.
 std::string format_value(const Value& v, std::string_view mask);
 
+// The places after the decimal point that a numeric mask shows at most
+// ("###,##0.00" and "0.0#" two, "#,##0" none), which are the places a number
+// typed through the mask may have; nullopt for a general or a date mask and
+// for one without digit placeholders.
+std::optional<int> mask_decimal_places(std::string_view mask);
+
 // A mask for dates ("yyyy-mm-dd", "yyyy/mm/dd"): year, month and day tokens
 // and no digit or character placeholders. A text column with such a mask
 // takes only real calendar days.

@@ -323,4 +323,52 @@ void Row::set(int c, const Value& v, int column_count) {
   owned_ = true;
 }
 
+std::vector<Value> Row::set_many(const std::vector<std::pair<int, Value>>& cells, int column_count) {
+  std::vector<Value> replaced;
+  replaced.reserve(cells.size());
+  const std::string_view values = block();
+  std::string block;
+  block.reserve(values.size() + 24 * cells.size());
+  const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
+  const std::uint8_t* end = p ? p + values.size() : nullptr;
+  auto next = cells.begin();
+  RowWriter w;
+  for (int c = 0; c < column_count; ++c) {
+    const std::uint8_t* from = p;
+    const bool stored = p != nullptr && p < end;
+    if (stored) skip_value(p);
+    if (next != cells.end() && next->first == c) {
+      replaced.push_back(stored ? read_value(from) : Value());
+      w.clear();
+      w.add(next->second);
+      block.append(w.bytes());
+      ++next;
+    } else if (stored) {
+      block.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
+    } else {
+      // A short block (a row built before its columns were known) reads null.
+      block.push_back(static_cast<char>(kNullTag));
+    }
+  }
+  assign(block);
+  return replaced;
+}
+
+std::vector<Value> Row::get_many(const std::vector<int>& columns) const {
+  std::vector<Value> out;
+  out.reserve(columns.size());
+  const std::string_view values = block();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
+  const std::uint8_t* end = p ? p + values.size() : nullptr;
+  int at = 0;
+  for (int c : columns) {
+    while (p != nullptr && p < end && at < c) {
+      skip_value(p);
+      ++at;
+    }
+    out.push_back(p != nullptr && p < end && at == c ? read_value(p) : Value());
+  }
+  return out;
+}
+
 }  // namespace rt::dw

@@ -198,6 +198,12 @@ class Row {
   std::vector<Value> values(int column_count) const;
   // Replaces column `c`; the other columns keep their values.
   void set(int c, const Value& v, int column_count);
+  // Replaces several columns in one pass over the block: `cells` holds
+  // (column, value) pairs in increasing column order, each column once.
+  // Answers the values they replace, in the same order.
+  std::vector<Value> set_many(const std::vector<std::pair<int, Value>>& cells, int column_count);
+  // The values of several columns (increasing order) in one pass.
+  std::vector<Value> get_many(const std::vector<int>& columns) const;
   bool is_null(int c) const;
   // The text of column `c` as stored, without a copy; nullopt when the cell
   // holds no text (null, a number, a blob). Valid while the row is unchanged.

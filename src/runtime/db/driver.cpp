@@ -27,6 +27,10 @@ void DriverCursor::finished() {
   if (owner_ != nullptr) owner_->cursor_finished(rows_read_);
 }
 
+void DriverCursor::statement_ended(bool ok) {
+  if (owner_ != nullptr) owner_->cursor_statement_ended(this, ok);
+}
+
 void DriverCursor::failed_with(std::string message, long code) {
   failed_ = true;
   if (owner_ != nullptr) owner_->cursor_failed(message, code);
@@ -110,7 +114,8 @@ std::vector<std::string> Driver::create_table_sql(const TableDef& table) const {
                     ix.name + " ON " + table.name + " (";
     for (size_t i = 0; i < ix.columns.size(); ++i) {
       if (i > 0) s += ", ";
-      s += ix.columns[i];
+      const ColumnDef* column = table.find(ix.columns[i]);
+      s += column != nullptr ? index_column_sql(*column) : ix.columns[i];
     }
     out.push_back(s + ")");
   }

@@ -47,9 +47,21 @@ class DriverCursor : public Cursor {
   // The connection is going away: release what belongs to it.
   virtual void detach();
 
+  // Whether the engine is still running the statement while its rows are
+  // read (a server that sends rows as it finds them). Its work ends when the
+  // last row has come, when the reader stops early, or when settle() has
+  // read the rest ahead; the owner hears of it (statement_ended).
+  virtual bool running() const { return false; }
+  // Reads the rest of the rows ahead so that the connection can run another
+  // statement; the reader still meets every row, and a failure where it
+  // happened.
+  virtual void settle() {}
+
  protected:
   void finished();
   void failed_with(std::string message, long code);
+  // The engine is done with a running statement: `ok` false when it failed.
+  void statement_ended(bool ok);
 
   Driver* driver_;
   Transaction* owner_ = nullptr;
@@ -84,6 +96,14 @@ class Driver {
   // DDL of one table: CREATE TABLE IF NOT EXISTS, then its indexes, then
   // whatever else the engine needs to keep the columns' rules.
   std::vector<std::string> create_table_sql(const TableDef& table) const;
+
+  // The statements that make an existing column refuse nulls; none where
+  // the engine cannot change a column in place. They wait only briefly for
+  // a table that another session is using.
+  virtual std::vector<std::string> set_not_null_sql(std::string_view table,
+                                                    std::string_view column) const {
+    return {};
+  }
 
   // A command that writes what it has read locks what it read, so that no
   // other connection changes it between the check and the write. An engine
@@ -126,6 +146,8 @@ class Driver {
  protected:
   // The pieces of DDL that differ.
   virtual std::string column_sql(const ColumnDef& column) const = 0;
+  // A column of an index, with the order its values keep.
+  virtual std::string index_column_sql(const ColumnDef& column) const { return column.name; }
   // Statements after the table and its indexes (IF NOT EXISTS, like them).
   virtual std::vector<std::string> table_rules_sql(const TableDef& table) const { return {}; }
   virtual std::string literal(const Value& v) const;

@@ -1,5 +1,6 @@
 // The PostgreSQL driver: the dialect rewriting, prepared statements kept by
-// SQL text, text and binary parameters, and cursors over whole results.
+// SQL text, text and binary parameters, and cursors that read rows as the
+// server sends them.
 #include "runtime/db/postgres_driver.h"
 
 #include <libpq-fe.h>
@@ -8,6 +9,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <deque>
+#include <optional>
+#include <utility>
 #include <initializer_list>
 #include <vector>
 
@@ -123,6 +127,7 @@ struct Level {
   bool item_started = false;
   size_t item_end = 0;            // output position just after the item's last token
   std::string last, before_last;  // the item's last two tokens, lower case
+  std::vector<SqlToken> item;     // the item's tokens, blanks left out
 };
 
 void note_item_token(Level& lv, const SqlToken& t, size_t out_pos) {
@@ -131,30 +136,130 @@ void note_item_token(Level& lv, const SqlToken& t, size_t out_pos) {
   lv.item_end = out_pos;
   lv.before_last = std::move(lv.last);
   lv.last = dw::to_lower(t.text);
+  lv.item.push_back(t);
 }
 
-void finish_item(Level& lv, std::string& out) {
+// The name an identifier token stands for: an unquoted word in lower case,
+// as the server folds it; a quoted one as written. Empty for anything else.
+std::string identifier(const SqlToken& t) {
+  if (t.kind == SqlTokenKind::QuotedName && t.text.size() >= 2) {
+    std::string name;
+    const std::string_view inner = t.text.substr(1, t.text.size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i) {
+      name += inner[i];
+      if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
+    }
+    return name;
+  }
+  if (t.kind != SqlTokenKind::Word || t.text.empty()) return {};
+  const unsigned char first = static_cast<unsigned char>(t.text[0]);
+  if (!std::isalpha(first) && first != '_' && first < 0x80) return {};  // a number or $n
+  return dw::to_lower(t.text);
+}
+
+// Words after which a column of a table that cannot hold a null may still
+// come out null (outer joins, grouping sets) or come from elsewhere (set
+// operations): a statement holding any of them keeps every NULLS clause.
+bool may_null_a_not_null_column(const std::vector<SqlToken>& toks) {
+  for (const SqlToken& t : toks) {
+    if (is_any_word(t, {"left", "right", "full", "outer", "union", "intersect", "except",
+                        "rollup", "cube", "grouping"})) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether `name` names a table in the statement and nothing else: every
+// occurrence either qualifies a column ("name.") or follows FROM, JOIN or a
+// comma. An alias of that spelling ("from t name", "as name") could stand
+// for another table.
+bool names_only_its_table(const std::vector<SqlToken>& toks, const std::string& name) {
+  for (size_t i = 0; i < toks.size(); ++i) {
+    if (identifier(toks[i]) != name) continue;
+    const size_t next = next_significant(toks, i + 1);
+    if (next < toks.size() && toks[next].kind == SqlTokenKind::Other && toks[next].text == ".") {
+      continue;
+    }
+    const size_t before = previous_significant(toks, i);
+    if (before < toks.size() &&
+        (toks[before].kind == SqlTokenKind::Comma || is_any_word(toks[before], {"from", "join"}))) {
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// What the rewriting learns and is told about the outermost ORDER BY.
+struct OrderPlan {
+  const std::vector<SqlToken>* toks = nullptr;
+  bool plain_items_allowed = false;
+  const std::vector<bool>* bare = nullptr;                  // plain items left without NULLS
+  std::vector<PostgresDriver::OrderColumn>* columns = nullptr;  // the plain items found
+  size_t plain_items = 0;
+};
+
+// The column an item names plainly ("sort", "product_fixed.sort", with ASC
+// or DESC after it), if it does.
+std::optional<PostgresDriver::OrderColumn> plain_column(const std::vector<SqlToken>& item) {
+  size_t n = item.size();
+  if (n > 0 && is_any_word(item[n - 1], {"asc", "desc"})) --n;
+  if (n == 1) {
+    std::string name = identifier(item[0]);
+    if (name.empty()) return std::nullopt;
+    return PostgresDriver::OrderColumn{{}, std::move(name)};
+  }
+  if (n == 3 && item[1].kind == SqlTokenKind::Other && item[1].text == ".") {
+    std::string table = identifier(item[0]);
+    std::string name = identifier(item[2]);
+    if (table.empty() || name.empty()) return std::nullopt;
+    return PostgresDriver::OrderColumn{std::move(table), std::move(name)};
+  }
+  return std::nullopt;
+}
+
+void finish_item(Level& lv, std::string& out, bool outermost, OrderPlan& plan) {
   if (lv.in_order_by && lv.item_started) {
     const bool explicit_nulls =
         lv.before_last == "nulls" && (lv.last == "first" || lv.last == "last");
-    if (!explicit_nulls) {
+    bool bare = false;
+    if (!explicit_nulls && outermost && plan.plain_items_allowed) {
+      std::optional<PostgresDriver::OrderColumn> column = plain_column(lv.item);
+      if (column && (column->table.empty() || names_only_its_table(*plan.toks, column->table))) {
+        const size_t index = plan.plain_items++;
+        bare = plan.bare != nullptr && index < plan.bare->size() && (*plan.bare)[index];
+        if (plan.columns != nullptr) plan.columns->push_back(std::move(*column));
+      }
+    }
+    if (!explicit_nulls && !bare) {
       out.insert(lv.item_end, lv.last == "desc" ? " NULLS LAST" : " NULLS FIRST");
     }
   }
   lv.item_started = false;
   lv.last.clear();
   lv.before_last.clear();
+  lv.item.clear();
 }
 
 }  // namespace
 
-std::string PostgresDriver::translate_sql(std::string_view sql) {
+std::string PostgresDriver::translate_sql(std::string_view sql) { return translate(sql, {}, nullptr); }
+
+std::string PostgresDriver::translate(std::string_view sql, const std::vector<bool>& bare,
+                                      std::vector<OrderColumn>* columns) {
   const std::vector<SqlToken> toks = scan_sql(sql);
   std::string out;
   out.reserve(sql.size() + 32);
   std::vector<Level> levels(1);
   int placeholder = 0;
   std::vector<bool> escape_after(toks.size(), false);  // tokens after which kLikeTail goes
+  OrderPlan plan;
+  plan.toks = &toks;
+  plan.plain_items_allowed = !may_null_a_not_null_column(toks);
+  plan.bare = &bare;
+  plan.columns = columns;
+  auto finish = [&](Level& lv) { finish_item(lv, out, &lv == &levels.front(), plan); };
 
   for (size_t i = 0; i < toks.size(); ++i) {
     const SqlToken& t = toks[i];
@@ -170,18 +275,18 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
         levels.emplace_back();
         continue;
       case SqlTokenKind::Close:
-        finish_item(lv, out);
+        finish(lv);
         if (levels.size() > 1) levels.pop_back();
         out += t.text;
         if (escape_after[i]) out += kLikeTail;
         note_item_token(levels.back(), t, out.size());
         continue;
       case SqlTokenKind::Comma:
-        finish_item(lv, out);
+        finish(lv);
         out += t.text;
         continue;
       case SqlTokenKind::Semicolon:
-        finish_item(lv, out);
+        finish(lv);
         lv.in_order_by = false;
         out += t.text;
         continue;
@@ -190,7 +295,7 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
         break;
       case SqlTokenKind::Word: {
         if (lv.in_order_by && ends_order_by(t, lv.item_started)) {
-          finish_item(lv, out);
+          finish(lv);
           lv.in_order_by = false;
         }
         // LIKE as a comparison; "(LIKE other_table)" in a CREATE TABLE stays.
@@ -208,6 +313,7 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
             is_word(toks[before], "order")) {
           lv.in_order_by = true;
           lv.item_started = false;
+          lv.item.clear();
           continue;  // "by" itself is not part of the first item
         }
         break;
@@ -220,7 +326,7 @@ std::string PostgresDriver::translate_sql(std::string_view sql) {
     note_item_token(lv, t, out.size());
   }
   while (!levels.empty()) {
-    finish_item(levels.back(), out);
+    finish(levels.back());
     levels.pop_back();
   }
   return out;
@@ -252,72 +358,189 @@ constexpr Oid kFloat4Oid = 700;
 constexpr Oid kFloat8Oid = 701;
 constexpr Oid kNumericOid = 1700;
 
+// A numeric value in its shortest spelling: numeric(p,s) pads to its scale
+// ("2.500000") where SQLite keeps "2.5", and every reader here sees the
+// latter. The usual value (at most 18 digits) is built in 64 bits with its
+// trailing zeros dropped; anything longer or unusual ("NaN") goes through
+// Decimal's own parser.
+std::optional<Decimal> numeric_value(std::string_view s) {
+  constexpr size_t kFastDigits = 18;
+  size_t begin = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) begin = 1;
+  size_t end = s.size();
+  const size_t point = s.find('.', begin);
+  if (point != std::string_view::npos) {
+    while (end > point + 1 && s[end - 1] == '0') --end;
+    if (end == point + 1) end = point;
+  }
+  const size_t digits = end - begin - (point < end ? 1 : 0);
+  if (digits > 0 && digits <= kFastDigits) {
+    uint64_t mantissa = 0;
+    int scale = 0;
+    bool fraction = false;
+    bool plain = true;
+    for (size_t i = begin; i < end && plain; ++i) {
+      const char c = s[i];
+      if (c == '.' && !fraction) {
+        fraction = true;
+      } else if (c >= '0' && c <= '9') {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        if (fraction) ++scale;
+      } else {
+        plain = false;
+      }
+    }
+    if (plain) {
+      const auto m = static_cast<int64_t>(mantissa);
+      return Decimal::from_parts(negative ? -m : m, scale);
+    }
+  }
+  if (auto d = Decimal::parse(s)) return d->normalized();
+  return std::nullopt;
+}
+
+void discard_results(PGconn* conn) {
+  while (PGresult* r = PQgetResult(conn)) PQclear(r);
+}
+
+}  // namespace
+
+// The rows of one statement. The server runs the statement while its rows
+// are read: in single-row mode libpq hands over each row as it arrives, so
+// the reader holds one row of libpq's beside what it keeps, never the whole
+// result. The statement is `running` until its last row (or its failure)
+// has come; until then the connection carries nothing else, so before any
+// other statement the driver has settle() read the rest ahead into
+// `ahead_`. The reader still meets every row, and a failure where it
+// happened; the owner hears when the server's part is over
+// (statement_ended), which may be long before the reader gets there.
 class PostgresCursor final : public DriverCursor {
  public:
-  PostgresCursor(Driver* driver, PGresult* res)
-      : DriverCursor(driver), res_(res), rows_(PQntuples(res)), cols_(PQnfields(res)) {}
-  ~PostgresCursor() override { PQclear(res_); }
+  // `first` is the statement's first result: a row of a running statement,
+  // or the whole (possibly empty) result of one that has ended.
+  PostgresCursor(PostgresDriver* driver, PGresult* first, bool running)
+      : DriverCursor(driver), pg_(driver), running_(running) {
+    cols_ = PQnfields(first);
+    types_.reserve(static_cast<size_t>(cols_));
+    names_.reserve(static_cast<size_t>(cols_));
+    for (int c = 0; c < cols_; ++c) {
+      types_.push_back(PQftype(first, c));
+      names_.emplace_back(PQfname(first, c));
+    }
+    if (PQntuples(first) > 0) ahead_.push_back(first);
+    else PQclear(first);
+  }
+  ~PostgresCursor() override {
+    release_rows();
+    // A reader that stops early: the rest of the rows still come, and go.
+    while (running_) PQclear(receive());
+  }
+
+  bool running() const override { return running_; }
+  void settle() override {
+    while (running_) {
+      if (PGresult* r = receive()) ahead_.push_back(r);
+    }
+  }
 
   bool next() override {
-    if (res_ == nullptr) return false;
-    if (row_ + 1 < rows_) {
+    if (done_) return false;
+    if (res_ != nullptr && row_ + 1 < PQntuples(res_)) {
       ++row_;
       ++rows_read_;
       return true;
     }
-    if (!done_) {
-      done_ = true;
-      finished();
+    PQclear(res_);
+    res_ = nullptr;
+    for (;;) {
+      PGresult* r = nullptr;
+      if (!ahead_.empty()) {
+        r = ahead_.front();
+        ahead_.pop_front();
+      } else if (running_) {
+        r = receive();
+      }
+      if (r == nullptr) break;
+      if (PQntuples(r) > 0) {
+        res_ = r;
+        row_ = 0;
+        ++rows_read_;
+        return true;
+      }
+      PQclear(r);
     }
+    done_ = true;
+    if (failure_) failed_with(failure_->first, failure_->second);
+    else finished();
     return false;
   }
   int column_count() const override { return cols_; }
   std::string column_name(int col) const override {
-    const char* n = res_ ? PQfname(res_, col) : nullptr;
-    return n ? n : "";
+    return col >= 0 && col < cols_ ? names_[static_cast<size_t>(col)] : std::string();
   }
   bool is_null(int col) const override { return !valid(col) || PQgetisnull(res_, row_, col); }
   int64_t get_long(int col) const override {
-    if (is_null(col)) return 0;
+    int64_t v = 0;  // a null reads as 0
+    read_long(col, v);
+    return v;
+  }
+  bool read_long(int col, int64_t& out) const override {
+    if (is_null(col)) return false;
     const std::string_view s = raw_text(col);
-    if (PQftype(res_, col) == kBoolOid) return s == "t" ? 1 : 0;
-    int64_t v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v;
-    return get_decimal(col).to_long();
+    if (type(col) == kBoolOid) {
+      out = s == "t" ? 1 : 0;
+      return true;
+    }
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) out = get_decimal(col).to_long();
+    return true;
   }
   std::string get_text(int col) const override {
-    if (is_null(col)) return std::string();
-    const Oid type = PQftype(res_, col);
-    if (type == kByteaOid) {
-      const Blob b = get_blob(col);
-      return std::string(b.begin(), b.end());
-    }
-    if (type == kNumericOid) {
-      // numeric(p,s) pads to its scale ("2.500000"); SQLite keeps the value's
-      // own shortest spelling, and so does every reader here.
-      if (auto d = Decimal::parse(raw_text(col))) return d->normalized().to_string();
-    }
-    return std::string(raw_text(col));
+    std::string_view s;
+    return read_text(col, s) ? std::string(s) : std::string();
   }
   std::string_view text_view(int col) const override {
-    if (is_null(col)) return {};
-    const Oid type = PQftype(res_, col);
-    // Both are spelled differently from what libpq lends: they need a copy.
-    if (type == kByteaOid || type == kNumericOid) return Cursor::text_view(col);
-    return raw_text(col);
+    std::string_view s;
+    read_text(col, s);
+    return s;
+  }
+  bool read_text(int col, std::string_view& out) const override {
+    if (is_null(col)) return false;
+    switch (type(col)) {
+      case kByteaOid: {
+        // Spelled differently from what libpq lends: the copy lives until
+        // the next read.
+        const Blob b = get_blob(col);
+        scratch_.assign(b.begin(), b.end());
+        out = scratch_;
+        return true;
+      }
+      case kNumericOid:
+        if (auto d = numeric_value(raw_text(col))) {
+          scratch_ = d->to_string();
+          out = scratch_;
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+    out = raw_text(col);
+    return true;
   }
   Decimal get_decimal(int col) const override {
     if (is_null(col)) return Decimal();
-    if (auto d = Decimal::parse(raw_text(col))) return d->normalized();
+    const std::string_view s = raw_text(col);
+    if (auto d = numeric_value(s)) return *d;
     // A float column in exponent notation ("1e+20").
-    const std::string s(raw_text(col));
-    return Decimal::from_double(std::strtod(s.c_str(), nullptr), 15).value_or(Decimal());
+    const std::string text(s);
+    return Decimal::from_double(std::strtod(text.c_str(), nullptr), 15).value_or(Decimal());
   }
   Blob get_blob(int col) const override {
     if (is_null(col)) return Blob();
     const std::string_view s = raw_text(col);
-    if (PQftype(res_, col) != kByteaOid) return Blob(s.begin(), s.end());
+    if (type(col) != kByteaOid) return Blob(s.begin(), s.end());
     // bytea in its text form (hex or escaped); libpq's value ends with a NUL.
     size_t n = 0;
     unsigned char* raw =
@@ -327,8 +550,7 @@ class PostgresCursor final : public DriverCursor {
     return b;
   }
   ValueType column_type(int col) const override {
-    if (res_ == nullptr) return ValueType::Text;
-    switch (PQftype(res_, col)) {
+    switch (type(col)) {
       case kInt2Oid: case kInt4Oid: case kInt8Oid: case kOidOid: case kBoolOid:
         return ValueType::Long;
       case kNumericOid: case kFloat4Oid: case kFloat8Oid:
@@ -341,26 +563,64 @@ class PostgresCursor final : public DriverCursor {
   }
 
   void detach() override {
-    PQclear(res_);
-    res_ = nullptr;
-    rows_ = 0;
+    // The connection goes: what is still on its way goes with it.
+    release_rows();
+    running_ = false;
+    pg_ = nullptr;
     DriverCursor::detach();
   }
 
  private:
-  bool valid(int col) const { return res_ != nullptr && row_ >= 0 && col >= 0 && col < cols_; }
+  bool valid(int col) const { return res_ != nullptr && col >= 0 && col < cols_; }
+  Oid type(int col) const { return col >= 0 && col < cols_ ? types_[static_cast<size_t>(col)] : 0; }
   std::string_view raw_text(int col) const {
-    if (!valid(col)) return {};
     return std::string_view(PQgetvalue(res_, row_, col),
                             static_cast<size_t>(PQgetlength(res_, row_, col)));
   }
+  void release_rows() {
+    PQclear(res_);
+    res_ = nullptr;
+    for (PGresult* r : ahead_) PQclear(r);
+    ahead_.clear();
+  }
 
-  PGresult* res_;
-  int rows_;
-  int cols_;
-  int row_ = -1;
+  // The next row of the running statement, or nullptr when it has ended
+  // (its failure kept for the reader).
+  PGresult* receive() {
+    PGconn* conn = pg_->conn_;
+    PGresult* r = PQgetResult(conn);
+    if (r != nullptr && PQresultStatus(r) == PGRES_SINGLE_TUPLE) return r;
+    bool ok = true;
+    if (r == nullptr) {
+      ok = PQstatus(conn) == CONNECTION_OK;
+      if (!ok) pg_->note_failure(nullptr);
+    } else if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) {
+      ok = false;
+      pg_->note_failure(r);
+    }
+    PQclear(r);
+    discard_results(conn);
+    if (!ok) failure_.emplace(pg_->error_text(), pg_->error_code());
+    running_ = false;
+    pg_->running_ = nullptr;
+    statement_ended(ok);
+    return nullptr;
+  }
+
+  PostgresDriver* pg_;
+  bool running_;
+  int cols_ = 0;
+  std::vector<Oid> types_;
+  std::vector<std::string> names_;
+  PGresult* res_ = nullptr;  // the rows being read
+  int row_ = 0;
+  std::deque<PGresult*> ahead_;
+  std::optional<std::pair<std::string, long>> failure_;
   bool done_ = false;
+  mutable std::string scratch_;
 };
+
+namespace {
 
 // Only these statements can be prepared on the server; everything else (DDL)
 // runs unnamed.
@@ -430,6 +690,7 @@ bool PostgresDriver::open(const std::string& conninfo) {
 
 void PostgresDriver::close() {
   detach_cursors();
+  running_ = nullptr;
   prepared_.clear();
   if (conn_ != nullptr) PQfinish(conn_);
   conn_ = nullptr;
@@ -453,12 +714,12 @@ bool PostgresDriver::in_transaction() const {
 
 int PostgresDriver::backend_pid() const { return conn_ ? PQbackendPID(conn_) : 0; }
 
-void PostgresDriver::note_failure(const Result* result) {
+void PostgresDriver::note_failure(const PGresult* result) {
   std::string message;
   long code = -1;
-  if (result != nullptr && result->res != nullptr) {
-    message = PQresultErrorMessage(result->res);
-    if (const char* state = PQresultErrorField(result->res, PG_DIAG_SQLSTATE)) {
+  if (result != nullptr) {
+    message = PQresultErrorMessage(result);
+    if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE)) {
       long numeric = 0;
       const std::string_view s(state);
       const auto r = std::from_chars(s.data(), s.data() + s.size(), numeric);
@@ -476,21 +737,27 @@ void PostgresDriver::note_failure(const Result* result) {
 
 // ------------------------------------------------------------------ statements
 
+void PostgresDriver::settle_running() {
+  if (running_ != nullptr) running_->settle();
+}
+
 bool PostgresDriver::control(std::string_view sql) {
+  settle_running();
   if (!ready()) return false;
   Result r(PQexec(conn_, std::string(sql).c_str()));
   if (!r.ok()) {
-    note_failure(&r);
+    note_failure(r.res);
     return false;
   }
   return true;
 }
 
 bool PostgresDriver::commit() {
+  settle_running();
   if (!ready()) return false;
   Result r(PQexec(conn_, "COMMIT"));
   if (!r.ok()) {
-    note_failure(&r);
+    note_failure(r.res);
     return false;
   }
   // A transaction that had failed answers COMMIT with ROLLBACK.
@@ -501,67 +768,138 @@ bool PostgresDriver::commit() {
   return true;
 }
 
-std::unique_ptr<PostgresDriver::Result> PostgresDriver::run(std::string_view sql,
-                                                            const std::vector<Value>& params) {
-  if (!ready()) return nullptr;
-  // Parameters as text, blobs as binary.
-  const size_t n = params.size();
-  std::vector<std::string> texts(n);
-  std::vector<const char*> values(n, nullptr);
-  std::vector<int> lengths(n, 0);
-  std::vector<int> formats(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const Value& v = params[i];
-    switch (v.type()) {
-      case ValueType::Null:
-        break;
-      case ValueType::Text:
-        values[i] = v.text().c_str();
-        break;
-      case ValueType::Long:
-        texts[i] = std::to_string(v.long_value());
-        values[i] = texts[i].c_str();
-        break;
-      case ValueType::Decimal:
-        texts[i] = v.decimal().to_string();
-        values[i] = texts[i].c_str();
-        break;
-      case ValueType::Blob:
-        values[i] = reinterpret_cast<const char*>(v.blob().data());
-        if (values[i] == nullptr) values[i] = "";
-        lengths[i] = static_cast<int>(v.blob().size());
-        formats[i] = 1;
-        break;
+// Parameters as text, blobs as binary.
+struct PostgresDriver::Bound {
+  explicit Bound(const std::vector<Value>& params)
+      : texts(params.size()),
+        values(params.size(), nullptr),
+        lengths(params.size(), 0),
+        formats(params.size(), 0) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      const Value& v = params[i];
+      switch (v.type()) {
+        case ValueType::Null:
+          break;
+        case ValueType::Text:
+          values[i] = v.text().c_str();
+          break;
+        case ValueType::Long:
+          texts[i] = std::to_string(v.long_value());
+          values[i] = texts[i].c_str();
+          break;
+        case ValueType::Decimal:
+          texts[i] = v.decimal().to_string();
+          values[i] = texts[i].c_str();
+          break;
+        case ValueType::Blob:
+          values[i] = reinterpret_cast<const char*>(v.blob().data());
+          if (values[i] == nullptr) values[i] = "";
+          lengths[i] = static_cast<int>(v.blob().size());
+          formats[i] = 1;
+          break;
+      }
     }
   }
-  const int count = static_cast<int>(n);
+  int count() const { return static_cast<int>(values.size()); }
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  std::vector<int> formats;
+};
+
+const std::string* PostgresDriver::statement_name(std::string_view sql) {
+  auto it = prepared_.find(sql);
+  if (it != prepared_.end()) return &it->second;
+  if (prepared_.size() >= kStatementCacheLimit) {
+    Result d(PQexec(conn_, "DEALLOCATE ALL"));
+    prepared_.clear();
+  }
+  const std::string name = "fa_" + std::to_string(++next_statement_);
+  if (!prepare(name, sql)) return nullptr;
+  return &prepared_.emplace(std::string(sql), name).first->second;
+}
+
+// An ORDER BY item needs its NULLS clause only where the column can hold a
+// null: the clause keeps the server from reading a plain index in order
+// (a full scan and a sort instead). The statement is first prepared with
+// every plainly named column of its outermost ORDER BY left bare; the server
+// then tells which table column each result column comes from, and the
+// catalog whether that column refuses nulls. Where one does not, the
+// statement is prepared again with its clause. Decided once per statement
+// text, as long as the prepared statement lives.
+bool PostgresDriver::prepare(const std::string& name, std::string_view sql) {
+  auto prepare_text = [&](const std::string& text) {
+    Result prep(PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr));
+    if (!prep.ok()) note_failure(prep.res);
+    return prep.ok();
+  };
+  std::vector<OrderColumn> columns;
+  const std::string rewritten = translate(sql, {}, &columns);
+  if (columns.empty()) return prepare_text(rewritten);
+  const std::vector<bool> all_bare(columns.size(), true);
+  if (!prepare_text(translate(sql, all_bare, nullptr))) return false;
+  const std::vector<bool> bare = not_null_columns(name, columns);
+  if (bare == all_bare) return true;
+  Result gone(PQexec(conn_, ("DEALLOCATE " + name).c_str()));
+  return prepare_text(translate(sql, bare, nullptr));
+}
+
+std::vector<bool> PostgresDriver::not_null_columns(const std::string& name,
+                                                   const std::vector<OrderColumn>& columns) {
+  std::vector<bool> out(columns.size(), false);
+  Result shape(PQdescribePrepared(conn_, name.c_str()));
+  if (!shape.ok()) return out;
+  const char* kColumnSql =
+      "select c.relname, a.attname, a.attnotnull from pg_catalog.pg_attribute a "
+      "join pg_catalog.pg_class c on c.oid = a.attrelid where a.attrelid = $1 and a.attnum = $2";
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const OrderColumn& column = columns[k];
+    // The result column of that name; an unqualified name means it even
+    // where a table column has the same name.
+    int field = -1;
+    for (int f = 0; f < PQnfields(shape.res); ++f) {
+      if (PQfname(shape.res, f) != column.name) continue;
+      if (field >= 0) {
+        field = -1;  // named twice: no guessing
+        break;
+      }
+      field = f;
+    }
+    if (field < 0 || PQftable(shape.res, field) == 0 || PQftablecol(shape.res, field) <= 0) continue;
+    const std::string table = std::to_string(PQftable(shape.res, field));
+    const std::string attnum = std::to_string(PQftablecol(shape.res, field));
+    const char* values[] = {table.c_str(), attnum.c_str()};
+    Result found(PQexecParams(conn_, kColumnSql, 2, nullptr, values, nullptr, nullptr, 0));
+    if (!found.ok() || PQntuples(found.res) != 1) continue;
+    const bool not_null = std::string_view(PQgetvalue(found.res, 0, 2)) == "t";
+    // "t.c" names column c of table t, which must be the result column's own.
+    const bool same_column = column.table.empty() ||
+                             (column.table == PQgetvalue(found.res, 0, 0) &&
+                              column.name == PQgetvalue(found.res, 0, 1));
+    out[k] = not_null && same_column;
+  }
+  return out;
+}
+
+std::unique_ptr<PostgresDriver::Result> PostgresDriver::run(std::string_view sql,
+                                                            const std::vector<Value>& params) {
+  settle_running();
+  if (!ready()) return nullptr;
+  const Bound b(params);
   PGresult* res = nullptr;
   if (!preparable(sql)) {
     const std::string translated = translate_sql(sql);
-    res = PQexecParams(conn_, translated.c_str(), count, nullptr, values.data(), lengths.data(),
-                       formats.data(), 0);
+    res = PQexecParams(conn_, translated.c_str(), b.count(), nullptr, b.values.data(),
+                       b.lengths.data(), b.formats.data(), 0);
   } else {
-    auto it = prepared_.find(sql);
-    if (it == prepared_.end()) {
-      if (prepared_.size() >= kStatementCacheLimit) {
-        Result d(PQexec(conn_, "DEALLOCATE ALL"));
-        prepared_.clear();
-      }
-      const std::string name = "fa_" + std::to_string(++next_statement_);
-      const std::string translated = translate_sql(sql);
-      Result prep(PQprepare(conn_, name.c_str(), translated.c_str(), 0, nullptr));
-      if (!prep.ok()) {
-        note_failure(&prep);
-        return nullptr;
-      }
-      it = prepared_.emplace(std::string(sql), name).first;
-    }
-    res = PQexecPrepared(conn_, it->second.c_str(), count, values.data(), lengths.data(),
-                         formats.data(), 0);
+    const std::string* name = statement_name(sql);
+    if (name == nullptr) return nullptr;
+    res = PQexecPrepared(conn_, name->c_str(), b.count(), b.values.data(), b.lengths.data(),
+                         b.formats.data(), 0);
   }
   auto result = std::make_unique<Result>(res);
   if (res == nullptr || !result->ok()) {
-    note_failure(result.get());
+    note_failure(res);
     return nullptr;
   }
   return result;
@@ -578,11 +916,44 @@ bool PostgresDriver::execute(std::string_view sql, const std::vector<Value>& par
 
 std::unique_ptr<DriverCursor> PostgresDriver::query(std::string_view sql,
                                                     const std::vector<Value>& params) {
-  auto r = run(sql, params);
-  if (!r) return nullptr;
-  PGresult* res = r->res;
-  r->res = nullptr;  // the cursor owns it now
-  return std::make_unique<PostgresCursor>(this, res);
+  settle_running();
+  if (!ready()) return nullptr;
+  const Bound b(params);
+  int sent = 0;
+  if (!preparable(sql)) {
+    const std::string translated = translate_sql(sql);
+    sent = PQsendQueryParams(conn_, translated.c_str(), b.count(), nullptr, b.values.data(),
+                             b.lengths.data(), b.formats.data(), 0);
+  } else {
+    const std::string* name = statement_name(sql);
+    if (name == nullptr) return nullptr;
+    sent = PQsendQueryPrepared(conn_, name->c_str(), b.count(), b.values.data(), b.lengths.data(),
+                               b.formats.data(), 0);
+  }
+  if (sent == 0) {
+    note_failure(nullptr);
+    discard_results(conn_);
+    return nullptr;
+  }
+  // Without single-row mode the rows come as one result: slower to hold,
+  // never wrong.
+  PQsetSingleRowMode(conn_);
+  PGresult* first = PQgetResult(conn_);
+  const ExecStatusType status = first != nullptr ? PQresultStatus(first) : PGRES_FATAL_ERROR;
+  if (status == PGRES_SINGLE_TUPLE) {
+    auto cursor = std::make_unique<PostgresCursor>(this, first, true);
+    running_ = cursor.get();
+    return cursor;
+  }
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+    // A statement that fails before its first row fails here, whole.
+    note_failure(first);
+    PQclear(first);
+    discard_results(conn_);
+    return nullptr;
+  }
+  discard_results(conn_);
+  return std::make_unique<PostgresCursor>(this, first, false);
 }
 
 std::string PostgresDriver::column_sql(const ColumnDef& c) const {
@@ -615,6 +986,21 @@ std::string PostgresDriver::column_sql(const ColumnDef& c) const {
          ", '[\\u0001-\\u007f\\u20ac]', '', 'g')) <= " + std::to_string(c.size) + ")";
   }
   return s;
+}
+
+std::vector<std::string> PostgresDriver::set_not_null_sql(std::string_view table,
+                                                          std::string_view column) const {
+  // The change waits for every session that has used the table to end its
+  // transaction, and meanwhile holds up every new one: it gives up soon.
+  return {"SET LOCAL lock_timeout = '500ms'",
+          "ALTER TABLE " + std::string(table) + " ALTER COLUMN " + std::string(column) +
+              " SET NOT NULL"};
+}
+
+std::string PostgresDriver::index_column_sql(const ColumnDef& column) const {
+  // The order the rewritten ORDER BY asks of a column that may hold nulls:
+  // NULLS FIRST ascending, and NULLS LAST descending by reading it backwards.
+  return column.nullable ? column.name + " NULLS FIRST" : column.name;
 }
 
 }  // namespace rt

@@ -9,29 +9,48 @@
 // escape character); and every ORDER BY item, in
 // subqueries, aggregates and window definitions alike, gets NULLS FIRST when
 // it sorts ascending and NULLS LAST when descending, which is SQLite's own
-// order, unless it names its NULLS place itself. The rewritten statement is
-// prepared on the server and kept by SQL text.
+// order, unless it names its NULLS place itself or names a column that
+// cannot hold a null (the catalog says so, for the outermost ORDER BY: the
+// clause would keep the server from reading that column's index in order).
+// The rewritten statement is prepared on the server and kept by SQL text.
+// An index on a column that may hold nulls keeps them first, in the order
+// the rewritten ORDER BY asks.
 //
 // Text columns compare byte by byte (COLLATE "C"), as SQLite's do, whatever
 // the server's locale. Values travel as text (decimals in their exact
 // notation into numeric(p,s) columns), blobs as binary parameters; results
 // come back as text, numerics in their shortest spelling, bytea decoded from
-// its hex form. A failed statement aborts a PostgreSQL transaction, so this
-// driver asks the transaction object for a savepoint around each statement.
+// its hex form. A query's rows come one by one as the server sends them
+// (single-row mode), so a long result is never held whole; while they come
+// the connection carries nothing else, and any other statement first reads
+// the rest ahead (see PostgresCursor). A failed statement aborts a PostgreSQL
+// transaction, so this driver asks the transaction object for a savepoint
+// around each statement.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/db/driver.h"
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 namespace rt {
 
+class PostgresCursor;
+
 class PostgresDriver final : public Driver {
  public:
+  // A column that an item of the outermost ORDER BY names plainly: "sort"
+  // (table empty) or "product_fixed.sort".
+  struct OrderColumn {
+    std::string table;
+    std::string name;
+  };
+
   PostgresDriver();
   ~PostgresDriver() override;
 
@@ -42,6 +61,8 @@ class PostgresDriver final : public Driver {
   bool in_transaction() const override;
 
   bool failed_statement_aborts_transaction() const override { return true; }
+  std::vector<std::string> set_not_null_sql(std::string_view table,
+                                            std::string_view column) const override;
   // The rewriting described above, from the runtime's dialect to this server's.
   static std::string translate_sql(std::string_view sql);
 
@@ -56,15 +77,34 @@ class PostgresDriver final : public Driver {
 
  protected:
   std::string column_sql(const ColumnDef& column) const override;
+  std::string index_column_sql(const ColumnDef& column) const override;
 
  private:
+  friend class PostgresCursor;
   struct Result;
+  struct Bound;
+  // The rewriting; the plain columns of the outermost ORDER BY whose place
+  // in `bare` is true keep no NULLS clause, and `columns` (when given)
+  // receives every such column in order.
+  static std::string translate(std::string_view sql, const std::vector<bool>& bare,
+                               std::vector<OrderColumn>* columns);
+  // The name of the prepared statement for `sql`, preparing it the first
+  // time; nullptr when the server refuses it.
+  const std::string* statement_name(std::string_view sql);
+  bool prepare(const std::string& name, std::string_view sql);
+  // For each column, whether the prepared statement's result column of that
+  // name is a table column that refuses nulls.
+  std::vector<bool> not_null_columns(const std::string& name, const std::vector<OrderColumn>& columns);
   std::unique_ptr<Result> run(std::string_view sql, const std::vector<Value>& params);
-  void note_failure(const Result* result);
+  void note_failure(const PGresult* result);
+  // Reads ahead the rest of the rows still coming, so that the connection
+  // can carry another statement.
+  void settle_running();
 
   PGconn* conn_ = nullptr;
   long next_statement_ = 0;
   BySqlText<std::string> prepared_;  // SQL -> name
+  PostgresCursor* running_ = nullptr;  // the cursor whose rows are still coming
 };
 
 }  // namespace rt

@@ -82,6 +82,7 @@ Value Cursor::get(int col, ValueType type) const {
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
+  running_query_ = nullptr;  // closing the connection ends it
   notify_destroyed();
   // Work still open is not committed by going away.
   if (driver_) driver_->close();
@@ -111,9 +112,15 @@ void Transaction::sync_transaction_state() {
   in_transaction_ = open;
 }
 
+void Transaction::settle_query() {
+  if (running_query_ != nullptr) running_query_->settle();  // ends it: cursor_statement_ended
+  running_query_ = nullptr;
+}
+
 bool Transaction::before_statement(std::string_view sql, const std::vector<Value>& params,
                                    bool& guarded) {
   guarded = false;
+  settle_query();
   clear_status(*this);
   if (!driver_) {
     fail("not connected");
@@ -186,6 +193,12 @@ void Transaction::cursor_failed(const std::string& message, long db_code) {
   SQLDBCode = db_code;
 }
 
+void Transaction::cursor_statement_ended(const DriverCursor* cursor, bool ok) {
+  if (cursor == nullptr || cursor != running_query_) return;
+  running_query_ = nullptr;
+  end_statement(ok, running_guarded_);
+}
+
 // ------------------------------------------------------------------ connection
 
 int Transaction::Connect() {
@@ -196,6 +209,7 @@ int Transaction::Connect() {
     return -1;
   }
   if (driver_ && driver_->is_open()) return 0;
+  running_query_ = nullptr;  // it goes with the connection it ran on
   auto driver = make_driver(DBMS);
   if (!driver) {
     fail("no driver for the DBMS \"" + DBMS + "\"");
@@ -213,6 +227,7 @@ int Transaction::Connect() {
 }
 
 int Transaction::Disconnect() {
+  settle_query();
   clear_status(*this);
   if (!driver_) return 0;
   sync_transaction_state();
@@ -234,6 +249,7 @@ int Transaction::Disconnect() {
 bool Transaction::IsConnected() const { return driver_ && driver_->is_open(); }
 
 int Transaction::Commit() {
+  settle_query();
   clear_status(*this);
   if (!driver_ || !driver_->is_open()) {
     sync_transaction_state();
@@ -262,6 +278,7 @@ int Transaction::Commit() {
 }
 
 int Transaction::Rollback() {
+  settle_query();
   clear_status(*this);
   if (!driver_ || !driver_->is_open()) {
     sync_transaction_state();
@@ -278,6 +295,7 @@ int Transaction::Rollback() {
 }
 
 void Transaction::SetAutoCommit(bool on) {
+  settle_query();
   if (on && !autocommit_ && driver_ && driver_->is_open()) {
     sync_transaction_state();
     if (in_transaction_) Commit();
@@ -405,6 +423,13 @@ std::unique_ptr<Cursor> Transaction::Query(std::string_view sql,
   if (!before_statement(sql, params, guarded)) return nullptr;
   auto cursor = driver_->query(sql, params);
   const bool ok = cursor != nullptr;
+  if (ok && cursor->running()) {
+    // The engine is still at it: the statement ends when it is done.
+    running_query_ = cursor.get();
+    running_guarded_ = guarded;
+    cursor->report_to(this);
+    return cursor;
+  }
   end_statement(ok, guarded);
   if (!ok) return nullptr;
   cursor->report_to(this);
@@ -417,6 +442,18 @@ int Transaction::CreateTable(const TableDef& table) {
     return -1;
   }
   for (const std::string& statement : driver_->create_table_sql(table)) {
+    if (Execute(statement) != 0) return static_cast<int>(SQLCode);
+  }
+  return 0;
+}
+
+int Transaction::SetNotNull(std::string_view table, std::string_view column) {
+  clear_status(*this);
+  if (!driver_) {
+    fail("not connected");
+    return -1;
+  }
+  for (const std::string& statement : driver_->set_not_null_sql(table, column)) {
     if (Execute(statement) != 0) return static_cast<int>(SQLCode);
   }
   return 0;

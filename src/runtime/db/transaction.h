@@ -16,7 +16,10 @@
 // Disconnect and Connect.
 //
 // A cursor from Query sets SQLCode to 100 and SQLNRows to the rows read when
-// its rows end, or -1 when reading fails. The engines differ in nothing the
+// its rows end, or -1 when reading fails. An engine may still be running the
+// statement while its rows are read (PostgreSQL sends them as it finds
+// them); the statement then ends, with its savepoint, when the engine is
+// done with it, and any other call first lets it finish. The engines differ in nothing the
 // caller sees: the drivers (driver.h) answer every difference.
 #pragma once
 
@@ -34,6 +37,7 @@
 namespace rt {
 
 class Driver;
+class DriverCursor;
 struct TableDef;
 
 // A SELECT being read row by row. Column accessors read the current row.
@@ -163,6 +167,11 @@ class Transaction {
   // CREATE TABLE IF NOT EXISTS and the table's indexes, in this engine's DDL.
   // Returns SQLCode.
   int CreateTable(const TableDef& table);
+  // Makes an existing column refuse nulls where the engine can change a
+  // column in place (PostgreSQL; the statement waits only briefly for a
+  // table another session uses, and fails instead). SQLite cannot without
+  // rebuilding the table: there nothing changes, and 0. Returns SQLCode.
+  int SetNotNull(std::string_view table, std::string_view column);
   // SELECTBLOB into a value: the blob, or null when the column is null.
   int SelectBlob(std::string_view sql, const std::vector<Value>& params, Value& into);
 
@@ -170,6 +179,9 @@ class Transaction {
   // read) or when reading fails (SQLCode -1).
   void cursor_finished(long rows_read);
   void cursor_failed(const std::string& message, long db_code);
+  // The engine is done with the statement of a Query cursor that was still
+  // running when Query returned: `ok` false when it failed.
+  void cursor_statement_ended(const DriverCursor* cursor, bool ok);
 
   // Listeners of the end of the open transaction (data views). Rollback and a
   // failed Commit tell them rolled_back, a successful Commit committed.
@@ -197,8 +209,16 @@ class Transaction {
   void fail_from_driver();
   // After a lost connection or an engine that ended the transaction itself.
   void sync_transaction_state();
+  // Lets a Query statement that is still running finish (its rows read
+  // ahead for its reader) and ends it, before anything else uses the
+  // connection or the status.
+  void settle_query();
 
   std::unique_ptr<Driver> driver_;
+  // The Query cursor whose statement the engine is still running, and
+  // whether a statement savepoint waits for its end.
+  DriverCursor* running_query_ = nullptr;
+  bool running_guarded_ = false;
   FaultPlan faults_;
   bool autocommit_ = false;
   bool in_transaction_ = false;
