@@ -63,9 +63,14 @@ inline Spread spread_of(std::vector<double> values) {
 // The times of each side, run in turns `runs` times: a moment of load on a
 // shared machine falls on every side alike. Each side returns the seconds
 // its measured work took (so that it can leave its setup and clean-up out).
+// Every side runs twice first, untimed, so that no timed run pays for
+// warming the caches or for buffers that take the size of the run before
+// (the first run grows them, the second sizes them).
 class Turns {
  public:
   Turns(int runs, std::vector<std::function<double()>> sides) : times_(sides.size()) {
+    for (int warm = 0; warm < 2; ++warm)
+      for (auto& side : sides) side();
     for (int run = 0; run < runs; ++run)
       for (size_t s = 0; s < sides.size(); ++s) times_[s].push_back(sides[s]());
   }
