@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "depreciation/depreciation.h"
 #include "depreciation/w_product_fixed_report_old.h"
 #include "host/frame/functions.h"
@@ -55,16 +56,8 @@ constexpr const char* kSearch = "ST";
 constexpr const char* kToday = "2024-06-15";
 constexpr int kRuns = 7;
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class F>
-double timed(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return seconds_since(start);
-}
+using bench::seconds_since;
+using bench::timed;
 
 class Fixture {
  public:

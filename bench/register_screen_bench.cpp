@@ -35,10 +35,6 @@
 
 #include <sqlite3.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -48,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dataviews/dataviews.h"
 #include "host/frame/globals.h"
 #include "host/frame/schema.h"
@@ -68,28 +65,9 @@ constexpr int kRuns = 7;
 constexpr int kScreenWidth = 1600;
 constexpr int kScreenHeight = 900;
 
-// Heap bytes the program holds now: the main heap's allocated blocks and the
-// blocks served by mmap.
-size_t heap_in_use() {
-#if defined(__GLIBC__)
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-#else
-  return 0;
-#endif
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Spread {
-  double best = 0, median = 0, worst = 0;
-};
-Spread spread(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
-}
+using bench::heap_in_use;
+using bench::seconds_since;
+using bench::Spread;
 
 // The data ------------------------------------------------------------------------------------
 
@@ -336,8 +314,8 @@ double draw(QWidget* widget) {
 }
 
 void report_drawing(const char* what, const std::vector<double>& near, const std::vector<double>& far) {
-  const Spread a = spread(near);
-  const Spread b = spread(far);
+  const Spread a = bench::spread_of(near);
+  const Spread b = bench::spread_of(far);
   std::printf("%-44s row 1: best %6.2f  median %6.2f  worst %6.2f ms\n", what, a.best * 1e3, a.median * 1e3,
               a.worst * 1e3);
   std::printf("%-44s row %ld: best %6.2f  median %6.2f  worst %6.2f ms   ratio best %.2f, median %.2f\n", "",
@@ -439,7 +417,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nThe list holds %ld assets (the plain loop read %zu).\n", listed, raw_rows);
-  const Spread l = spread(list_bytes), r = spread(raw_bytes), p = spread(packed_bytes);
+  const Spread l = bench::spread_of(list_bytes), r = bench::spread_of(raw_bytes), p = bench::spread_of(packed_bytes);
   std::printf("Memory of the list after its query:  %7.1f MB (%.0f bytes a row; runs %.1f to %.1f MB)\n",
               l.median / 1e6, l.median / static_cast<double>(listed), l.best / 1e6, l.worst / 1e6);
   std::printf("Plain rows (std::string texts):      %7.1f MB (%.0f bytes a row)   ratio %.2f (goal <= 2.0)\n",
