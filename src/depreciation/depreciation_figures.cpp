@@ -136,10 +136,10 @@ std::optional<Method> method_of(const rt::Value& oldtype) {
 
 std::optional<YearMonth> month_of(const rt::Value& date_text) {
   if (date_text.is_null()) return std::nullopt;
-  const std::string text = date_text.to_text();
-  if (!rt::IsDate(text)) return std::nullopt;
-  const rt::Date date(text);
-  return YearMonth{date.year, date.month};
+  const std::optional<rt::Date> date =
+      date_text.is_text() ? rt::date_of(date_text.text()) : rt::date_of(date_text.to_text());
+  if (!date) return std::nullopt;
+  return YearMonth{date->year, date->month};
 }
 
 Figures compute_figures(Method method, const AssetTerms& asset, const YearMonth& today, int money_places) {

@@ -46,7 +46,8 @@ constexpr const char* kBarcodePicture = "ruvazuzed.dll:171";
 constexpr const char* kSearchCondition = " and (p_id like ? or p_name like ? or p_sn like ?)";
 
 // The columns the calculation reads and writes, found once per run. A row is
-// read in one pass and written in one, so each set is kept in column order.
+// read in one pass and written in one, so each set is kept in column order;
+// the cells go through vectors kept from row to row.
 class FigureColumns {
  public:
   explicit FigureColumns(const rt::DataView& dw)
@@ -54,22 +55,21 @@ class FigureColumns {
         writes_(in_order(dw, {"p_usemounth", "p_useyear", "p_mounthold", "p_mounthworth", "p_allold"})) {}
 
   // The method text of a row and what the calculation reads of it.
-  std::pair<rt::Value, AssetTerms> read(const rt::DataView& dw, long row) const {
-    std::vector<rt::Value> cells = dw.GetItems(row, reads_.columns);
-    auto take = [&](int role) { return std::move(cells[reads_.slot[role]]); };
+  std::pair<rt::Value, AssetTerms> read(const rt::DataView& dw, long row) {
+    dw.GetItems(row, reads_.columns, read_);
+    auto take = [&](int role) { return std::move(read_[reads_.slot[role]]); };
     rt::Value oldtype = take(0);
     return {std::move(oldtype), AssetTerms{take(1), take(2), take(3), take(4), take(5)}};
   }
 
   // The five figures as cells of the row, in column order.
-  std::vector<std::pair<int, rt::Value>> cells(Figures f) const {
+  const std::vector<std::pair<int, rt::Value>>& cells(Figures f) {
     rt::Value by_role[] = {std::move(f.usemounth), std::move(f.useyear), std::move(f.mounthold),
                            std::move(f.mounthworth), std::move(f.allold)};
-    std::vector<std::pair<int, rt::Value>> out;
-    out.reserve(writes_.columns.size());
+    written_.clear();
     for (std::size_t i = 0; i < writes_.columns.size(); ++i)
-      out.emplace_back(writes_.columns[i], std::move(by_role[writes_.role[i]]));
-    return out;
+      written_.emplace_back(writes_.columns[i], std::move(by_role[writes_.role[i]]));
+    return written_;
   }
 
  private:
@@ -96,6 +96,8 @@ class FigureColumns {
 
   Ordered reads_;
   Ordered writes_;
+  std::vector<rt::Value> read_;
+  std::vector<std::pair<int, rt::Value>> written_;
 };
 
 }  // namespace
@@ -206,7 +208,7 @@ void w_product_fixed_report_old::cb_4_clicked() {
   if (!today) return;
   const int places = static_cast<int>(host::gst_num.d_total);
 
-  const FigureColumns columns(*dw_1);
+  FigureColumns columns(*dw_1);
   for (long row = 1; row <= rows; ++row) {
     const auto [oldtype, asset] = columns.read(*dw_1, row);
     const std::optional<Method> method = method_of(oldtype);

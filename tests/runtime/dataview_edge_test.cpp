@@ -251,13 +251,16 @@ TEST_F(DataViewEdgeLocal, SetItemsAndGetItemsWorkOnSeveralCellsAsSetItemAndGetIt
   EXPECT_EQ(ds.SetItems(9, {{name, Value("x")}}), -1);
 
   // Read back at once, in column order; what does not exist reads null.
-  const std::vector<Value> read = ds.GetItems(2, {ds.column_index("p_id"), name, total, ds.column_count()});
+  std::vector<Value> read = {Value("left over")};
+  ds.GetItems(2, {ds.column_index("p_id"), name, total, ds.column_count()}, read);
   ASSERT_EQ(read.size(), 4u);
   EXPECT_EQ(read[0], Value("B2"));
   EXPECT_EQ(read[1], Value("新"));
   EXPECT_EQ(read[2].to_decimal(), *rt::Decimal::parse("2.5"));
   EXPECT_TRUE(read[3].is_null());
-  EXPECT_TRUE(ds.GetItems(9, {name})[0].is_null());
+  ds.GetItems(9, {name}, read);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_TRUE(read[0].is_null());
 }
 
 TEST_F(DataViewEdgeLocal, ModifyOfDbNameKeepsTheColumnsName) {

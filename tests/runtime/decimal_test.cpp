@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/values/decimal.h"
 
@@ -312,6 +315,161 @@ TEST(Decimal, ErrorsEndTheOperation) {
   EXPECT_THROW(big * Decimal(10), rt::DecimalOverflow);
   EXPECT_THROW(big / D("0.1"), rt::DecimalOverflow);
   EXPECT_THROW(D("100000000000000000000") / D("0.0000000000000000000000000003"), rt::DecimalOverflow);
+}
+
+// Exact results worked out digit by digit, the way one does on paper, to
+// check the arithmetic against: a magnitude as decimal digits, most
+// significant first, no leading zeros ("0" for zero).
+namespace paper {
+
+std::string strip(std::string d) {
+  const size_t first = d.find_first_not_of('0');
+  return first == std::string::npos ? "0" : d.substr(first);
+}
+
+int compare(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+std::string add(const std::string& a, const std::string& b) {
+  std::string out;
+  int carry = 0;
+  for (size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+    const int x = i < a.size() ? a[a.size() - 1 - i] - '0' : 0;
+    const int y = i < b.size() ? b[b.size() - 1 - i] - '0' : 0;
+    out.insert(out.begin(), static_cast<char>('0' + (x + y + carry) % 10));
+    carry = (x + y + carry) / 10;
+  }
+  return strip(out);
+}
+
+// a - b for a >= b.
+std::string sub(const std::string& a, const std::string& b) {
+  std::string out;
+  int borrow = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    int x = a[a.size() - 1 - i] - '0' - borrow;
+    const int y = i < b.size() ? b[b.size() - 1 - i] - '0' : 0;
+    borrow = x < y ? 1 : 0;
+    out.insert(out.begin(), static_cast<char>('0' + x + 10 * borrow - y));
+  }
+  return strip(out);
+}
+
+std::string mul(const std::string& a, const std::string& b) {
+  std::vector<int> digits(a.size() + b.size(), 0);
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t j = 0; j < b.size(); ++j) digits[i + j + 1] += (a[i] - '0') * (b[j] - '0');
+  for (size_t k = digits.size() - 1; k > 0; --k) {
+    digits[k - 1] += digits[k] / 10;
+    digits[k] %= 10;
+  }
+  std::string out;
+  for (int d : digits) out += static_cast<char>('0' + d);
+  return strip(out);
+}
+
+// A signed exact value: sign, magnitude digits, places.
+struct Exact {
+  bool negative = false;
+  std::string digits = "0";
+  int scale = 0;
+};
+
+Exact of(const Decimal& d) {
+  Exact e;
+  std::string text = d.to_string();
+  if (text[0] == '-') {
+    e.negative = true;
+    text.erase(0, 1);
+  }
+  const size_t point = text.find('.');
+  if (point != std::string::npos) {
+    e.scale = static_cast<int>(text.size() - point - 1);
+    text.erase(point, 1);
+  }
+  e.digits = strip(text);
+  return e;
+}
+
+// Drops `places` digits, rounding half away from zero once.
+std::string drop_rounded(const std::string& digits, int places) {
+  if (places <= 0) return digits;
+  const std::string padded = std::string(static_cast<size_t>(places) + 1, '0') + digits;
+  std::string kept = strip(padded.substr(0, padded.size() - static_cast<size_t>(places)));
+  if (padded[padded.size() - static_cast<size_t>(places)] >= '5') kept = add(kept, "1");
+  return kept;
+}
+
+// What a decimal result must be: at most 28 places and 36 digits, fewer
+// places where more digits would not fit; nullopt when the integer part
+// alone does not fit.
+std::optional<std::string> fitted(const Exact& e, int max_scale = 28) {
+  for (int drop = std::max(0, e.scale - max_scale); drop <= e.scale; ++drop) {
+    const std::string kept = drop_rounded(e.digits, drop);
+    if (kept.size() > 36) continue;
+    Exact r{e.negative && kept != "0", kept, e.scale - drop};
+    std::string text = std::string(static_cast<size_t>(std::max(0, r.scale + 1 - static_cast<int>(kept.size()))), '0') + kept;
+    if (r.scale > 0) text.insert(text.size() - static_cast<size_t>(r.scale), ".");
+    return (r.negative ? "-" : "") + text;
+  }
+  return std::nullopt;
+}
+
+Exact sum(Exact a, Exact b) {
+  const int scale = std::max(a.scale, b.scale);
+  a.digits = strip(a.digits + std::string(static_cast<size_t>(scale - a.scale), '0'));
+  b.digits = strip(b.digits + std::string(static_cast<size_t>(scale - b.scale), '0'));
+  if (a.negative == b.negative) return {a.negative, add(a.digits, b.digits), scale};
+  if (compare(a.digits, b.digits) >= 0) return {a.negative, sub(a.digits, b.digits), scale};
+  return {b.negative, sub(b.digits, a.digits), scale};
+}
+
+Exact product(const Exact& a, const Exact& b) {
+  return {a.negative != b.negative, mul(a.digits, b.digits), a.scale + b.scale};
+}
+
+}  // namespace paper
+
+// Sums, products and rounding of random values, small and near the
+// mantissa's 36 digits, against the same figures worked out on paper: the
+// quick ways of the common sizes and the general one must give the same
+// digits, scale included.
+TEST(Decimal, ArithmeticAgreesWithTheFiguresOnPaper) {
+  std::mt19937_64 random(20261215);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
+  auto any_decimal = [&] {
+    const int digits = below(4) == 0 ? 1 + below(36) : 1 + below(12);
+    std::string text = below(2) == 0 ? "-" : "";
+    std::string mantissa;
+    for (int i = 0; i < digits; ++i) mantissa += static_cast<char>('0' + (below(6) == 0 ? 9 : below(10)));
+    const int scale = below(std::min(digits, 28) + 1);
+    text += mantissa.substr(0, mantissa.size() - static_cast<size_t>(scale));
+    if (text.empty() || text == "-") text += "0";
+    if (scale > 0) text += "." + mantissa.substr(mantissa.size() - static_cast<size_t>(scale));
+    return D(text.c_str());
+  };
+  auto expect = [](const std::optional<std::string>& on_paper, auto&& compute, const std::string& what) {
+    SCOPED_TRACE(what);
+    if (!on_paper) {
+      EXPECT_THROW(compute(), rt::DecimalOverflow);
+      return;
+    }
+    EXPECT_EQ(compute().to_string(), *on_paper);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const Decimal a = any_decimal(), b = any_decimal();
+    const std::string pair = a.to_string() + " and " + b.to_string();
+    expect(paper::fitted(paper::sum(paper::of(a), paper::of(b))), [&] { return a + b; }, pair + ": sum");
+    paper::Exact negated_b = paper::of(b);
+    negated_b.negative = !negated_b.negative && negated_b.digits != "0";
+    expect(paper::fitted(paper::sum(paper::of(a), negated_b)), [&] { return a - b; }, pair + ": difference");
+    expect(paper::fitted(paper::product(paper::of(a), paper::of(b))), [&] { return a * b; }, pair + ": product");
+    const int places = below(a.scale() + 1);
+    expect(paper::fitted(paper::of(a), places), [&] { return a.round(places); },
+           a.to_string() + " rounded to " + std::to_string(places));
+  }
 }
 
 }  // namespace

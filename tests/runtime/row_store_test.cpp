@@ -74,4 +74,21 @@ TEST(RowStore, ShortBlockReadsNullsAndTakesAValuePastItsEnd) {
   expect_values(row, {Value("a"), Value(2L), Value(), Value("d"), Value()});
 }
 
+// The marks of changed columns, on either side of the 64 kept in the
+// object itself: an update writes exactly the columns marked.
+TEST(RowStore, ChangeMarksEveryColumnOnItsOwn) {
+  rt::dw::RowChange change;
+  EXPECT_FALSE(change.any());
+  const int marked[] = {0, 63, 64, 130};
+  for (int c : marked) change.set_modified(c, true);
+  for (int c = 0; c < 200; ++c)
+    EXPECT_EQ(change.modified(c), c == 0 || c == 63 || c == 64 || c == 130) << "column " << c;
+  for (int c : marked) {
+    EXPECT_TRUE(change.any());
+    change.set_modified(c, false);
+    EXPECT_FALSE(change.modified(c)) << "column " << c;
+  }
+  EXPECT_FALSE(change.any());
+}
+
 }  // namespace

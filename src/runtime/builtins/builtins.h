@@ -107,6 +107,9 @@ struct Date {
 // around are ignored) naming a real calendar day of the years 1000 to 9999.
 // The empty text is no date.
 bool IsDate(std::string_view text);
+// The date such a text names, nullopt where IsDate says no: IsDate and
+// Date(text) in one reading.
+std::optional<Date> date_of(std::string_view text);
 // Days of the month (1 to 12) in the Gregorian calendar.
 int days_in_month(int year, int month);
 Value Year(const Date& d);   // null for the null date

@@ -297,6 +297,8 @@ Date::Date(const Value& v) {
 
 bool IsDate(std::string_view text) { return parse_date(text).has_value(); }
 
+std::optional<Date> date_of(std::string_view text) { return parse_date(text); }
+
 Value Year(const Date& d) { return d.is_null() ? Value() : Value(d.year); }
 Value Month(const Date& d) { return d.is_null() ? Value() : Value(d.month); }
 Value Day(const Date& d) { return d.is_null() ? Value() : Value(d.day); }

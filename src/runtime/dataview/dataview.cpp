@@ -423,8 +423,8 @@ int DataView::SetItem(long row, const ColumnRef& col, const Value& value) {
 
 int DataView::SetItems(long row, const std::vector<std::pair<int, Value>>& cells) {
   if (row < 1 || row > RowCount()) return -1;
-  std::vector<std::pair<int, Value>> coerced;
-  coerced.reserve(cells.size());
+  std::vector<std::pair<int, Value>>& coerced = set_cells_;
+  coerced.clear();
   for (const auto& [c, value] : cells) {
     if (c < 0 || c >= column_count() || (!coerced.empty() && c <= coerced.back().first)) return -1;
     Value v;
@@ -440,11 +440,11 @@ int DataView::SetItems(long row, const std::vector<std::pair<int, Value>>& cells
   }
   // The values replaced are read in the same pass that writes the new ones;
   // a column keeps the original it had before its first change.
-  std::vector<Value> replaced = r.set_many(coerced, column_count());
+  r.set_many(coerced, column_count(), replaced_, arena_);
   for (std::size_t i = 0; i < coerced.size(); ++i) {
     const int c = coerced[i].first;
     if (!r.change->modified(c)) {
-      if (r.change->original_of(c) == nullptr) r.change->original.emplace_back(c, std::move(replaced[i]));
+      if (r.change->original_of(c) == nullptr) r.change->original.emplace_back(c, std::move(replaced_[i]));
       r.change->set_modified(c, true);
     }
   }
@@ -454,13 +454,15 @@ int DataView::SetItems(long row, const std::vector<std::pair<int, Value>>& cells
   return 1;
 }
 
-std::vector<Value> DataView::GetItems(long row, const std::vector<int>& columns) const {
+void DataView::GetItems(long row, const std::vector<int>& columns, std::vector<Value>& into) const {
   const dw::Row* r = row_at(row, DwBuffer::Primary);
-  if (r == nullptr) return std::vector<Value>(columns.size());
-  std::vector<Value> values = r->get_many(columns);
+  if (r == nullptr) {
+    into.assign(columns.size(), Value());
+    return;
+  }
+  r->get_many(columns, into);
   for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i] < 0 || columns[i] >= column_count()) values[i] = Value();
-  return values;
+    if (columns[i] < 0 || columns[i] >= column_count()) into[i] = Value();
 }
 
 Value DataView::GetItem(long row, const ColumnRef& col, DwBuffer b, bool original) const {

@@ -191,9 +191,10 @@ class DataView : private TransactionListener {
   // values, in increasing column order, each column once.
   int SetItems(long row, const std::vector<std::pair<int, Value>>& cells);
   // GetItem of several columns of one row of the primary buffer at once, in
-  // one pass: `columns` are 0-based indexes in increasing order; a column or
-  // row that does not exist gives null.
-  std::vector<Value> GetItems(long row, const std::vector<int>& columns) const;
+  // one pass: `into` becomes the values of `columns` (0-based indexes in
+  // increasing order); a column or row that does not exist gives null. A
+  // loop over many rows passes the same `into` each time.
+  void GetItems(long row, const std::vector<int>& columns, std::vector<Value>& into) const;
   // Null for a row or column that does not exist. `original` reads the value
   // as retrieved.
   Value GetItem(long row, const ColumnRef& col, DwBuffer buffer = DwBuffer::Primary,
@@ -358,6 +359,10 @@ class DataView : private TransactionListener {
   // Notifications.
   template <class F>
   void notify(F&& f) {
+    // An observer may detach (or attach another) while it is told: several
+    // are told from a copy. One alone, the usual case, is told directly.
+    if (observers_.size() == 1) return f(*observers_.front());
+    if (observers_.empty()) return;
     auto copy = observers_;
     for (auto* o : copy) f(*o);
   }
@@ -399,6 +404,9 @@ class DataView : private TransactionListener {
   };
   std::unordered_map<std::string, NestedReport> reports_;  // by lower-case object name
   std::vector<DataViewObserver*> observers_;
+  // SetItems' working vectors, kept from call to call.
+  std::vector<std::pair<int, Value>> set_cells_;
+  std::vector<Value> replaced_;
   mutable std::unordered_map<std::string, std::unique_ptr<dw::Expression>> expressions_;
   mutable int compute_depth_ = 0;
 };

@@ -323,40 +323,51 @@ void Row::set(int c, const Value& v, int column_count) {
   owned_ = true;
 }
 
-std::vector<Value> Row::set_many(const std::vector<std::pair<int, Value>>& cells, int column_count) {
-  std::vector<Value> replaced;
-  replaced.reserve(cells.size());
+void Row::set_many(const std::vector<std::pair<int, Value>>& cells, int column_count, std::vector<Value>& replaced,
+                   RowArena& arena) {
+  replaced.clear();
   const std::string_view values = block();
-  std::string block;
-  block.reserve(values.size() + 24 * cells.size());
+  // The new block is built in a buffer kept from call to call, then copied
+  // to where it stays.
+  thread_local RowWriter block;
+  block.clear();
   const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
   const std::uint8_t* end = p ? p + values.size() : nullptr;
   auto next = cells.begin();
-  RowWriter w;
+  // Unchanged columns between two changed ones are copied in one go.
+  const std::uint8_t* kept = p;
+  auto copy_kept = [&](const std::uint8_t* upto) {
+    if (upto != kept) block.add_packed(std::string_view(reinterpret_cast<const char*>(kept), static_cast<std::size_t>(upto - kept)));
+  };
   for (int c = 0; c < column_count; ++c) {
     const std::uint8_t* from = p;
     const bool stored = p != nullptr && p < end;
     if (stored) skip_value(p);
     if (next != cells.end() && next->first == c) {
+      copy_kept(from);
+      kept = p;
       replaced.push_back(stored ? read_value(from) : Value());
-      w.clear();
-      w.add(next->second);
-      block.append(w.bytes());
+      block.add(next->second);
       ++next;
-    } else if (stored) {
-      block.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
-    } else {
+    } else if (!stored) {
       // A short block (a row built before its columns were known) reads null.
-      block.push_back(static_cast<char>(kNullTag));
+      copy_kept(from);
+      kept = p;
+      block.add_null();
     }
   }
-  assign(block);
-  return replaced;
+  copy_kept(p);
+  const bool in_arena = data_ != nullptr && !owned_;
+  if (in_arena && !rewritten_) {
+    assign(block.bytes(), arena);
+    rewritten_ = true;
+  } else {
+    assign(block.bytes());
+  }
 }
 
-std::vector<Value> Row::get_many(const std::vector<int>& columns) const {
-  std::vector<Value> out;
-  out.reserve(columns.size());
+void Row::get_many(const std::vector<int>& columns, std::vector<Value>& into) const {
+  into.clear();
   const std::string_view values = block();
   const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
   const std::uint8_t* end = p ? p + values.size() : nullptr;
@@ -366,9 +377,8 @@ std::vector<Value> Row::get_many(const std::vector<int>& columns) const {
       skip_value(p);
       ++at;
     }
-    out.push_back(p != nullptr && p < end && at == c ? read_value(p) : Value());
+    into.push_back(p != nullptr && p < end && at == c ? read_value(p) : Value());
   }
-  return out;
 }
 
 }  // namespace rt::dw

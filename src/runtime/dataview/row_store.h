@@ -9,8 +9,10 @@
 // only the cells it draws.
 //
 // The blocks a retrieve reads (and rows copied in from another view) live
-// one after the other in the view's RowArena; a block written later (a
-// changed value, a new row) is the row's own allocation. An arena block is
+// one after the other in the view's RowArena, and so does the block a row
+// gets when several of its columns are set at once for the first time (a
+// calculation filling every row costs no allocation a row); a block written
+// later (another change, a new row) is the row's own allocation. An arena block is
 // never freed on its own: the arena forgets all of them at once, when the
 // view drops every row (the next retrieve, a reset), so a row discarded
 // before then leaves its block unused until then. A row therefore never
@@ -73,6 +75,12 @@ class RowWriter {
   void add_decimal(const Decimal& d);
   void add_blob(const Blob& b);
   void add(const Value& v);
+  // Values already packed (copied from another block).
+  void add_packed(std::string_view packed) {
+    room(packed.size());
+    if (!packed.empty()) std::memcpy(buf_.get() + size_, packed.data(), packed.size());
+    size_ += packed.size();
+  }
   std::string_view bytes() const { return {reinterpret_cast<const char*>(buf_.get()), size_}; }
 
   static uint64_t zigzag(int64_t v) {
@@ -122,23 +130,32 @@ class RowArena {
 };
 
 // The changed columns of a row (DataModified!) with the value each had before
-// its first change. Kept only for rows that changed.
+// its first change. Kept only for rows that changed. The marks of the first
+// 64 columns live in the object itself: a list's rows rarely have more, and
+// a row changed for the first time then costs one allocation less.
 struct RowChange {
   std::vector<std::pair<int, Value>> original;
-  std::vector<std::uint64_t> bits;
+  std::uint64_t first_bits = 0;          // columns 0..63
+  std::vector<std::uint64_t> more_bits;  // columns 64 and on, 64 a word
 
   bool modified(int c) const {
-    auto w = static_cast<std::size_t>(c) / 64;
-    return w < bits.size() && ((bits[w] >> (c % 64)) & 1U) != 0;
+    if (c < 64) return ((first_bits >> c) & 1U) != 0;
+    auto w = static_cast<std::size_t>(c) / 64 - 1;
+    return w < more_bits.size() && ((more_bits[w] >> (c % 64)) & 1U) != 0;
   }
   void set_modified(int c, bool on) {
-    auto w = static_cast<std::size_t>(c) / 64;
-    if (w >= bits.size()) bits.resize(w + 1, 0);
-    if (on) bits[w] |= (std::uint64_t{1} << (c % 64));
-    else bits[w] &= ~(std::uint64_t{1} << (c % 64));
+    std::uint64_t* word = &first_bits;
+    if (c >= 64) {
+      auto w = static_cast<std::size_t>(c) / 64 - 1;
+      if (w >= more_bits.size()) more_bits.resize(w + 1, 0);
+      word = &more_bits[w];
+    }
+    if (on) *word |= (std::uint64_t{1} << (c % 64));
+    else *word &= ~(std::uint64_t{1} << (c % 64));
   }
   bool any() const {
-    for (auto b : bits) if (b != 0) return true;
+    if (first_bits != 0) return true;
+    for (auto b : more_bits) if (b != 0) return true;
     return false;
   }
   const Value* original_of(int c) const {
@@ -147,7 +164,7 @@ struct RowChange {
   }
   std::size_t bytes() const {
     return sizeof(RowChange) + original.capacity() * sizeof(std::pair<int, Value>) +
-           bits.capacity() * sizeof(std::uint64_t);
+           more_bits.capacity() * sizeof(std::uint64_t);
   }
 };
 
@@ -162,9 +179,10 @@ class Row {
   ~Row() { release(); }
   Row(Row&& o) noexcept
       : data_(o.data_), change(std::move(o.change)), uid(o.uid), status(o.status), selected(o.selected),
-        owned_(o.owned_) {
+        owned_(o.owned_), rewritten_(o.rewritten_) {
     o.data_ = nullptr;
     o.owned_ = false;
+    o.rewritten_ = false;
   }
   Row& operator=(Row&& o) noexcept {
     if (this != &o) {
@@ -175,8 +193,10 @@ class Row {
       selected = o.selected;
       data_ = o.data_;
       owned_ = o.owned_;
+      rewritten_ = o.rewritten_;
       o.data_ = nullptr;
       o.owned_ = false;
+      o.rewritten_ = false;
     }
     return *this;
   }
@@ -200,10 +220,16 @@ class Row {
   void set(int c, const Value& v, int column_count);
   // Replaces several columns in one pass over the block: `cells` holds
   // (column, value) pairs in increasing column order, each column once.
-  // Answers the values they replace, in the same order.
-  std::vector<Value> set_many(const std::vector<std::pair<int, Value>>& cells, int column_count);
-  // The values of several columns (increasing order) in one pass.
-  std::vector<Value> get_many(const std::vector<int>& columns) const;
+  // `replaced` becomes the values they replace, in the same order. Both
+  // vectors are the caller's, so that a loop over many rows reuses them.
+  // `arena` is the one the row's block lies in, if it does: the new block
+  // goes there too, once a row, so that rows changed over and over do not
+  // grow it.
+  void set_many(const std::vector<std::pair<int, Value>>& cells, int column_count, std::vector<Value>& replaced,
+                RowArena& arena);
+  // `into` becomes the values of several columns (increasing order), read
+  // in one pass.
+  void get_many(const std::vector<int>& columns, std::vector<Value>& into) const;
   bool is_null(int c) const;
   // The text of column `c` as stored, without a copy; nullopt when the cell
   // holds no text (null, a number, a blob). Valid while the row is unchanged.
@@ -222,8 +248,10 @@ class Row {
     if (owned_) delete[] data_;
     data_ = nullptr;
     owned_ = false;
+    rewritten_ = false;
   }
   bool owned_ = false;
+  bool rewritten_ = false;  // the block is the arena's second one for this row
 };
 
 std::uint32_t next_row_uid();

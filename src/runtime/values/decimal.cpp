@@ -31,6 +31,14 @@ constexpr u128 pow10_u128(int n) {
 // 128-bit limit lets long division multiply a remainder by ten safely.
 constexpr u128 kMaxMagnitude = pow10_u128(36) - 1;
 
+// 10^0 .. 10^38, every power of ten a 128-bit integer holds.
+constexpr int kMaxPow10 = 38;
+constexpr std::array<u128, kMaxPow10 + 1> kPow10 = [] {
+  std::array<u128, kMaxPow10 + 1> p{};
+  for (int i = 0; i <= kMaxPow10; ++i) p[static_cast<size_t>(i)] = pow10_u128(i);
+  return p;
+}();
+
 // Unsigned 256-bit integer, little-endian 64-bit limbs; only what the
 // arithmetic above needs.
 struct U256 {
@@ -113,6 +121,9 @@ struct U256 {
     return 0;
   }
   U256 scaled_up(int places) const {
+    u128 product = 0;
+    if (fits_u128() && places <= kMaxPow10 && !__builtin_mul_overflow(low(), kPow10[static_cast<size_t>(places)], &product))
+      return from(product);
     U256 r = *this;
     for (int i = 0; i < places; ++i) r = r.mul_small(10);
     return r;
@@ -124,6 +135,25 @@ u128 magnitude(__int128 m) { return m < 0 ? static_cast<u128>(-(m + 1)) + 1 : st
 // Brings a magnitude with a scale into the mantissa's range and at most
 // `max_scale` places, rounding half away from zero once.
 Decimal fit(U256 mag, int scale, bool negative, int max_scale = Decimal::kMaxScale) {
+  // Most results fit 128 bits: then the places to drop go in one division,
+  // which gives what the digit-by-digit loop below gives whenever no further
+  // digit has to go (the loop is left for that rare case).
+  if (mag.fits_u128()) {
+    const int drop = scale > max_scale ? scale - max_scale : 0;
+    if (drop <= kMaxPow10) {
+      u128 kept = mag.low();
+      if (drop > 0) {
+        const u128 unit = kPow10[static_cast<size_t>(drop)];
+        const u128 rest = kept % unit;
+        kept /= unit;
+        if (rest >= unit / 2) ++kept;  // the first digit dropped is 5 or more
+      }
+      if (kept <= kMaxMagnitude) {
+        const auto m = static_cast<__int128>(kept);
+        return Decimal::from_parts(negative ? -m : m, scale - drop);
+      }
+    }
+  }
   const U256 cap = U256::from(kMaxMagnitude);
   for (;;) {
     uint64_t first_dropped = 0;
