@@ -90,6 +90,7 @@ TEST_F(TreeViewTest, GetItemGivesLabelDataLevelAndChildren) {
   ASSERT_EQ(tv.SetItem(pc, item), 1);
   ASSERT_EQ(tv.GetItem(pc, item), 1);
   EXPECT_EQ(item.Label, "台式机");
+  EXPECT_EQ(item.Data.to_text(), "电脑");  // the data set with it, not the new label
 }
 
 TEST_F(TreeViewTest, DeleteRemovesSubtreesAndAnEmptyTreeStartsAgainAtHandleOne) {
@@ -286,6 +287,10 @@ TEST_F(TreeViewTest, LabelEditTakesTheTextUnlessEndLabelEditRefuses) {
     EXPECT_EQ(item.Label, c.label_after);
   }
   EXPECT_EQ(log, (std::vector<std::string>{"", "<null>", "电子设备"}));
+  // A new label leaves the data as it was.
+  TreeViewItem renamed;
+  tv.GetItem(pc, renamed);
+  EXPECT_EQ(renamed.Data.to_text(), "电脑");
   EXPECT_EQ(tv.end_label_edit(rt::Value("x")), -1);  // no edit open
 }
 

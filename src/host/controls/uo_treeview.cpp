@@ -78,8 +78,13 @@ class CategoryTreeBuilder {
   CategoryTreeBuilder(rt::TreeView& tree, const rt::DataView& store, int label_column, int parent_column)
       : tree_(tree) {
     const long count = store.RowCount();
+    std::vector<std::string_view> parent_names;
     names_.reserve(static_cast<std::size_t>(std::max(count, 0L)));
-    for (long row = 1; row <= count; ++row) names_.push_back(text_at(store, row, label_column, spare_));
+    parent_names.reserve(names_.capacity());
+    for (long row = 1; row <= count; ++row) {
+      names_.push_back(text_at(store, row, label_column, spare_));
+      parent_names.push_back(text_at(store, row, parent_column, spare_));
+    }
     const auto n = static_cast<RowIndex>(names_.size());
 
     // All rows of one name count as its first row: its group.
@@ -88,10 +93,21 @@ class CategoryTreeBuilder {
     for (RowIndex i = 0; i < n; ++i) group_[i] = index.add(i);
     top_.assign(n, false);
     parent_.assign(n, kNone);
+    // Siblings mostly follow one another: the parent of the row before is
+    // compared first, and looked up only when it differs.
+    std::string_view last_parent;
+    RowIndex last_found = kNone;
     for (RowIndex i = 0; i < n; ++i) {
-      const std::string_view parent = text_at(store, static_cast<long>(i) + 1, parent_column, spare_);
-      if (parent == kTopParent) top_[i] = true;
-      else parent_[i] = index.find(parent);
+      const std::string_view parent = parent_names[i];
+      if (parent == kTopParent) {
+        top_[i] = true;
+        continue;
+      }
+      if (last_found == kNone || parent != last_parent) {
+        last_parent = parent;
+        last_found = index.find(parent);
+      }
+      parent_[i] = last_found;
     }
 
     // The children of each group in store order, as one array cut by offsets.
@@ -151,12 +167,8 @@ class CategoryTreeBuilder {
       pending.pop_back();
       if (placed_[row]) continue;
       placed_[row] = true;
-      rt::TreeViewItem item;
-      item.Label = names_[row];
-      item.Data = rt::Value(item.Label);
-      item.PictureIndex = 1;
-      item.SelectedPictureIndex = 2;
-      const long handle = tree_.InsertItemLast(parent, std::move(item));
+      // Each item's data is its name.
+      const long handle = tree_.insert_labelled(parent, names_[row], 1, 2);
       // A second row of the same name gets no children: they already hang
       // under the first one placed.
       const RowIndex group = group_[row];
@@ -172,11 +184,11 @@ class CategoryTreeBuilder {
   std::vector<std::string_view> names_;  // by row
   std::vector<RowIndex> group_;        // row -> first row of its name
   std::vector<RowIndex> parent_;       // row -> first row of its parent's name, kNone when none
-  std::vector<bool> top_;              // the row's parent is "TOP"
+  std::vector<std::uint8_t> top_;      // the row's parent is "TOP"
   std::vector<RowIndex> child_begin_;  // group -> its children in children_, up to the next group's
   std::vector<RowIndex> children_;
-  std::vector<bool> placed_;
-  std::vector<bool> expanded_;  // by group: its children were placed
+  std::vector<std::uint8_t> placed_;  // flags as bytes, not bits: one load or store each
+  std::vector<std::uint8_t> expanded_;  // by group: its children were placed
 };
 
 void add_folder_pictures(rt::TreeView& tree) {

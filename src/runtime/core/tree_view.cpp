@@ -18,6 +18,12 @@ TreeViewItem plain_item(const std::string& label, const Value& data, long pictur
   return item;
 }
 
+// Data that repeats the label is kept once, as the label.
+std::unique_ptr<Value> data_unless_label(Value data, const std::string& label) {
+  if (data.is_text() && data.text() == label) return nullptr;
+  return std::make_unique<Value>(std::move(data));
+}
+
 }  // namespace
 
 TreeView::TreeView() {
@@ -45,7 +51,7 @@ TreeView::Node* TreeView::node(long handle) {
 
 bool TreeView::shown(long handle) const {
   for (long p = at(handle).parent; p != 0; p = at(p).parent)
-    if (!at(p).item.Expanded) return false;
+    if (!at(p).expanded) return false;
   return true;
 }
 
@@ -65,33 +71,50 @@ TreeView::ItemBatch::~ItemBatch() {
   tree_.notify_changed("Items", 0);
 }
 
-long TreeView::insert(long parent, TreeViewItem&& item, long before) {
-  if (parent != 0 && node(parent) == nullptr) return -1;
+TreeView::Node& TreeView::link_new(long parent, long before) {
   const long handle = slot_count_ + 1;
   const long previous = before != 0 ? at(before).previous : last_slot(parent);
-  item.ItemHandle = handle;
-  item.Level = parent == 0 ? 1 : at(parent).item.Level + 1;
-  item.Expanded = false;
-  item.Selected = false;
-  item.DropHighlighted = false;
   if (static_cast<std::size_t>(slot_count_) == chunks_.size() * kChunk)
-    chunks_.push_back(std::make_unique<Node[]>(kChunk));
+    chunks_.push_back(std::make_unique_for_overwrite<Node[]>(kChunk));  // every member has its initializer
   ++slot_count_;
   Node& n = at(handle);
-  n.children_mark = item.Children;
-  n.item = std::move(item);
+  n.level = parent == 0 ? 1 : at(parent).level + 1;
   n.parent = parent;
   n.previous = previous;
   n.next = before;
   (previous != 0 ? at(previous).next : first_slot(parent)) = handle;
   (before != 0 ? at(before).previous : last_slot(parent)) = handle;
   ++count_;
+  return n;
+}
+
+long TreeView::insert(long parent, TreeViewItem&& item, long before) {
+  if (parent != 0 && node(parent) == nullptr) return -1;
+  const long handle = slot_count_ + 1;
+  Node& n = link_new(parent, before);
+  n.data = data_unless_label(std::move(item.Data), item.Label);
+  n.label = std::move(item.Label);
+  n.picture = static_cast<std::int32_t>(item.PictureIndex);
+  n.selected_picture = static_cast<std::int32_t>(item.SelectedPictureIndex);
+  n.bold = item.Bold;
+  n.children_mark = item.Children;
+  items_changed(handle);
+  return handle;
+}
+
+long TreeView::insert_labelled(long parent, std::string_view label, long picture, long selected_picture) {
+  if (parent != 0 && node(parent) == nullptr) return -1;
+  const long handle = slot_count_ + 1;
+  Node& n = link_new(parent, 0);
+  n.label.assign(label);
+  n.picture = static_cast<std::int32_t>(picture);
+  n.selected_picture = static_cast<std::int32_t>(selected_picture);
   items_changed(handle);
   return handle;
 }
 
 long TreeView::InsertItemLast(long parent, const std::string& label, long picture) {
-  return InsertItemLast(parent, label, Value(label), picture);
+  return insert_labelled(parent, label, picture, picture);
 }
 
 long TreeView::InsertItemLast(long parent, const std::string& label, const Value& data, long picture) {
@@ -116,7 +139,7 @@ long TreeView::InsertItemSort(long parent, const TreeViewItem& item) {
   const bool ascending = SortAscending;
   long before = first_slot(parent);
   while (before != 0) {
-    const std::string& other = at(before).item.Label;
+    const std::string& other = at(before).label;
     if (ascending ? item.Label < other : item.Label > other) break;
     before = at(before).next;
   }
@@ -193,7 +216,7 @@ long TreeView::FindItem(TreeNavigation navigation, long handle) const {
       return or_none(n->previous);
     case TreeNavigation::NextVisibleTreeItem: {
       if (!shown(handle)) return -1;
-      if (n->item.Expanded && n->first_child != 0) return n->first_child;
+      if (n->expanded && n->first_child != 0) return n->first_child;
       // Otherwise the next sibling of the nearest item that has one.
       for (long h = handle; h != 0; h = at(h).parent)
         if (at(h).next != 0) return at(h).next;
@@ -207,7 +230,14 @@ long TreeView::FindItem(TreeNavigation navigation, long handle) const {
 int TreeView::GetItem(long handle, TreeViewItem& item) const {
   const Node* n = node(handle);
   if (n == nullptr) return -1;
-  item = n->item;
+  item.ItemHandle = handle;
+  item.Label = n->label;
+  item.Data = n->data ? *n->data : Value(n->label);
+  item.PictureIndex = n->picture;
+  item.SelectedPictureIndex = n->selected_picture;
+  item.Level = n->level;
+  item.Expanded = n->expanded;
+  item.Bold = n->bold;
   item.Children = n->children_mark || n->first_child != 0;
   item.Selected = handle == selected_;
   item.DropHighlighted = handle == drop_highlight_;
@@ -217,11 +247,11 @@ int TreeView::GetItem(long handle, TreeViewItem& item) const {
 int TreeView::SetItem(long handle, const TreeViewItem& item) {
   Node* n = node(handle);
   if (n == nullptr) return -1;
-  n->item.Label = item.Label;
-  n->item.Data = item.Data;
-  n->item.PictureIndex = item.PictureIndex;
-  n->item.SelectedPictureIndex = item.SelectedPictureIndex;
-  n->item.Bold = item.Bold;
+  n->label = item.Label;
+  n->data = data_unless_label(item.Data, n->label);
+  n->picture = static_cast<std::int32_t>(item.PictureIndex);
+  n->selected_picture = static_cast<std::int32_t>(item.SelectedPictureIndex);
+  n->bold = item.Bold;
   n->children_mark = item.Children;
   items_changed(handle);
   return 1;
@@ -246,8 +276,8 @@ int TreeView::ExpandItem(long handle) { return expand(handle, has_event("itemexp
 int TreeView::expand(long handle, bool announce) {
   Node* n = node(handle);
   if (n == nullptr) return -1;
-  if (n->item.Expanded) return 1;
-  n->item.Expanded = true;
+  if (n->expanded) return 1;
+  n->expanded = true;
   notify_changed("Expanded", handle);
   if (announce) TriggerEvent("itemexpanded", {Value(handle)});
   return 1;
@@ -278,8 +308,8 @@ int TreeView::ExpandAll(long handle) {
 int TreeView::CollapseItem(long handle) {
   Node* n = node(handle);
   if (n == nullptr) return -1;
-  if (!n->item.Expanded) return 1;
-  n->item.Expanded = false;
+  if (!n->expanded) return 1;
+  n->expanded = false;
   notify_changed("Expanded", handle);
   TriggerEvent("itemcollapsed", {Value(handle)});
   return 1;
@@ -346,7 +376,9 @@ long TreeView::end_label_edit(const Value& text) {
   const bool refused = result == 1 || (result == -1 && has_event("endlabeledit"));
   if (!refused && !text.is_null()) {
     if (Node* n = node(handle)) {
-      n->item.Label = text.to_text();
+      // The data keeps the old name: only the label changes.
+      if (!n->data) n->data = std::make_unique<Value>(n->label);
+      n->label = text.to_text();
       items_changed(handle);
     }
   }

@@ -21,8 +21,10 @@
 // label edit or a drop raises.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/controls.h"
@@ -77,6 +79,10 @@ class TreeView : public Control {
   long InsertItemLast(long parent, const std::string& label, const Value& data, long picture);
   long InsertItemLast(long parent, const TreeViewItem& item);
   long InsertItemLast(long parent, TreeViewItem&& item);
+  // InsertItemLast of an item whose data is its own label, written straight
+  // into its slot and kept once: GetItem gives the label as the data until
+  // the label or the data changes. The quick way for trees of thousands.
+  long insert_labelled(long parent, std::string_view label, long picture, long selected_picture);
   long InsertItemFirst(long parent, const TreeViewItem& item);
   // Among its siblings in label order (ascending unless SortAscending is off).
   long InsertItemSort(long parent, const std::string& label, long picture);
@@ -144,18 +150,31 @@ class TreeView : public Control {
   long drop(Object& source, long handle);
 
  private:
+  // What an item holds, packed: a tree of thousands is built, walked and
+  // freed often (each time a window with one opens), and half the bytes a
+  // node is half the memory touched. TreeViewItem is made from it on demand.
   struct Node {
-    TreeViewItem item;  // ItemHandle and Level are set once, at insert
+    std::string label;
+    std::unique_ptr<Value> data;  // null: the data is the label
+    std::int32_t picture = 0;
+    std::int32_t selected_picture = 0;
+    std::int32_t level = 0;  // 1 for a top-level item
     long parent = 0;
     long first_child = 0;
     long last_child = 0;
     long previous = 0;  // sibling links, 0 at either end
     long next = 0;
     bool children_mark = false;
+    bool expanded = false;
+    bool bold = false;
     bool alive = true;  // false once deleted: the handle is never given again
   };
   // Inserts before the sibling `before`, or last when it is 0.
   long insert(long parent, TreeViewItem&& item, long before);
+  // A new slot (handle slot_count_ + 1 before the call) linked in before
+  // `before` (last when 0) under a known parent, its level set; the caller
+  // fills in the rest.
+  Node& link_new(long parent, long before);
   const Node* node(long handle) const;
   Node* node(long handle);
   // The item of a known handle; node() for one that may be unknown.
