@@ -178,10 +178,11 @@ void w_product_fixedadd::wf_showpic(const std::string& ls_id) {
 
 // Whose photo the commands may touch ------------------------------------------------------------------
 
-bool w_product_fixedadd::names_another_asset(const rt::Value& number) {
+std::optional<bool> w_product_fixedadd::names_another_asset(const rt::Value& number) {
   if (number.is_null()) return false;
   rt::Value count(0L);
-  sqlca.SelectInto("select count(1) from Product_fixed where p_id = ?", {number}, {&count});
+  if (sqlca.SelectInto("select count(1) from Product_fixed where p_id = ?", {number}, {&count}) != 0)
+    return std::nullopt;
   if (count.to_long() < 1) return false;
   // The form's own stored asset keeps its photo commands.
   return !(holds_stored_row() && dw_1->GetItemString(1, "p_id", rt::DwBuffer::Primary, true) == number);
@@ -196,7 +197,12 @@ void w_product_fixedadd::cb_addphoto_clicked() {
     host::f_showwarn(kNumberEmpty);
     return;
   }
-  if (names_another_asset(rt::Value(number))) {
+  const std::optional<bool> another = names_another_asset(rt::Value(number));
+  if (!another) {
+    host::f_showerror(kOperationError);
+    return;
+  }
+  if (*another) {
     host::f_showinfo(kDuplicateNumber);
     return;
   }
@@ -294,7 +300,12 @@ void w_product_fixedadd::cb_del_clicked() {
   }
   // The number as the form holds it: one being typed does not count yet.
   const rt::Value number = dw_1->GetItemString(row, "p_id");
-  if (names_another_asset(number)) {
+  const std::optional<bool> another = names_another_asset(number);
+  if (!another) {
+    host::f_showerror(kDeleteFailed);
+    return;
+  }
+  if (*another) {
     host::f_showinfo(kDuplicateNumber);
     return;
   }

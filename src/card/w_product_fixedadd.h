@@ -36,6 +36,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/controls/host_controls.h"
@@ -110,8 +111,9 @@ class w_product_fixedadd : public host::w_windows_ancestor {
   // Whether the form's row is an asset as stored (not a new row).
   bool holds_stored_row() const;
   // Whether `number` is the number of a stored asset other than the one the
-  // form holds: the photo commands refuse it.
-  bool names_another_asset(const rt::Value& number);
+  // form holds: the photo commands refuse it. nullopt when the check itself
+  // failed: they refuse then too, since the photo may be another asset's.
+  std::optional<bool> names_another_asset(const rt::Value& number);
   // One step through the register's list: +1 next, -1 previous.
   void step(int direction);
   // Sets the picture of the form to a file.

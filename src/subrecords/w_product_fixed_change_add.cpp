@@ -47,10 +47,10 @@ void w_product_fixed_change_add::fill_new_record() {
   // The asset as it stands; an asset that is not there gives empty texts and 0.
   rt::Value states(""), department(""), person(""), address("");
   rt::Value qty(rt::Decimal(0)), total(rt::Decimal(0));
-  sqlca.SelectInto(
-      "select p_states, p_savedepartment, p_saveperson, p_address, p_qty, p_total "
-      "from Product_fixed where p_id = ?",
-      {is_str_product.p_id}, {&states, &department, &person, &address, &qty, &total});
+  asset_unread_ = sqlca.SelectInto(
+                      "select p_states, p_savedepartment, p_saveperson, p_address, p_qty, p_total "
+                      "from Product_fixed where p_id = ?",
+                      {is_str_product.p_id}, {&states, &department, &person, &address, &qty, &total}) < 0;
 
   dw_1->SetItem(1, "num", is_str_product.p_id);
   // Before and after alike: what the user leaves untouched did not change.
@@ -101,7 +101,7 @@ void w_product_fixed_change_add::cb_save_clicked() {
 
 bool w_product_fixed_change_add::apply_to_asset() {
   // A record that vanished before it was opened has no after-values to write.
-  if (dw_1->RowCount() < 1) return false;
+  if (dw_1->RowCount() < 1 || asset_unread_) return false;
   sqlca.Execute(
       "update Product_fixed set p_states = ?, p_savedepartment = ?, p_saveperson = ?, "
       "p_address = ?, p_qty = ?, p_total = ? where p_id = ?",

@@ -41,8 +41,13 @@ class w_product_fixed_change_add : public w_record_window {
 
  private:
   // Writes the after-values of the form's row into the asset: false when the
-  // statement failed or did not change exactly one row.
+  // statement failed or did not change exactly one row, and, without a
+  // statement, when the asset could not be read as the record opened.
   bool apply_to_asset();
+
+  // The read of the asset failed when the new record opened: the form's
+  // values are not the asset's, and writing them would blank it.
+  bool asset_unread_ = false;
 };
 
 }  // namespace subrecords

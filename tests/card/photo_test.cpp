@@ -364,6 +364,16 @@ TEST_P(CardPhotoTest, ANewCardNeverReachesAnotherAssetsPhoto) {
     EXPECT_EQ(ui().messages(), (std::vector<std::string>{"编号重复", "编号重复"}));
     EXPECT_TRUE(ui().calls("GetFileOpenName").empty());
 
+    // When the check itself fails, neither command goes on either.
+    ui().clear_calls();
+    host::sqlca.faults().fail_statement = 1;
+    card.cb_addphoto->click();
+    host::sqlca.faults().fail_statement = 1;
+    card.cb_del->click();
+    host::sqlca.faults() = {};
+    EXPECT_EQ(ui().messages(), (std::vector<std::string>{"操作错误", "删除图片失败"}));
+    EXPECT_TRUE(ui().calls("GetFileOpenName").empty());
+
     // A number of its own, saved: the card's own photo is its to change.
     type(card, "p_id", "B1");
     type(card, "p_name", "新资产");

@@ -129,6 +129,11 @@ TEST_P(HostDatabaseTest, ReconnectGivesAUsableTransactionOrSaysItFailed) {
   EXPECT_EQ(dw.transaction(), &host::sqlca);
   EXPECT_EQ(dw.Retrieve(), 1);
 
+  // What a failed command left open is not stored by the reconnect.
+  ASSERT_EQ(host::sqlca.Execute("insert into units (pname) values (?)", {"半截"}), 0);
+  ASSERT_EQ(host::f_re_connect(dw), 1);
+  EXPECT_EQ(committed_count("select count(1) from units where pname = ?", {"半截"}), 0);
+
   host::sqlca.faults().fail_connect = true;
   EXPECT_EQ(host::f_re_connect(), -1);
   EXPECT_FALSE(host::sqlca.IsConnected());

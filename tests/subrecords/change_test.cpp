@@ -233,6 +233,30 @@ TEST_P(ChangeTest, ASaveRetriedAfterTheAssetUpdateFailedStoresOneRecord) {
   }
 }
 
+// Whichever statement fails while a new record opens, saving it writes
+// into the asset only what was read from it: when the read of the asset
+// itself failed, the save is refused instead of blanking the asset.
+TEST_P(ChangeTest, AFailedReadOfTheAssetAtOpeningNeverBlanksItOnSave) {
+  bool refused = false;
+  bool reached = true;  // the opening ran the failing statement
+  for (long failing = 1; reached; ++failing) {
+    SCOPED_TRACE("statement " + std::to_string(failing) + " of the opening fails");
+    reset();
+    ui().clear_calls();
+    host::sqlca.faults().fail_statement = failing;
+    ASSERT_TRUE(open_new([&](rt::Window& w) {
+      reached = host::sqlca.faults().fail_statement == 0;
+      host::sqlca.faults() = {};
+      type(form(w), "reason", "盘点");
+      save(w);
+    }));
+    host::sqlca.faults() = {};
+    EXPECT_EQ(stored_asset("A"), untouched_asset());
+    refused = refused || last_message() == "更新原资产信息失败";
+  }
+  EXPECT_TRUE(refused) << "no run failed the read of the asset";
+}
+
 TEST_P(ChangeTest, ADepartmentNarrowsTheKeeperListAndKeepsTheKeeperChosen) {
   ASSERT_TRUE(open_new([&](rt::Window& w) {
     EXPECT_EQ(employees_offered(w).size(), 4u);

@@ -147,6 +147,9 @@ int f_check_column(const rt::DataView* control, std::string_view name) {
 // The database -----------------------------------------------------------------------------
 
 int f_re_connect(rt::DataView* control) {
+  // A disconnect commits what is open: whatever the failed command left
+  // half done goes first, so that reconnecting never stores it.
+  sqlca.Rollback();
   sqlca.Disconnect();
   if (sqlca.Connect() != 0) return -1;
   if (control != nullptr) control->SetTransObject(sqlca);
