@@ -27,11 +27,20 @@ AssetFigures compute_asset_figures(const rt::Value& qty, const rt::Value& maxyea
       money_places.is_number() ? std::optional<int>(static_cast<int>(money_places.to_long())) : std::nullopt;
   const bool has_life = maxyear.is_number() && maxyear.to_long() > 0;
 
+  // An amount too large for a decimal (more than 36 digits: nothing a user
+  // means) is no amount: it stays empty, as a missing input does.
+  auto amount = [](auto&& compute) -> std::optional<rt::Decimal> {
+    try {
+      return compute();
+    } catch (const rt::DecimalOverflow&) {
+      return std::nullopt;
+    }
+  };
   std::optional<rt::Decimal> total, oldtotal;
-  if (quantity && unit_price && places) total = (*quantity * *unit_price).round(*places);
+  if (quantity && unit_price && places) total = amount([&] { return (*quantity * *unit_price).round(*places); });
   const std::optional<rt::Decimal> oldrate1 =
       rate ? std::optional<rt::Decimal>(*rate / rt::Decimal(100)) : std::nullopt;
-  if (total && oldrate1) oldtotal = (*total * *oldrate1).round(*places);
+  if (total && oldrate1) oldtotal = amount([&] { return (*total * *oldrate1).round(*places); });
 
   std::optional<rt::Decimal> yearrate = rt::Decimal(0);
   if (has_life) {

@@ -31,6 +31,8 @@ struct AssetFigures {
 // - oldrate null: residual value null; both rates null when the life is above
 //   0, else 0 and 0.
 // - maxyear null, 0 or negative: both rates 0.
+// - a cost or residual value beyond a decimal's 36 digits: null, and so is
+//   what is computed from it.
 AssetFigures compute_asset_figures(const rt::Value& qty, const rt::Value& maxyear, const rt::Value& price,
                                    const rt::Value& oldrate, const rt::Value& money_places);
 

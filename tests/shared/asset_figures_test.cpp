@@ -41,6 +41,10 @@ TEST(AssetFigures, TableOfCases) {
       {"empty price", 2, 4, rt::Value(), dec("5"), 2, "null", "null", "0.2375", "0.0197916666666667"},
       {"no money places", 2, 4, dec("10"), dec("5"), rt::Value(), "null", "null", "0.2375",
        "0.0197916666666667"},
+      {"cost beyond 36 digits", rt::Value(1000000000000000000LL), 4, dec("1000000000000000000000"), dec("5"), 2,
+       "null", "null", "0.2375", "0.0197916666666667"},
+      {"residual beyond 36 digits", 1, 4, dec("999999999999999999999999999999999999"), dec("500"), 2,
+       "999999999999999999999999999999999999", "null", "-1", "-0.0833333333333333"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
