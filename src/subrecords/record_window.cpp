@@ -18,14 +18,14 @@ using host::sqlca;
 
 constexpr const char* kSaveFailed = "保存失败";
 
-host::uo_xpbutton* button(host::uo_xpbutton* b, long x, long y, long width, long tab_order) {
+}  // namespace
+
+host::uo_xpbutton* place_button(host::uo_xpbutton* b, long x, long y, long width, long tab_order) {
   b->Move(x, y);
   b->Width = width;
   b->TabOrder = tab_order;
   return b;
 }
-
-}  // namespace
 
 w_record_window::w_record_window(const RecordShape& shape) : shape_(shape) {
   set_class_name("w_record_window");
@@ -41,12 +41,12 @@ void w_record_window::create_frame() {
   dw_info->TabOrder = 20;
   dw_info->LiveScroll = true;
 
-  cb_save = button(add_control<host::uo_xpbutton>("cb_save", "保存", "ico\\save.ico"), 1221, shape_.buttons_y, 379, 20);
+  cb_save = place_button(add_control<host::uo_xpbutton>("cb_save", "保存", "ico\\save.ico"), 1221, shape_.buttons_y, 379, 20);
   // Outside the window's area: never seen, only the default and cancel button.
-  cb_2 = button(add_control<host::uo_xpbutton>("cb_2", "关闭(&E)", "ico\\close.ico"), 4361, 1868, 311, 40);
+  cb_2 = place_button(add_control<host::uo_xpbutton>("cb_2", "关闭(&E)", "ico\\close.ico"), 4361, 1868, 311, 40);
   cb_2->Default = true;
   cb_2->Cancel = true;
-  cb_exit = button(add_control<host::uo_xpbutton>("cb_exit", "关闭", "ico\\close.ico"), 1641, shape_.buttons_y, 379, 30);
+  cb_exit = place_button(add_control<host::uo_xpbutton>("cb_exit", "关闭", "ico\\close.ico"), 1641, shape_.buttons_y, 379, 30);
   cb_exit->Cancel = true;
 
   dw_1 = add_control<host::u_dw_free>("dw_1", shape_.form);

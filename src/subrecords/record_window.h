@@ -33,6 +33,10 @@
 namespace subrecords {
 
 // Where a member differs from the frame.
+// A button of a record window, placed and put in the tab order; answers the
+// button.
+host::uo_xpbutton* place_button(host::uo_xpbutton* b, long x, long y, long width, long tab_order);
+
 struct RecordShape {
   const char* title;
   long width;

@@ -8,6 +8,7 @@
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/application.h"
 #include "runtime/core/window.h"
+#include "subrecords/record_window.h"
 #include "subrecords/uo_fixedinfo.h"
 
 namespace subrecords {
@@ -17,13 +18,6 @@ namespace {
 using host::sqlca;
 
 constexpr const char* kReturnFailed = "归还失败";
-
-host::uo_xpbutton* button(host::uo_xpbutton* b, long x, long y, long width, long tab_order) {
-  b->Move(x, y);
-  b->Width = width;
-  b->TabOrder = tab_order;
-  return b;
-}
 
 }  // namespace
 
@@ -43,12 +37,12 @@ w_product_fixed_borrow_back::w_product_fixed_borrow_back() {
   st_1->TextColor = rt::colour::WindowText;
   st_1->BackColor = rt::colour::ButtonFace;
   st_1->FocusRectangle = false;
-  cb_save = button(add_control<host::uo_xpbutton>("cb_save", "归还", "ico\\save.ico"), 645, 200, 379, 20);
+  cb_save = place_button(add_control<host::uo_xpbutton>("cb_save", "归还", "ico\\save.ico"), 645, 200, 379, 20);
   // Outside the window's area: never seen, only the default and cancel button.
-  cb_2 = button(add_control<host::uo_xpbutton>("cb_2", "关闭(&E)", "ico\\close.ico"), 4361, 1868, 311, 40);
+  cb_2 = place_button(add_control<host::uo_xpbutton>("cb_2", "关闭(&E)", "ico\\close.ico"), 4361, 1868, 311, 40);
   cb_2->Default = true;
   cb_2->Cancel = true;
-  cb_exit = button(add_control<host::uo_xpbutton>("cb_exit", "关闭", "ico\\close.ico"), 1065, 200, 379, 30);
+  cb_exit = place_button(add_control<host::uo_xpbutton>("cb_exit", "关闭", "ico\\close.ico"), 1065, 200, 379, 30);
   cb_exit->Cancel = true;
   sle_content = add_control<host::uo_xp_textbox>("sle_content");
   sle_content->Move(311, 60);
