@@ -71,7 +71,7 @@ TreeView::ItemBatch::~ItemBatch() {
   tree_.notify_changed("Items", 0);
 }
 
-TreeView::Node& TreeView::link_new(long parent, long before) {
+long TreeView::link_new(long parent, long before) {
   const long handle = slot_count_ + 1;
   const long previous = before != 0 ? at(before).previous : last_slot(parent);
   if (static_cast<std::size_t>(slot_count_) == chunks_.size() * kChunk)
@@ -85,13 +85,13 @@ TreeView::Node& TreeView::link_new(long parent, long before) {
   (previous != 0 ? at(previous).next : first_slot(parent)) = handle;
   (before != 0 ? at(before).previous : last_slot(parent)) = handle;
   ++count_;
-  return n;
+  return handle;
 }
 
 long TreeView::insert(long parent, TreeViewItem&& item, long before) {
   if (parent != 0 && node(parent) == nullptr) return -1;
-  const long handle = slot_count_ + 1;
-  Node& n = link_new(parent, before);
+  const long handle = link_new(parent, before);
+  Node& n = at(handle);
   n.data = data_unless_label(std::move(item.Data), item.Label);
   n.label = std::move(item.Label);
   n.picture = static_cast<std::int32_t>(item.PictureIndex);
@@ -104,8 +104,8 @@ long TreeView::insert(long parent, TreeViewItem&& item, long before) {
 
 long TreeView::insert_labelled(long parent, std::string_view label, long picture, long selected_picture) {
   if (parent != 0 && node(parent) == nullptr) return -1;
-  const long handle = slot_count_ + 1;
-  Node& n = link_new(parent, 0);
+  const long handle = link_new(parent, 0);
+  Node& n = at(handle);
   n.label.assign(label);
   n.picture = static_cast<std::int32_t>(picture);
   n.selected_picture = static_cast<std::int32_t>(selected_picture);

@@ -171,10 +171,9 @@ class TreeView : public Control {
   };
   // Inserts before the sibling `before`, or last when it is 0.
   long insert(long parent, TreeViewItem&& item, long before);
-  // A new slot (handle slot_count_ + 1 before the call) linked in before
-  // `before` (last when 0) under a known parent, its level set; the caller
-  // fills in the rest.
-  Node& link_new(long parent, long before);
+  // A new slot linked in before `before` (last when 0) under a known parent,
+  // its level set; answers its handle. The caller fills in the rest.
+  long link_new(long parent, long before);
   const Node* node(long handle) const;
   Node* node(long handle);
   // The item of a known handle; node() for one that may be unknown.

@@ -329,15 +329,15 @@ void Row::set_many(const std::vector<std::pair<int, Value>>& cells, int column_c
   const std::string_view values = block();
   // The new block is built in a buffer kept from call to call, then copied
   // to where it stays.
-  thread_local RowWriter block;
-  block.clear();
+  thread_local RowWriter rebuilt;
+  rebuilt.clear();
   const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
   const std::uint8_t* end = p ? p + values.size() : nullptr;
   auto next = cells.begin();
   // Unchanged columns between two changed ones are copied in one go.
   const std::uint8_t* kept = p;
   auto copy_kept = [&](const std::uint8_t* upto) {
-    if (upto != kept) block.add_packed(std::string_view(reinterpret_cast<const char*>(kept), static_cast<std::size_t>(upto - kept)));
+    if (upto != kept) rebuilt.add_packed(std::string_view(reinterpret_cast<const char*>(kept), static_cast<std::size_t>(upto - kept)));
   };
   for (int c = 0; c < column_count; ++c) {
     const std::uint8_t* from = p;
@@ -347,22 +347,22 @@ void Row::set_many(const std::vector<std::pair<int, Value>>& cells, int column_c
       copy_kept(from);
       kept = p;
       replaced.push_back(stored ? read_value(from) : Value());
-      block.add(next->second);
+      rebuilt.add(next->second);
       ++next;
     } else if (!stored) {
       // A short block (a row built before its columns were known) reads null.
       copy_kept(from);
       kept = p;
-      block.add_null();
+      rebuilt.add_null();
     }
   }
   copy_kept(p);
   const bool in_arena = data_ != nullptr && !owned_;
   if (in_arena && !rewritten_) {
-    assign(block.bytes(), arena);
+    assign(rebuilt.bytes(), arena);
     rewritten_ = true;
   } else {
-    assign(block.bytes());
+    assign(rebuilt.bytes());
   }
 }
 
