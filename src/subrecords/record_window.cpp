@@ -20,10 +20,26 @@ constexpr const char* kSaveFailed = "保存失败";
 
 }  // namespace
 
+namespace {
+
 host::uo_xpbutton* place_button(host::uo_xpbutton* b, long x, long y, long width, long tab_order) {
   b->Move(x, y);
   b->Width = width;
   b->TabOrder = tab_order;
+  return b;
+}
+
+}  // namespace
+
+RecordButtons add_record_buttons(rt::Window& window, const char* save_text, long save_x, long exit_x, long y) {
+  RecordButtons b{};
+  b.save = place_button(window.add_control<host::uo_xpbutton>("cb_save", save_text, "ico\\save.ico"), save_x, y, 379, 20);
+  // Outside the window's area: never seen, only the default and cancel button.
+  b.close = place_button(window.add_control<host::uo_xpbutton>("cb_2", "关闭(&E)", "ico\\close.ico"), 4361, 1868, 311, 40);
+  b.close->Default = true;
+  b.close->Cancel = true;
+  b.exit = place_button(window.add_control<host::uo_xpbutton>("cb_exit", "关闭", "ico\\close.ico"), exit_x, y, 379, 30);
+  b.exit->Cancel = true;
   return b;
 }
 
@@ -41,13 +57,10 @@ void w_record_window::create_frame() {
   dw_info->TabOrder = 20;
   dw_info->LiveScroll = true;
 
-  cb_save = place_button(add_control<host::uo_xpbutton>("cb_save", "保存", "ico\\save.ico"), 1221, shape_.buttons_y, 379, 20);
-  // Outside the window's area: never seen, only the default and cancel button.
-  cb_2 = place_button(add_control<host::uo_xpbutton>("cb_2", "关闭(&E)", "ico\\close.ico"), 4361, 1868, 311, 40);
-  cb_2->Default = true;
-  cb_2->Cancel = true;
-  cb_exit = place_button(add_control<host::uo_xpbutton>("cb_exit", "关闭", "ico\\close.ico"), 1641, shape_.buttons_y, 379, 30);
-  cb_exit->Cancel = true;
+  const RecordButtons buttons = add_record_buttons(*this, "保存", 1221, 1641, shape_.buttons_y);
+  cb_save = buttons.save;
+  cb_2 = buttons.close;
+  cb_exit = buttons.exit;
 
   dw_1 = add_control<host::u_dw_free>("dw_1", shape_.form);
   dw_1->Move(1335, 60);

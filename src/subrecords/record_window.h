@@ -32,11 +32,17 @@
 
 namespace subrecords {
 
-// Where a member differs from the frame.
-// A button of a record window, placed and put in the tab order; answers the
-// button.
-host::uo_xpbutton* place_button(host::uo_xpbutton* b, long x, long y, long width, long tab_order);
+// The buttons every record window has: its save button `cb_save` (text
+// `save_text`), the closing button `cb_exit`, both on the line `y`, and the
+// unseen `cb_2` that gives the window its default and cancel keys.
+struct RecordButtons {
+  host::uo_xpbutton* save;
+  host::uo_xpbutton* close;  // cb_2
+  host::uo_xpbutton* exit;
+};
+RecordButtons add_record_buttons(rt::Window& window, const char* save_text, long save_x, long exit_x, long y);
 
+// Where a member differs from the frame.
 struct RecordShape {
   const char* title;
   long width;

@@ -37,13 +37,10 @@ w_product_fixed_borrow_back::w_product_fixed_borrow_back() {
   st_1->TextColor = rt::colour::WindowText;
   st_1->BackColor = rt::colour::ButtonFace;
   st_1->FocusRectangle = false;
-  cb_save = place_button(add_control<host::uo_xpbutton>("cb_save", "归还", "ico\\save.ico"), 645, 200, 379, 20);
-  // Outside the window's area: never seen, only the default and cancel button.
-  cb_2 = place_button(add_control<host::uo_xpbutton>("cb_2", "关闭(&E)", "ico\\close.ico"), 4361, 1868, 311, 40);
-  cb_2->Default = true;
-  cb_2->Cancel = true;
-  cb_exit = place_button(add_control<host::uo_xpbutton>("cb_exit", "关闭", "ico\\close.ico"), 1065, 200, 379, 30);
-  cb_exit->Cancel = true;
+  const RecordButtons buttons = add_record_buttons(*this, "归还", 645, 1065, 200);
+  cb_save = buttons.save;
+  cb_2 = buttons.close;
+  cb_exit = buttons.exit;
   sle_content = add_control<host::uo_xp_textbox>("sle_content");
   sle_content->Move(311, 60);
   sle_content->Resize(1833, 88);

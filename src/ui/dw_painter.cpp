@@ -149,15 +149,14 @@ double LayoutPainter::layout_width() const {
   const auto& def = view_.layout();
   // What is never shown (a hidden column that only carries a value) takes
   // no room: it would only add an empty stretch to scroll to or print.
-  auto shown = [&](const std::string& name, bool visible) {
-    const auto* exprs = expressions_of(name);
-    return visible || (exprs != nullptr && find_expr(*exprs, "visible") != nullptr);
+  auto shown = [](const auto& element) {
+    return element.visible || find_expr(element.expressions, "visible") != nullptr;
   };
   int right = 0;
   for (const auto& c : def.columns)
-    if (c.placed() && shown(c.name, c.visible)) right = std::max(right, c.geometry.x + c.geometry.width);
+    if (c.placed() && shown(c)) right = std::max(right, c.geometry.x + c.geometry.width);
   for (const auto& o : def.objects)
-    if (shown(o.name, o.visible))
+    if (shown(o))
       right = std::max(right, std::max(o.geometry.x + o.geometry.width, o.kind == ObjectKind::Line ? o.x2 : 0));
   if (def.style == rt::dw::Style::Label && def.label.width > 0)
     right = std::max(right, def.label.width * std::max(1, def.label.across) +
@@ -472,7 +471,6 @@ void LayoutPainter::paint_page(QPainter& p, const PageLayout& pages, int index, 
   p.save();
   p.translate(page_origin);
   p.scale(pages.fit(), pages.fit());
-  const QPointF origin(0, 0);
   const auto& def = view_.layout();
   const PageLayout::Page page = pages.page(index);
   const long rows = view_.RowCount();
@@ -483,21 +481,21 @@ void LayoutPainter::paint_page(QPainter& p, const PageLayout& pages, int index, 
     const double h = scale_.sy(def.label.height + def.label.gap_y);
     for (long r = page.first; r <= page.last; ++r) {
       const long i = r - page.first;
-      paint_band(p, Band::Detail, r, origin + QPointF(w * static_cast<double>(i % across), h * static_cast<double>(i / across)));
+      paint_band(p, Band::Detail, r, QPointF(w * static_cast<double>(i % across), h * static_cast<double>(i / across)));
     }
   } else {
     const long page_first = std::min(page.first, std::max(1L, rows));
     double y = 0;
-    paint_band(p, Band::Header, page_first, origin + QPointF(0, y));
+    paint_band(p, Band::Header, page_first, QPointF(0, y));
     y += band_height(Band::Header, page_first);
     for (long r = page.first; r <= page.last; ++r) {
-      paint_band(p, Band::Detail, r, origin + QPointF(0, y));
+      paint_band(p, Band::Detail, r, QPointF(0, y));
       y += band_height(Band::Detail, r);
     }
-    if (page.summary) paint_band(p, Band::Summary, rows, origin + QPointF(0, y));
+    if (page.summary) paint_band(p, Band::Summary, rows, QPointF(0, y));
   }
   if (footer_h > 0)
-    paint_band(p, Band::Footer, std::max(1L, page.last), origin + QPointF(0, pages.printable().height() - footer_h));
+    paint_band(p, Band::Footer, std::max(1L, page.last), QPointF(0, pages.printable().height() - footer_h));
   p.restore();
 }
 

@@ -175,22 +175,28 @@ TEST_P(SchemaTest, DatabaseOfTheFirstBuildGetsPositionsThatRefuseNulls) {
   EXPECT_EQ(count("select max(dbversion) from config"), 2);
 }
 
-// While another session uses the asset table, the change gives up soon and
-// the program starts all the same, its list in the same order; the next
-// start makes the change.
+// While another session uses the asset table (reads it, or holds the very
+// row whose position is to be filled), the change gives up soon and the
+// program starts all the same, its list in the same order; the next start
+// makes the change.
 TEST_P(SchemaTest, UpgradeThatMustWaitForAnotherSessionWaitsForTheNextStart) {
   if (!on_postgres()) GTEST_SKIP() << "SQLite changes no column in place";
-  make_first_build_database();
-  auto other = database().connect();
-  ASSERT_TRUE(other);
-  ASSERT_EQ(count(*other, "select count(1) from Product_fixed"), 3);  // its transaction stays open
-  start_program();
-  EXPECT_EQ(listed(), "A1=- A3=1 A2=2 ");
-  EXPECT_EQ(count("select max(dbversion) from config"), 1);
-  ASSERT_EQ(other->Rollback(), 0);
-  start_program();
-  EXPECT_EQ(listed(), "A1=0 A3=1 A2=2 ");
-  EXPECT_EQ(null_position_refused(), -1);
+  const char* uses[] = {"select count(1) from Product_fixed",
+                        "update Product_fixed set p_name = 'x' where p_id = 'A1'"};
+  for (const char* use : uses) {
+    SCOPED_TRACE(use);
+    make_first_build_database();
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->Execute(use), 0);  // its transaction stays open
+    start_program();
+    EXPECT_EQ(listed(), "A1=- A3=1 A2=2 ");
+    EXPECT_EQ(count("select max(dbversion) from config"), 1);
+    ASSERT_EQ(other->Rollback(), 0);
+    start_program();
+    EXPECT_EQ(listed(), "A1=0 A3=1 A2=2 ");
+    EXPECT_EQ(null_position_refused(), -1);
+  }
 }
 
 TEST_P(SchemaTest, KeysRefuseDuplicatesAndIdsAreGenerated) {

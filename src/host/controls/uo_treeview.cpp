@@ -78,13 +78,8 @@ class CategoryTreeBuilder {
   CategoryTreeBuilder(rt::TreeView& tree, const rt::DataView& store, int label_column, int parent_column)
       : tree_(tree) {
     const long count = store.RowCount();
-    std::vector<std::string_view> parent_names;
     names_.reserve(static_cast<std::size_t>(std::max(count, 0L)));
-    parent_names.reserve(names_.capacity());
-    for (long row = 1; row <= count; ++row) {
-      names_.push_back(text_at(store, row, label_column, spare_));
-      parent_names.push_back(text_at(store, row, parent_column, spare_));
-    }
+    for (long row = 1; row <= count; ++row) names_.push_back(text_at(store, row, label_column, spare_));
     const auto n = static_cast<RowIndex>(names_.size());
 
     // All rows of one name count as its first row: its group.
@@ -98,7 +93,7 @@ class CategoryTreeBuilder {
     std::string_view last_parent;
     RowIndex last_found = kNone;
     for (RowIndex i = 0; i < n; ++i) {
-      const std::string_view parent = parent_names[i];
+      const std::string_view parent = text_at(store, static_cast<long>(i) + 1, parent_column, spare_);
       if (parent == kTopParent) {
         top_[i] = true;
         continue;

@@ -176,8 +176,7 @@ void upgrade_schema(rt::Transaction& sqlca) {
   }
   if (!version.is_null() && version.to_long() < 2) {
     // A null position sorted first; 0, the default, sorts first too.
-    const bool done = sqlca.Execute("update Product_fixed set sort = 0 where sort is null") == 0 &&
-                      sqlca.SetNotNull("Product_fixed", "sort") == 0 &&
+    const bool done = sqlca.SetNotNull("Product_fixed", "sort", rt::Value(0L)) == 0 &&
                       sqlca.Execute("update config set dbversion = ?", {rt::Value(2L)}) == 0 &&
                       sqlca.Commit() == 0;
     if (!done) sqlca.Rollback();

@@ -97,13 +97,13 @@ class Driver {
   // whatever else the engine needs to keep the columns' rules.
   std::vector<std::string> create_table_sql(const TableDef& table) const;
 
-  // The statements that make an existing column refuse nulls; none where
-  // the engine cannot change a column in place. They wait only briefly for
-  // a table that another session is using.
-  virtual std::vector<std::string> set_not_null_sql(std::string_view table,
-                                                    std::string_view column) const {
-    return {};
-  }
+  // The statement that makes the statements after it in the transaction
+  // wait only briefly for rows or a table another session holds; "" where
+  // the engine's own wait (SQLite's busy timeout) is already short.
+  virtual std::string brief_lock_wait_sql() const { return {}; }
+  // The statement that makes an existing column refuse nulls; "" where the
+  // engine cannot change a column in place.
+  virtual std::string set_not_null_sql(std::string_view table, std::string_view column) const { return {}; }
 
   // A command that writes what it has read locks what it read, so that no
   // other connection changes it between the check and the write. An engine

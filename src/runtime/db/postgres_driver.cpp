@@ -988,13 +988,10 @@ std::string PostgresDriver::column_sql(const ColumnDef& c) const {
   return s;
 }
 
-std::vector<std::string> PostgresDriver::set_not_null_sql(std::string_view table,
-                                                          std::string_view column) const {
-  // The change waits for every session that has used the table to end its
-  // transaction, and meanwhile holds up every new one: it gives up soon.
-  return {"SET LOCAL lock_timeout = '500ms'",
-          "ALTER TABLE " + std::string(table) + " ALTER COLUMN " + std::string(column) +
-              " SET NOT NULL"};
+std::string PostgresDriver::brief_lock_wait_sql() const { return "SET LOCAL lock_timeout = '500ms'"; }
+
+std::string PostgresDriver::set_not_null_sql(std::string_view table, std::string_view column) const {
+  return "ALTER TABLE " + std::string(table) + " ALTER COLUMN " + std::string(column) + " SET NOT NULL";
 }
 
 std::string PostgresDriver::index_column_sql(const ColumnDef& column) const {

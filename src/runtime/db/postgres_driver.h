@@ -61,8 +61,8 @@ class PostgresDriver final : public Driver {
   bool in_transaction() const override;
 
   bool failed_statement_aborts_transaction() const override { return true; }
-  std::vector<std::string> set_not_null_sql(std::string_view table,
-                                            std::string_view column) const override;
+  std::string brief_lock_wait_sql() const override;
+  std::string set_not_null_sql(std::string_view table, std::string_view column) const override;
   // The rewriting described above, from the runtime's dialect to this server's.
   static std::string translate_sql(std::string_view sql);
 

@@ -4,6 +4,7 @@
 // which engine it talks to.
 #include "runtime/db/transaction.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "runtime/db/driver.h"
@@ -447,15 +448,29 @@ int Transaction::CreateTable(const TableDef& table) {
   return 0;
 }
 
-int Transaction::SetNotNull(std::string_view table, std::string_view column) {
+int Transaction::SetNotNull(std::string_view table, std::string_view column, const Value& fill) {
   clear_status(*this);
   if (!driver_) {
     fail("not connected");
     return -1;
   }
-  for (const std::string& statement : driver_->set_not_null_sql(table, column)) {
-    if (Execute(statement) != 0) return static_cast<int>(SQLCode);
+  // The names become part of the statements' text.
+  auto plain = [](std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+  };
+  if (!plain(table) || !plain(column)) {
+    fail("not a plain table or column name");
+    return -1;
   }
+  const std::string wait = driver_->brief_lock_wait_sql();
+  if (!wait.empty() && Execute(wait) != 0) return static_cast<int>(SQLCode);
+  const std::string name(column);
+  if (Execute("update " + std::string(table) + " set " + name + " = ? where " + name + " is null", {fill}) != 0)
+    return static_cast<int>(SQLCode);
+  const std::string alter = driver_->set_not_null_sql(table, column);
+  if (!alter.empty() && Execute(alter) != 0) return static_cast<int>(SQLCode);
   return 0;
 }
 

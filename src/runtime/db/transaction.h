@@ -167,11 +167,13 @@ class Transaction {
   // CREATE TABLE IF NOT EXISTS and the table's indexes, in this engine's DDL.
   // Returns SQLCode.
   int CreateTable(const TableDef& table);
-  // Makes an existing column refuse nulls where the engine can change a
-  // column in place (PostgreSQL; the statement waits only briefly for a
-  // table another session uses, and fails instead). SQLite cannot without
-  // rebuilding the table: there nothing changes, and 0. Returns SQLCode.
-  int SetNotNull(std::string_view table, std::string_view column);
+  // Gives the column's nulls the value `fill`, then makes the column refuse
+  // nulls where the engine can change a column in place (PostgreSQL; SQLite
+  // cannot without rebuilding the table, and only the nulls change there).
+  // Every step waits only briefly for rows or a table another session
+  // holds, and fails instead. `table` and `column` are plain names (letters,
+  // digits, "_"); any other text is refused. Returns SQLCode.
+  int SetNotNull(std::string_view table, std::string_view column, const Value& fill);
   // SELECTBLOB into a value: the blob, or null when the column is null.
   int SelectBlob(std::string_view sql, const std::vector<Value>& params, Value& into);
 
