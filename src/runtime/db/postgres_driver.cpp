@@ -360,44 +360,17 @@ constexpr Oid kNumericOid = 1700;
 
 // A numeric value in its shortest spelling: numeric(p,s) pads to its scale
 // ("2.500000") where SQLite keeps "2.5", and every reader here sees the
-// latter. The usual value (at most 18 digits) is built in 64 bits with its
-// trailing zeros dropped; anything longer or unusual ("NaN") goes through
-// Decimal's own parser.
+// latter. The padding is cut from the text, so that the common value is
+// read once, by Decimal's quick path.
 std::optional<Decimal> numeric_value(std::string_view s) {
-  constexpr size_t kFastDigits = 18;
-  size_t begin = 0;
-  const bool negative = !s.empty() && s[0] == '-';
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) begin = 1;
-  size_t end = s.size();
-  const size_t point = s.find('.', begin);
+  const size_t point = s.find('.');
   if (point != std::string_view::npos) {
+    size_t end = s.size();
     while (end > point + 1 && s[end - 1] == '0') --end;
     if (end == point + 1) end = point;
+    s = s.substr(0, end);
   }
-  const size_t digits = end - begin - (point < end ? 1 : 0);
-  if (digits > 0 && digits <= kFastDigits) {
-    uint64_t mantissa = 0;
-    int scale = 0;
-    bool fraction = false;
-    bool plain = true;
-    for (size_t i = begin; i < end && plain; ++i) {
-      const char c = s[i];
-      if (c == '.' && !fraction) {
-        fraction = true;
-      } else if (c >= '0' && c <= '9') {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-        if (fraction) ++scale;
-      } else {
-        plain = false;
-      }
-    }
-    if (plain) {
-      const auto m = static_cast<int64_t>(mantissa);
-      return Decimal::from_parts(negative ? -m : m, scale);
-    }
-  }
-  if (auto d = Decimal::parse(s)) return d->normalized();
-  return std::nullopt;
+  return Decimal::parse(s);
 }
 
 void discard_results(PGconn* conn) {
