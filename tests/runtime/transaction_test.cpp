@@ -301,7 +301,7 @@ TEST_P(TransactionTest, DecimalsRoundTripExactly) {
       {"rate", "0.0114880952380952"}, {"rate", "0.0000000000000001"},
       {"rate", "-1.2345678901234567"}, {"amount", "2469.125"},
       {"amount", "123456789012.123456"}, {"amount", "-0.000001"},
-      {"amount", "0"},
+      {"amount", "0"}, {"amount", "2.500000"}, {"amount", "-100.000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " = " + c.value);
@@ -314,7 +314,9 @@ TEST_P(TransactionTest, DecimalsRoundTripExactly) {
                                  {Value(c.value)}, {&back}),
               0);
     ASSERT_TRUE(back.is_decimal());
-    EXPECT_EQ(back.decimal().normalized().to_string(), dec(c.value).normalized().to_string());
+    // Read back in its shortest spelling on both engines, whatever the
+    // column's scale pads it to.
+    EXPECT_EQ(back.decimal().to_string(), dec(c.value).normalized().to_string());
     // The stored value is found by the same value, however it was spelled.
     EXPECT_EQ(count(std::string("select count(1) from t_item where ") + c.column + " = ?",
                     {Value(dec(c.value))}),
