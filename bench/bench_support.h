@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/dataview/definition.h"
 #include "runtime/db/sqlite_driver.h"
 #include "runtime/values/decimal.h"
 
@@ -155,6 +156,19 @@ inline void checkpoint(sqlite3* db) {
 
 // What a result column holds, as the data view's column type says.
 enum class Cell { Text, Long, Decimal };
+
+// The cells of a definition's columns, in their order.
+inline std::vector<Cell> cells_of(const rt::DwDefinition& definition) {
+  std::vector<Cell> out;
+  for (const auto& c : definition.columns) {
+    switch (c.type) {
+      case rt::dw::ColumnType::Long: out.push_back(Cell::Long); break;
+      case rt::dw::ColumnType::Decimal: out.push_back(Cell::Decimal); break;
+      default: out.push_back(Cell::Text); break;
+    }
+  }
+  return out;
+}
 
 // The rows of a result, each packed as the engine packs a row (per cell a
 // tag byte, then a length-prefixed text, a zig-zag varint whole number, or a

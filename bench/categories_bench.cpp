@@ -12,8 +12,9 @@
 // beside it.
 //
 // Rename: the window's rename of "热点" (connection probe, grid, children,
-// 20,000 assets, commit, grid re-read), against the same UPDATE statements
-// and COMMIT on "冷点" through the raw SQLite API, prepared once. Each run
+// 20,000 assets, commit, grid re-read), against the same UPDATE statements,
+// COMMIT and re-read of the grid on "冷点" through the raw SQLite API,
+// prepared once. Each run
 // renames forth or back, whichever is due. Goal: the window adds at most 2x
 // to the SQL's own time.
 //
@@ -25,10 +26,6 @@
 // (the goal is read against the median).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +43,7 @@
 #include "host/frame/schema.h"
 #include "host/controls/uo_treeview.h"
 #include "runtime/core/application.h"
+#include "runtime/core/memory.h"
 #include "runtime/dataview/datastore.h"
 #include "runtime/core/scripted_ui.h"
 #include "runtime/core/window.h"
@@ -170,6 +168,7 @@ class Plain {
         sqlite3_reset(st);
       }
       bench::exec(db_, "COMMIT");
+      rows_.read(select_, kCells);  // the grid read again, as the window reads it
     });
   }
   void rename_back() {
@@ -187,8 +186,6 @@ class Plain {
   bool forth_ = true;
 };
 
-double seconds_since(std::chrono::steady_clock::time_point start) { return bench::seconds_since(start); }
-
 // Opening ----------------------------------------------------------------------------------------
 
 // Opens the window, lets `inside` act on it, and closes it again.
@@ -204,7 +201,7 @@ double open_window_once() {
   const auto start = std::chrono::steady_clock::now();
   long items = 0;
   with_window([&](categories::w_product_sort_fixed& w) { items = w.tv_1->item_count(); });
-  const double t = seconds_since(start);
+  const double t = bench::seconds_since(start);
   if (items != kCategories) std::fprintf(stderr, "the tree holds %ld items\n", items);
   return t;
 }
@@ -227,7 +224,7 @@ BENCHMARK(BM_OpenWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 double window_rename_once(categories::w_product_sort_fixed& w, bool& forth) {
   const auto start = std::chrono::steady_clock::now();
   const bool ok = w.wf_typeedit(forth ? kHot : kHotRenamed, forth ? kHotRenamed : kHot);
-  const double t = seconds_since(start);
+  const double t = bench::seconds_since(start);
   forth = !forth;
   if (!ok) std::fprintf(stderr, "the window's rename failed\n");
   return t;
@@ -318,12 +315,7 @@ void summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program keeps freed memory for the next window (src/app/main.cpp);
-  // the window is measured as it runs there.
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-#endif
+  rt::keep_freed_memory();  // as the program does: measured as it runs there
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Fixture::get();

@@ -26,6 +26,7 @@
 #include "bench_support.h"
 #include "dataviews/dataviews.h"
 #include "host/frame/schema.h"
+#include "runtime/core/memory.h"
 #include "runtime/dataview/datastore.h"
 #include "runtime/db/transaction.h"
 
@@ -35,19 +36,6 @@ constexpr long kRows = 100000;
 constexpr long kMillion = 1000000;
 
 const rt::DwDefinition& definition() { return dataviews::d_product_fixed(); }
-
-// The list's columns as the engine types them.
-std::vector<bench::Cell> cells() {
-  std::vector<bench::Cell> out;
-  for (const auto& c : definition().columns) {
-    switch (c.type) {
-      case rt::dw::ColumnType::Long: out.push_back(bench::Cell::Long); break;
-      case rt::dw::ColumnType::Decimal: out.push_back(bench::Cell::Decimal); break;
-      default: out.push_back(bench::Cell::Text); break;
-    }
-  }
-  return out;
-}
 
 // A database file of the program's schema holding `rows` assets.
 class Database {
@@ -151,7 +139,7 @@ class Engine {
 // The plain side: one connection, the statements prepared once.
 class Plain {
  public:
-  explicit Plain(const std::string& path, const std::string& limit = "") : cells_(cells()) {
+  explicit Plain(const std::string& path, const std::string& limit = "") : cells_(bench::cells_of(definition())) {
     db_ = bench::open_like_the_driver(path);
     select_ = bench::prepare(db_, definition().select + (limit.empty() ? "" : " limit " + limit));
     update_ = bench::prepare(db_, "UPDATE Product_fixed SET sort = ? WHERE p_id = ?");
@@ -318,6 +306,7 @@ void summary(const std::string& parts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rt::keep_freed_memory();  // as the program does: measured as it runs there
   // --summary=PARTS: only those parts of the closing summary (see summary()).
   std::string parts;
   for (int i = 1; i < argc; ++i) {

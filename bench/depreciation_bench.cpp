@@ -11,33 +11,34 @@
 // kept SELECT with its WHERE and ORDER BY, 100,000 rows into the list, row 1
 // highlighted, then the figures of every row), against the tightest plain
 // sqlite3 loop reading the same statement into C++ values: prepared once on a
-// connection without mutexes, rows and their strings reused from run to run,
-// texts as std::string, whole numbers as int64, decimals as exact decimals
-// (never double), a null mask per row. Goal: at most 1.5x.
+// connection opened as the driver opens one, rows and their strings reused
+// from run to run, texts as std::string, whole numbers as int64, decimals as
+// exact decimals (never double), a null mask per row. Goal: at most 1.5x.
+// Beside it, for reference, the same rows packed as the engine packs them
+// (bench_support.h's tight packed loop) and the floor (every cell read,
+// nothing kept).
 //
-// Calculation alone: the calculation (the sheet's cb_4) on the 10,000 rows a
-// search lists and on all 100,000; the time per row at 100,000 against the
-// time per row at 10,000 shows whether it is linear. Goal: at most 1.5x.
+// Calculation alone: the calculation (the sheet's cb_4) on freshly read rows,
+// the 10,000 a search lists and all 100,000; the time per row at 100,000
+// against the time per row at 10,000 shows whether it is linear. Goal: at
+// most 1.5x.
 //
 // Memory: the list's buffers after the query and the calculation against the
 // bytes the plain loop's rows hold. Goal: at most 2x.
 //
-// Each pair takes turns, the same number of runs each, so that a moment of
-// load on the machine falls on both alike; best, median and worst are
-// printed beside each ratio, which compares the best runs.
+// The sides take turns (bench::Turns); each ratio is the median of the runs'
+// own ratios, printed with the best and worst.
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench_support.h"
+#include "dataviews/dataviews.h"
 #include "depreciation/depreciation.h"
 #include "depreciation/w_product_fixed_report_old.h"
 #include "host/frame/functions.h"
@@ -45,18 +46,17 @@
 #include "host/frame/schema.h"
 #include "host/frame/w_main.h"
 #include "runtime/core/application.h"
+#include "runtime/core/memory.h"
 #include "runtime/db/sqlite_driver.h"
 #include "runtime/values/decimal.h"
 
 namespace {
 
 constexpr long kAssets = 100000;
-constexpr long kSearched = kAssets / 10;
 constexpr const char* kSearch = "ST";
 constexpr const char* kToday = "2024-06-15";
 constexpr int kRuns = 7;
 
-using bench::seconds_since;
 using bench::timed;
 
 class Fixture {
@@ -206,56 +206,30 @@ size_t raw_bytes(const std::vector<RawAsset>& rows) {
 
 class Raw {
  public:
-  Raw(const std::string& path, const std::string& select) {
-    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    rt::SqliteDriver::register_functions(db_);
-    if (sqlite3_prepare_v2(db_, select.c_str(), -1, &query_, nullptr) != SQLITE_OK)
-      std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db_));
-  }
+  Raw(const std::string& path, const std::string& select)
+      : db_(bench::open_like_the_driver(path)), query_(bench::prepare(db_, select)),
+        cells_(bench::cells_of(dataviews::d_product_fixed_report_old())) {}
   ~Raw() {
     sqlite3_finalize(query_);
     sqlite3_close(db_);
   }
   size_t query() { return read_assets(query_, rows_); }
+  size_t packed() { return packed_.read(query_, cells_); }
+  uint64_t floor() { return bench::read_floor(query_, cells_); }
   const std::vector<RawAsset>& rows() const { return rows_; }
 
  private:
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* query_ = nullptr;
+  sqlite3* db_;
+  sqlite3_stmt* query_;
+  std::vector<bench::Cell> cells_;
   std::vector<RawAsset> rows_;
+  bench::PackedRows packed_;
 };
-
-// Runs ---------------------------------------------------------------------------------------
-
-struct Runs {
-  std::vector<double> seconds;
-  void add(double s) { seconds.push_back(s); }
-  double best() const { return *std::min_element(seconds.begin(), seconds.end()); }
-  double worst() const { return *std::max_element(seconds.begin(), seconds.end()); }
-  double median() const {
-    std::vector<double> s = seconds;
-    std::sort(s.begin(), s.end());
-    return s[s.size() / 2];
-  }
-  std::string shown(double per = 1.0, const char* unit = "ms", double scale = 1e3) const {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f %s", best() / per * scale, median() / per * scale,
-                  worst() / per * scale, unit);
-    return text;
-  }
-};
-
-// `a` and `b` take turns, `runs` each.
-void interleave(int runs, Runs& a, const std::function<double()>& run_a, Runs& b, const std::function<double()>& run_b) {
-  for (int i = 0; i < runs; ++i) {
-    a.add(run_a());
-    b.add(run_b());
-  }
-}
 
 }  // namespace
 
 int main() {
+  rt::keep_freed_memory();  // as the program does: measured as it runs there
   std::printf("Filling %ld assets...\n", kAssets);
   Fixture fixture;
   depreciation::w_product_fixed_report_old& sheet = fixture.sheet();
@@ -266,51 +240,50 @@ int main() {
   host::sqlca.Rollback();
   Raw raw(fixture.path(), select);
 
-  // Query and calculate against the plain read.
+  // Query and calculate against the plain reads.
   long listed = 0;
   size_t read = 0;
-  Runs sheet_query, raw_query;
-  interleave(
-      kRuns, sheet_query,
-      [&] {
-        const double t = timed([&] { sheet.cb_1->TriggerEvent("clicked"); });
-        listed = sheet.dw_1->RowCount();
-        host::sqlca.Rollback();  // end the read, as the next command would
-        return t;
-      },
-      raw_query, [&] { return timed([&] { read = raw.query(); }); });
+  volatile uint64_t kept = 0;  // the floor's sum, so that its reads stay
+  const bench::Turns query(kRuns, {[&] {
+                                     const double t = timed([&] { sheet.cb_1->TriggerEvent("clicked"); });
+                                     listed = sheet.dw_1->RowCount();
+                                     host::sqlca.Rollback();  // end the read, as the next command would
+                                     return t;
+                                   },
+                                   [&] { return timed([&] { read = raw.query(); }); },
+                                   [&] { return timed([&] { raw.packed(); }); },
+                                   [&] { return timed([&] { kept = raw.floor(); }); }});
   const size_t list_bytes = sheet.dw_1->buffer_bytes();
   const size_t rows_bytes = raw_bytes(raw.rows());
 
-  // The calculation alone, on the rows of a fresh query each time.
-  auto calculation = [&](const char* search) {
+  // The calculation alone, on rows read afresh (untimed) before each run, as
+  // the query reads them before it calculates.
+  long searched = 0;
+  auto calculation = [&](const std::string& search) {
     sheet.sle_id->Text = search;
     sheet.cb_1->TriggerEvent("clicked");
+    if (search.empty()) sheet.dw_1->Retrieve();
+    else sheet.dw_1->Retrieve("%" + search + "%");
     host::sqlca.Rollback();
+    if (!search.empty()) searched = sheet.dw_1->RowCount();
     return timed([&] { sheet.cb_4->TriggerEvent("clicked"); });
   };
-  long searched = 0;
-  Runs small, large;
-  interleave(
-      kRuns, small,
-      [&] {
-        const double t = calculation(kSearch);
-        searched = sheet.dw_1->RowCount();
-        return t;
-      },
-      large, [&] { return calculation(""); });
+  const bench::Turns calculate(kRuns, {[&] { return calculation(kSearch); }, [&] { return calculation(""); }});
 
-  const double query_ratio = sheet_query.best() / raw_query.best();
-  const double per_row_small = small.best() / static_cast<double>(searched);
-  const double per_row_large = large.best() / static_cast<double>(kAssets);
-  std::printf("\n%d runs each, taking turns; best / median / worst, ratios of the best runs:\n", kRuns);
-  std::printf("Query and calculate %ld assets (plain loop read %zu rows):\n", listed, read);
-  std::printf("  sheet %s, plain read %s, ratio %.2f (goal <= 1.5)\n", sheet_query.shown().c_str(),
-              raw_query.shown().c_str(), query_ratio);
-  std::printf("Calculation alone, per row:\n");
-  std::printf("  %ld rows %s, %ld rows %s, ratio %.2f (goal <= 1.5: linear)\n", searched,
-              small.shown(static_cast<double>(searched), "us", 1e6).c_str(), kAssets,
-              large.shown(static_cast<double>(kAssets), "us", 1e6).c_str(), per_row_large / per_row_small);
+  std::printf("\nQuery and calculate %ld assets (the plain loops read %zu rows):\n", listed, read);
+  bench::print_ratio(query, 0, "sheet", 1, "plain read into C++ values", 1.5);
+  bench::print_ratio(query, 0, "sheet", 2, "tight packed loop", 0);
+  bench::print_ratio(query, 0, "sheet", 3, "floor (every cell read, nothing kept)", 0);
+
+  // Per row: each run's time over its rows; the ratio of the larger list's
+  // time per row to the smaller's.
+  const double rows_ratio = static_cast<double>(searched) / static_cast<double>(kAssets);
+  const bench::Spread per_row = calculate.ratios(1, 0);
+  std::printf("Calculation alone, time per row (medians of %d runs in turns):\n", calculate.runs());
+  std::printf("  %ld rows %.2f us, %ld rows %.2f us; ratio %.2f (best %.2f, worst %.2f; goal <= 1.50: linear)\n",
+              searched, calculate.times(0).median / static_cast<double>(searched) * 1e6, kAssets,
+              calculate.times(1).median / static_cast<double>(kAssets) * 1e6, per_row.median * rows_ratio,
+              per_row.best * rows_ratio, per_row.worst * rows_ratio);
   std::printf("Memory after the query: list %.1f MB, plain rows %.1f MB, ratio %.2f (goal <= 2.0)\n",
               static_cast<double>(list_bytes) / 1e6, static_cast<double>(rows_bytes) / 1e6,
               static_cast<double>(list_bytes) / static_cast<double>(rows_bytes));

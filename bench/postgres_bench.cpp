@@ -30,6 +30,7 @@
 
 #include "dataviews/dataviews.h"
 #include "host/frame/schema.h"
+#include "runtime/core/memory.h"
 #include "runtime/dataview/datastore.h"
 #include "runtime/db/transaction.h"
 #include "runtime/values/decimal.h"
@@ -412,10 +413,7 @@ void summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program keeps freed memory for the next window (src/app/main.cpp);
-  // the retrieve is measured as it runs there.
-  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+  rt::keep_freed_memory();  // as the program does: measured as it runs there
   benchmark::Initialize(&argc, argv);  // takes its own --benchmark_* options out
   if (argc > 2) {
     std::fprintf(stderr, "usage: postgres_bench [--benchmark_...] [connection string]\n");

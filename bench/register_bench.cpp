@@ -44,6 +44,7 @@
 #include "register/register.h"
 #include "register/w_product_fixed.h"
 #include "runtime/core/application.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/scripted_ui.h"
 #include "runtime/db/sqlite_driver.h"
 
@@ -155,22 +156,9 @@ class Fixture {
 
 // Plain sqlite3 -------------------------------------------------------------------------------
 
-// The list's columns as the engine types them.
-std::vector<bench::Cell> list_cells() {
-  std::vector<bench::Cell> out;
-  for (const auto& c : dataviews::d_product_fixed().columns) {
-    switch (c.type) {
-      case rt::dw::ColumnType::Long: out.push_back(bench::Cell::Long); break;
-      case rt::dw::ColumnType::Decimal: out.push_back(bench::Cell::Decimal); break;
-      default: out.push_back(bench::Cell::Text); break;
-    }
-  }
-  return out;
-}
-
 class Raw {
  public:
-  explicit Raw(const std::string& path, const std::string& list_select) : cells_(list_cells()) {
+  explicit Raw(const std::string& path, const std::string& list_select) : cells_(bench::cells_of(dataviews::d_product_fixed())) {
     db_ = bench::open_like_the_driver(path);
     query_ = bench::prepare(db_, list_select + " where 1 =1  and (p_stop is null or p_stop <> ?) order by sort ASC");
     sqlite3_bind_text(query_, 1, "是", -1, SQLITE_STATIC);
@@ -234,6 +222,7 @@ class Raw {
 }  // namespace
 
 int main() {
+  rt::keep_freed_memory();  // as the program does: measured as it runs there
   std::printf("Filling %ld assets under %ld categories...\n", kAssets, kCategories);
   Fixture fixture;
   asset_register::w_product_fixed& sheet = fixture.sheet();

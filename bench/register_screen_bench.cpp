@@ -52,6 +52,7 @@
 #include "register/register.h"
 #include "register/w_product_fixed.h"
 #include "runtime/core/application.h"
+#include "runtime/core/memory.h"
 #include "runtime/db/sqlite_driver.h"
 #include "ui/qt_ui.h"
 
@@ -325,11 +326,7 @@ void report_drawing(const char* what, const std::vector<double>& near, const std
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-  // As the program does (src/app/main.cpp).
-  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-#endif
+  rt::keep_freed_memory();  // as the program does: measured as it runs there
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   rt::Application runtime;

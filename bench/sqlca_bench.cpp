@@ -20,6 +20,7 @@
 
 #include "bench_support.h"
 #include "host/frame/schema.h"
+#include "runtime/core/memory.h"
 #include "runtime/db/sqlite_driver.h"
 #include "runtime/db/transaction.h"
 
@@ -303,6 +304,7 @@ void print_rates(const bench::Turns& t) {
 }  // namespace
 
 int main() {
+  rt::keep_freed_memory();  // as the program does: measured as it runs there
   assets();
   filled_database();
   constexpr int kInsertRuns = 5;

@@ -20,10 +20,6 @@
 #include <QString>
 #include <QTimer>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -44,6 +40,7 @@
 #include "runtime/core/application.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/dataview/dataview.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/menu.h"
 #include "runtime/core/ui.h"
 #include "runtime/core/window.h"
@@ -139,19 +136,6 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return o;
 }
 
-// A session opens and closes windows holding thousands of rows, items and
-// row blocks. By default glibc hands the memory freed on each close back to
-// the kernel and, on the next open, takes it again a page at a time, each
-// page a fault; on a virtual machine that cost more than building the window.
-// Keeping up to 32 MB of freed memory, and serving blocks of up to 4 MB from
-// the heap, makes a reopened window reuse what the last one freed.
-void keep_freed_memory() {
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-#endif
-}
-
 // A message that ends the start; in a smoke test nobody is there to answer,
 // so it closes itself.
 void tell_user(const QString& text, bool smoke_test) {
@@ -163,7 +147,7 @@ void tell_user(const QString& text, bool smoke_test) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  keep_freed_memory();
+  rt::keep_freed_memory();
   // Before Qt, which needs a display and ends the program without one.
   const std::optional<Options> parsed = parse_options(argc, argv);
   if (!parsed) return 2;
