@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dataviews/dataviews.h"
 #include "host/frame/schema.h"
 #include "runtime/core/memory.h"
@@ -266,22 +267,7 @@ class RawLoop {
 
 // ---------------------------------------------------------------- measuring
 
-double seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Spread {
-  double best, median, worst;
-};
-
-Spread spread(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
-}
-
-// Resident memory now and at its peak since the last reset, in bytes.
+// Resident memory now and at its peak since the last reset, in kB.
 long status_kb(const char* key) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -335,24 +321,18 @@ void BM_RawFloorStreamed(benchmark::State& state) {
 }
 BENCHMARK(BM_RawFloorStreamed)->Unit(benchmark::kMillisecond);
 
-// The store's time over one side's, round by round.
-Spread ratios(const std::vector<double>& side, const std::vector<double>& store) {
-  std::vector<double> r;
-  for (size_t i = 0; i < side.size(); ++i) r.push_back(store[i] / side[i]);
-  return spread(r);
-}
+// Sides of the summary's turns.
+enum Side : size_t { kStore, kWhole, kStreamed, kFloorWhole, kFloorStreamed };
 
-void print_line(const char* what, const std::vector<double>& side, const std::vector<double>& store) {
-  const Spread s = spread(side);
-  const Spread r = ratios(side, store);
+void print_line(const bench::Turns& t, const char* what, size_t side) {
+  const bench::Spread s = t.times(side);
+  const bench::Spread r = t.ratios(kStore, side);
   std::printf("  %-26s %7.1f ms (best %.1f, worst %.1f); store / it %.2f (best %.2f, worst %.2f)\n", what,
               s.median * 1e3, s.best * 1e3, s.worst * 1e3, r.median, r.best, r.worst);
 }
 
 // Of two ways to read, the one faster here (by median).
-const std::vector<double>& faster(const std::vector<double>& a, const std::vector<double>& b) {
-  return spread(b).median < spread(a).median ? b : a;
-}
+size_t faster(const bench::Turns& t, size_t a, size_t b) { return t.times(b).median < t.times(a).median ? b : a; }
 
 void summary() {
   rt::Transaction& sqlca = Fixture::get().sqlca();
@@ -363,16 +343,16 @@ void summary() {
   RawLoop raw;
 
   // Rounds in turn, so that a busy machine slows every side alike.
-  std::vector<double> store, whole, streamed, floor_whole, floor_streamed;
   long rows = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    store.push_back(seconds([&] { rows = ds.Retrieve(); }));
-    sqlca.Rollback();
-    whole.push_back(seconds([&] { raw.keep_whole(); }));
-    streamed.push_back(seconds([&] { raw.keep_streamed(); }));
-    floor_whole.push_back(seconds([&] { raw.floor_whole(); }));
-    floor_streamed.push_back(seconds([&] { raw.floor_streamed(); }));
-  }
+  const bench::Turns turns(kRounds, {[&] {
+                                       const double t = bench::timed([&] { rows = ds.Retrieve(); });
+                                       sqlca.Rollback();
+                                       return t;
+                                     },
+                                     [&] { return bench::timed([&] { raw.keep_whole(); }); },
+                                     [&] { return bench::timed([&] { raw.keep_streamed(); }); },
+                                     [&] { return bench::timed([&] { raw.floor_whole(); }); },
+                                     [&] { return bench::timed([&] { raw.floor_streamed(); }); }});
   ds.Reset();
   raw.release();
 
@@ -390,19 +370,19 @@ void summary() {
   const long streamed_peak = peak_bytes([&] { raw.keep_streamed(); });
   raw.release();
 
-  const Spread s = spread(store);
+  const bench::Spread s = turns.times(kStore);
   std::printf("\nRetrieve of %ld rows of d_product_fixed ordered by sort, %d rounds in turn:\n", rows, kRounds);
   std::printf("  %-26s %7.1f ms (best %.1f, worst %.1f)\n", "store", s.median * 1e3, s.best * 1e3, s.worst * 1e3);
-  print_line("tight loop, whole result", whole, store);
-  print_line("tight loop, row by row", streamed, store);
-  print_line("floor, whole result", floor_whole, store);
-  print_line("floor, row by row", floor_streamed, store);
-  const bool whole_tighter = &faster(whole, streamed) == &whole;
-  const Spread tight = ratios(whole_tighter ? whole : streamed, store);
-  const Spread bare = ratios(faster(floor_whole, floor_streamed), store);
+  print_line(turns, "tight loop, whole result", kWhole);
+  print_line(turns, "tight loop, row by row", kStreamed);
+  print_line(turns, "floor, whole result", kFloorWhole);
+  print_line(turns, "floor, row by row", kFloorStreamed);
+  const size_t tighter = faster(turns, kWhole, kStreamed);
+  const bench::Spread tight = turns.ratios(kStore, tighter);
+  const bench::Spread bare = turns.ratios(kStore, faster(turns, kFloorWhole, kFloorStreamed));
   std::printf("Retrieve / tight loop (%s): %.2f (best %.2f, worst %.2f) (goal <= 1.2); / floor: %.2f (best %.2f, "
               "worst %.2f)\n",
-              whole_tighter ? "whole result" : "row by row", tight.median, tight.best, tight.worst, bare.median,
+              tighter == kWhole ? "whole result" : "row by row", tight.median, tight.best, tight.worst, bare.median,
               bare.best, bare.worst);
   std::printf("Peak memory of the retrieve: %.1f MB for a store of %.1f MB, ratio %.2f (goal <= 1.5); "
               "tight loops filling their buffer afresh: whole result %.1f MB, row by row %.1f MB\n",
