@@ -42,6 +42,7 @@
 #include "host/frame/globals.h"
 #include "host/frame/schema.h"
 #include "host/controls/uo_treeview.h"
+#include "program_database.h"
 #include "runtime/core/application.h"
 #include "runtime/core/memory.h"
 #include "runtime/dataview/datastore.h"
@@ -86,21 +87,12 @@ class Fixture {
     static Fixture f;
     return f;
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return database_.path(); }
   rt::ScriptedUi& ui() { return app_.scripted_ui(); }
 
  private:
   Fixture() {
-    folder_ = std::filesystem::temp_directory_path() / "fa_categories_bench";
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "bench.db").string();
-    host::reset_globals();
     host::gs_showmsg = "0";
-    host::sqlca.DBMS = "SQLite";
-    host::sqlca.Database = path_;
-    if (host::sqlca.Connect() != 0 || host::create_schema(host::sqlca) != 0)
-      std::fprintf(stderr, "database: %s\n", host::sqlca.SQLErrText.c_str());
     dataviews::register_all();
 
     const auto categories = make_categories(kCategories);
@@ -116,15 +108,8 @@ class Fixture {
     }
     host::sqlca.Commit();
   }
-  ~Fixture() {
-    host::sqlca.Disconnect();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-
   rt::Application app_;
-  std::filesystem::path folder_;
-  std::string path_;
+  bench::ProgramDatabase database_{"fa_categories_bench"};
 };
 
 // The plain side: the grid's SELECT and the rename's statements, prepared

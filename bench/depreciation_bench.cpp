@@ -39,6 +39,7 @@
 
 #include "bench_support.h"
 #include "dataviews/dataviews.h"
+#include "program_database.h"
 #include "depreciation/depreciation.h"
 #include "depreciation/w_product_fixed_report_old.h"
 #include "host/frame/functions.h"
@@ -62,36 +63,17 @@ using bench::timed;
 class Fixture {
  public:
   Fixture() {
-    folder_ = std::filesystem::temp_directory_path() / "fa_depreciation_bench";
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "bench.db").string();
-    host::reset_globals();
-    host::gs_path = folder_.string() + "/";
     host::gs_fast = "0";
     host::set_clock(kToday);
-    host::sqlca.DBMS = "SQLite";
-    host::sqlca.Database = path_;
-    if (host::sqlca.Connect() != 0 || host::create_schema(host::sqlca) != 0)
-      std::fprintf(stderr, "database: %s\n", host::sqlca.SQLErrText.c_str());
     depreciation::register_windows();
     fill();
-
-    main_ = host::open_main_window();
-    sheet_ = dynamic_cast<depreciation::w_product_fixed_report_old*>(
-        main_->wf_open_sheet("w_product_fixed_report_old", depreciation::kSheetKey, depreciation::kSheetKey));
-    app_.drain();
-    host::sqlca.Rollback();
+    sheet_ = bench::open_sheet<depreciation::w_product_fixed_report_old>("w_product_fixed_report_old",
+                                                                         depreciation::kSheetKey);
   }
-  ~Fixture() {
-    app_.close_all();
-    host::sqlca.Disconnect();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  ~Fixture() { app_.close_all(); }
 
   depreciation::w_product_fixed_report_old& sheet() { return *sheet_; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return database_.path(); }
 
  private:
   void fill() {
@@ -122,9 +104,7 @@ class Fixture {
   }
 
   rt::Application app_;
-  std::filesystem::path folder_;
-  std::string path_;
-  host::MainWindow* main_ = nullptr;
+  bench::ProgramDatabase database_{"fa_depreciation_bench"};
   depreciation::w_product_fixed_report_old* sheet_ = nullptr;
 };
 

@@ -37,6 +37,7 @@
 
 #include "bench_support.h"
 #include "dataviews/dataviews.h"
+#include "program_database.h"
 #include "host/frame/globals.h"
 #include "host/frame/schema.h"
 #include "host/frame/w_main.h"
@@ -83,18 +84,8 @@ using bench::timed;
 class Fixture {
  public:
   Fixture() {
-    folder_ = std::filesystem::temp_directory_path() / "fa_register_bench";
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "bench.db").string();
-    host::reset_globals();
-    host::gs_path = folder_.string() + "/";
     host::gs_fast = "0";
     host::gs_userpic = "0";
-    host::sqlca.DBMS = "SQLite";
-    host::sqlca.Database = path_;
-    if (host::sqlca.Connect() != 0 || host::create_schema(host::sqlca) != 0)
-      std::fprintf(stderr, "database: %s\n", host::sqlca.SQLErrText.c_str());
     asset_register::register_windows();
 
     categories_ = make_categories(kCategories);
@@ -116,21 +107,12 @@ class Fixture {
     }
     host::sqlca.Commit();
 
-    main_ = host::open_main_window();
-    sheet_ = dynamic_cast<asset_register::w_product_fixed*>(
-        main_->wf_open_sheet("w_product_fixed", asset_register::kSheetKey, asset_register::kSheetKey));
-    app_.drain();
-    host::sqlca.Rollback();
+    sheet_ = bench::open_sheet<asset_register::w_product_fixed>("w_product_fixed", asset_register::kSheetKey);
   }
-  ~Fixture() {
-    app_.close_all();
-    host::sqlca.Disconnect();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  ~Fixture() { app_.close_all(); }
 
   asset_register::w_product_fixed& sheet() { return *sheet_; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return database_.path(); }
   long half_item() const {
     for (long h = 1; h <= sheet_->tv_2->item_count(); ++h) {
       rt::TreeViewItem item;
@@ -147,10 +129,8 @@ class Fixture {
 
  private:
   rt::Application app_;
-  std::filesystem::path folder_;
-  std::string path_;
+  bench::ProgramDatabase database_{"fa_register_bench"};
   std::vector<CategoryRow> categories_;
-  host::MainWindow* main_ = nullptr;
   asset_register::w_product_fixed* sheet_ = nullptr;
 };
 

@@ -49,6 +49,7 @@
 #include "host/frame/globals.h"
 #include "host/frame/schema.h"
 #include "host/frame/w_main.h"
+#include "program_database.h"
 #include "register/register.h"
 #include "register/w_product_fixed.h"
 #include "runtime/core/application.h"
@@ -226,17 +227,7 @@ class Raw {
 class Program {
  public:
   explicit Program(ui::QtUi& front_end) : front_end_(front_end) {
-    folder_ = std::filesystem::temp_directory_path() / "fa_register_screen_bench";
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "bench.db").string();
-    host::reset_globals();
-    host::gs_path = folder_.string() + "/";
     host::gs_userpic = "1";
-    host::sqlca.DBMS = "SQLite";
-    host::sqlca.Database = path_;
-    if (host::sqlca.Connect() != 0 || host::create_schema(host::sqlca) != 0)
-      std::fprintf(stderr, "database: %s\n", host::sqlca.SQLErrText.c_str());
     fill(host::sqlca);
     asset_register::register_windows();
 
@@ -248,9 +239,6 @@ class Program {
   ~Program() {
     rt::Application::current().close_all();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    host::sqlca.Disconnect();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   // Opens the sheet as the program does at start; with `query` its start-up
@@ -272,7 +260,7 @@ class Program {
   }
 
   asset_register::w_product_fixed& sheet() { return *sheet_; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return database_.path(); }
   QWidget* page() const { return front_end_.renderer().window_widget(*sheet_); }
   QTableView* grid() const {
     QWidget* p = page();
@@ -287,9 +275,8 @@ class Program {
   }
 
  private:
+  bench::ProgramDatabase database_{"fa_register_screen_bench"};
   ui::QtUi& front_end_;
-  std::filesystem::path folder_;
-  std::string path_;
   host::MainWindow* main_ = nullptr;
   asset_register::w_product_fixed* sheet_ = nullptr;
   QWidget* frame_ = nullptr;
