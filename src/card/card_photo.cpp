@@ -23,6 +23,7 @@
 #include "host/services/file_names.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
+#include "runtime/builtins/regular_file.h"
 #include "runtime/core/external_functions.h"
 #include "runtime/dataview/modify_syntax.h"
 
@@ -61,27 +62,6 @@ rt::Value stored_path(const std::string& number) {
 }
 
 bool holds_a_path(const rt::Value& path) { return !path.is_null() && !rt::Trim(path.to_text()).empty(); }
-
-// The file's whole content, read in rounds of at most kFileReadMax bytes;
-// false when the file cannot be opened or yields other than `length` bytes
-// (it went or changed after it was measured).
-bool read_in_rounds(const std::string& path, int64_t length, rt::Blob& bytes) {
-  bytes.clear();
-  const int file = rt::FileOpen(path, rt::FileMode::Stream, rt::FileAccess::Read);
-  if (file < 0) return false;
-  const int64_t rounds = (length + rt::kFileReadMax - 1) / rt::kFileReadMax;
-  int64_t position = 0;
-  for (int64_t round = 0; round < rounds; ++round) {
-    rt::Blob chunk;
-    const long read = rt::FileRead(file, chunk);
-    if (read <= 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
-    position += read;
-    rt::FileSeek(file, position, rt::SeekFrom::Beginning);
-  }
-  rt::FileClose(file);
-  return position == length;
-}
 
 // Stores the photo's bytes under the number in one transaction: the row
 // first when the asset has none, then the bytes; true only once committed.
@@ -218,6 +198,10 @@ void w_product_fixedadd::cb_addphoto_clicked() {
 void w_product_fixedadd::upload_to_database(const std::string& number, long stored_rows) {
   std::string path, file;
   if (rt::GetFileOpenName("选择文件", path, file, "JPG", "图片文件(*.JPG),*.JPG") != 1) return;
+  if (!rt::is_regular_file(path)) {
+    host::f_showerror(kSourceMissing);
+    return;
+  }
   const int64_t length = rt::FileLength(path);
   if (length > kDatabasePhotoLimit) {
     host::f_showerror(kTooLargeForDatabase);
@@ -228,7 +212,7 @@ void w_product_fixedadd::upload_to_database(const std::string& number, long stor
     return;
   }
   rt::Blob bytes;
-  if (!read_in_rounds(path, length, bytes)) {
+  if (!rt::read_whole_file(path, length, bytes)) {
     host::f_showerror(kSourceMissing);
     return;
   }
@@ -258,6 +242,10 @@ void w_product_fixedadd::upload_to_database(const std::string& number, long stor
 void w_product_fixedadd::upload_path(const std::string& number, long stored_rows) {
   std::string path, file;
   if (rt::GetFileOpenName("选择文件", path, file, "图片文件", "JPG(.JPG),*.JPG") != 1) return;
+  if (!rt::is_regular_file(path)) {
+    host::f_showerror(kSourceMissing);
+    return;
+  }
   const int64_t length = rt::FileLength(path);
   if (length > kPathPhotoLimit) {
     host::f_showerror(kTooLargeForPath);

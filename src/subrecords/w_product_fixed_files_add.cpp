@@ -8,6 +8,7 @@
 #include "host/services/file_names.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
+#include "runtime/builtins/regular_file.h"
 
 namespace subrecords {
 
@@ -34,32 +35,6 @@ constexpr RecordShape kShape{
     .page = "doc",
     .list = "dw_2",
 };
-
-// Reads the file of `length` bytes in the runtime's pieces. False, with
-// nothing worth storing, when it cannot be opened, a piece cannot be read, or
-// the file no longer has that length.
-bool read_whole_file(const std::string& path, int64_t length, rt::Blob& content) {
-  content.clear();
-  if (length < 0) return false;
-  const int handle = rt::FileOpen(path, rt::FileMode::Stream, rt::FileAccess::Read);
-  if (handle < 0) return false;
-  const int64_t reads = (length + rt::kFileReadMax - 1) / rt::kFileReadMax;
-  rt::Blob piece;
-  int64_t position = 0;
-  bool ok = true;
-  for (int64_t i = 1; i <= reads && ok; ++i) {
-    const long count = rt::FileRead(handle, piece);
-    ok = count > 0;
-    if (!ok) break;
-    content.insert(content.end(), piece.begin(), piece.begin() + count);
-    position += count;
-    rt::FileSeek(handle, position, rt::SeekFrom::Beginning);
-  }
-  // Whole means exactly `length` bytes and then the end of the file.
-  ok = ok && static_cast<int64_t>(content.size()) == length && rt::FileRead(handle, piece) == rt::kFileEnd;
-  rt::FileClose(handle);
-  return ok;
-}
 
 // The name of the extracted copy: the last component of the stored name,
 // made safe for a file name; "" when nothing usable is left.
@@ -139,6 +114,10 @@ void w_product_fixed_files_add::upload_to_database(const rt::Value& key) {
 
   std::string path, file;
   if (rt::GetFileOpenName(kDialogTitle, path, file, "JPG", "文件(*.*),*.*") != 1) return;
+  if (!rt::is_regular_file(path)) {
+    host::f_showerror(kReadFailed);
+    return;
+  }
   const int64_t length = rt::FileLength(path);
   if (length > kMaxDocumentBytes) {
     host::f_showerror(kTooLarge);
@@ -146,7 +125,7 @@ void w_product_fixed_files_add::upload_to_database(const rt::Value& key) {
   }
   const std::string type = rt::Right(path, 3);
   rt::Blob content;
-  if (!read_whole_file(path, length, content)) {
+  if (!rt::read_whole_file(path, length, content)) {
     host::f_showerror(kReadFailed);
     return;
   }

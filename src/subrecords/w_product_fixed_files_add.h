@@ -14,8 +14,9 @@
 //   opens that path.
 // - anything else: neither button does anything.
 //
-// Invariants of the upload: a file that cannot be opened or read whole
-// stores nothing; the bytes are stored by one statement with automatic commit
+// Invariants of the upload: anything but a regular file (a FIFO, a device)
+// is refused before it is opened, and a file that cannot be opened or read
+// whole stores nothing; the bytes are stored by one statement with automatic commit
 // switched on around it and always switched off again; the form's three file
 // fields change only when the bytes were stored. The internet edition
 // (gs_softtype "1") stores nothing and opens an earlier copy.

@@ -15,6 +15,7 @@
 #include "card_fixture.h"
 #include "host/services/externals.h"
 #include "support/all_or_nothing.h"
+#include "support/fifo_guard.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/external_functions.h"
 
@@ -178,6 +179,30 @@ TEST_P(CardPhotoTest, UploadRefusesLargeOrNonJpegFilesAndACancelledDialogSilentl
     EXPECT_EQ(ui().messages(), c.messages);
     EXPECT_EQ(photo_row("A1") != "<no row>", c.stored);
   }
+}
+
+// A FIFO or a device chosen as the photo is refused before anything opens it:
+// the window never waits for a writer, and nothing is stored or copied.
+TEST_P(CardPhotoTest, AFileThatIsNotARegularFileIsRefusedUnreadInBothModes) {
+  fs::create_directories(data_folder() / "chosen");
+  const fa_test::FifoGuard fifo((data_folder() / "chosen" / "photo.jpg").string());
+  ASSERT_TRUE(fifo.made());
+  seed_asset("A1");
+  for (const char* mode : {"0", "1"}) {
+    for (const std::string& chosen : {fifo.path(), std::string("/dev/zero")}) {
+      SCOPED_TRACE(std::string(mode) + " " + chosen);
+      ui().clear_calls();
+      host::gs_photo = mode;
+      with_edit_card("A1", [&](w_product_fixedadd& card) {
+        choose(chosen);
+        card.cb_addphoto->click();
+      });
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"图片文件不存在"});
+      EXPECT_EQ(photo_row("A1"), "<no row>");
+      EXPECT_FALSE(fs::exists(data_folder() / "photo" / "A1.jpg"));
+    }
+  }
+  EXPECT_FALSE(fifo.released()) << "the upload waited on the FIFO";
 }
 
 TEST_P(CardPhotoTest, DatabaseShowWritesTheCacheUnderASafeNameAndFallsBackToNoPicture) {

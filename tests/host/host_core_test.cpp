@@ -20,6 +20,7 @@
 #include "runtime/core/application.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/scripted_ui.h"
+#include "support/fifo_guard.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -185,6 +186,13 @@ TEST(HostFunctions, PictureTypeComesFromTheFirstBytesNotTheName) {
   std::string type = "stale";
   EXPECT_EQ(host::f_getpicturetype(folder.file("missing.jpg"), 10, type), -1);
   EXPECT_EQ(type, "");
+  // A FIFO is not opened at all: nothing waits for a writer.
+  const fa_test::FifoGuard fifo(folder.file("fifo.jpg"));
+  ASSERT_TRUE(fifo.made());
+  type = "stale";
+  EXPECT_EQ(host::f_getpicturetype(fifo.path(), 10, type), -1);
+  EXPECT_EQ(type, "");
+  EXPECT_FALSE(fifo.released()) << "the type test waited on the FIFO";
 }
 
 TEST(HostFunctions, FileWriteReplacesWholeAndLeavesNothingOnFailure) {

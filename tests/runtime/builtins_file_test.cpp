@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "runtime/builtins/builtins.h"
+#include "runtime/builtins/regular_file.h"
+#include "support/fifo_guard.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -138,6 +140,59 @@ TEST_F(FileBuiltins, ExistenceLengthAndDirectories) {
   EXPECT_EQ(rt::FileLength(dir_ + "\\photo\\资产A01.jpg"), 3);
   EXPECT_TRUE(rt::FileDelete(dir_ + "\\photo\\资产A01.jpg"));
   EXPECT_FALSE(rt::FileDelete(dir_ + "\\photo\\资产A01.jpg"));
+}
+
+// A FIFO, a device or a folder chosen where a file is read is refused at
+// once: nothing waits for a writer, nothing is copied.
+TEST_F(FileBuiltins, OnlyRegularFilesAreReadAndNothingWaitsOnAFifo) {
+  const fa_test::FifoGuard fifo(path("photo.jpg"));
+  ASSERT_TRUE(fifo.made());
+  const std::string file = write("file.jpg", "12345");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool regular;
+  };
+  const Case cases[] = {
+      {"FIFO", fifo.path(), false},
+      {"FIFO by a backslash name", dir_ + "\\photo.jpg", false},
+      {"device", "/dev/zero", false},
+      {"folder", dir_, false},
+      {"missing", path("none.jpg"), false},
+      {"regular file", file, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(rt::is_regular_file(c.path), c.regular);
+    const int handle = rt::FileOpen(c.path, rt::FileMode::Stream, rt::FileAccess::Read);
+    EXPECT_EQ(handle > 0, c.regular);
+    if (handle > 0) rt::FileClose(handle);
+    EXPECT_EQ(rt::FileCopy(c.path, path("copy.jpg"), true), c.regular ? 1 : -1);
+    EXPECT_EQ(fs::exists(path("copy.jpg")), c.regular);
+    fs::remove(path("copy.jpg"));
+    rt::Blob content{1, 2, 3};
+    EXPECT_EQ(rt::read_whole_file(c.path, c.regular ? 5 : 0, content), c.regular);
+    EXPECT_EQ(content.size(), c.regular ? 5u : 0u);
+  }
+  EXPECT_FALSE(fifo.released()) << "a read waited on the FIFO";
+}
+
+TEST_F(FileBuiltins, ReadWholeFileTakesExactlyTheMeasuredLength) {
+  const std::string bytes = pattern_bytes(3 * rt::kFileReadMax + 17);
+  const std::string file = write("doc.bin", bytes);
+  rt::Blob content;
+  ASSERT_TRUE(rt::read_whole_file(file, static_cast<int64_t>(bytes.size()), content));
+  EXPECT_EQ(std::string(content.begin(), content.end()), bytes);
+  // A file that grew or shrank since it was measured is not taken.
+  for (const int64_t measured : {int64_t{0}, static_cast<int64_t>(bytes.size()) - 1,
+                                 static_cast<int64_t>(bytes.size()) + 1, int64_t{-1}}) {
+    SCOPED_TRACE(measured);
+    EXPECT_FALSE(rt::read_whole_file(file, measured, content));
+    EXPECT_TRUE(content.empty());
+  }
+  const std::string empty = write("empty.bin", "");
+  EXPECT_TRUE(rt::read_whole_file(empty, 0, content));
+  EXPECT_TRUE(content.empty());
 }
 
 TEST_F(FileBuiltins, FileCopyAnswers) {

@@ -10,6 +10,7 @@
 
 #include "subrecords/w_product_fixed_files_add.h"
 #include "subrecords_fixture.h"
+#include "support/fifo_guard.h"
 
 namespace subrecords_test {
 namespace {
@@ -155,17 +156,25 @@ TEST_P(DocumentTest, ARecordNotYetSavedCannotTakeAFile) {
   EXPECT_TRUE(ui().calls("GetFileOpenName").empty());
 }
 
+// A file removed after it was chosen, a FIFO (whose open would wait for a
+// writer forever) or a device: each is refused, and nothing waits on it.
 TEST_P(DocumentTest, AFileThatCannotBeReadStoresNothing) {
   const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+  const fa_test::FifoGuard fifo((files_ / "管道.doc").string());
+  ASSERT_TRUE(fifo.made());
   const std::string gone = (files_ / "已删除.doc").string();  // removed after it was chosen
-  ui().clear_calls();
-  ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
-    upload(w, gone);
-    EXPECT_EQ(file_fields(w), (std::vector<std::string>{"旧.txt", "∅", "/docs/旧.txt"}));
-  }));
-  EXPECT_EQ(last_message(), "读取文件失败");
-  EXPECT_EQ(committed_doc(id).blob(), (rt::Blob{1, 2, 3}));
-  EXPECT_FALSE(host::sqlca.AutoCommit());
+  for (const std::string& chosen : {gone, fifo.path(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(chosen);
+    ui().clear_calls();
+    ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
+      upload(w, chosen);
+      EXPECT_EQ(file_fields(w), (std::vector<std::string>{"旧.txt", "∅", "/docs/旧.txt"}));
+    }));
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"读取文件失败"});
+    EXPECT_EQ(committed_doc(id).blob(), (rt::Blob{1, 2, 3}));
+    EXPECT_FALSE(host::sqlca.AutoCommit());
+  }
+  EXPECT_FALSE(fifo.released()) << "the upload waited on the FIFO";
 }
 
 // Whichever of the upload's statements fails, nothing half-stored remains,

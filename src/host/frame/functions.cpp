@@ -1,18 +1,21 @@
 // The host's global functions (see functions.h).
 #include "host/frame/functions.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "runtime/builtins/atomic_file.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
+#include "runtime/builtins/regular_file.h"
 #include "runtime/core/ui.h"
 
 namespace host {
@@ -112,12 +115,18 @@ int f_filewrite(const rt::Blob& data, std::string_view path) {
 
 int f_getpicturetype(std::string_view path, long length, std::string& type) {
   type.clear();
-  std::ifstream in(rt::native_path(path), std::ios::binary);
-  if (!in) return -1;
-  if (length < 1) return 0;
+  const int file = rt::open_regular_file(path);
+  if (file < 0) return -1;
   std::array<unsigned char, 8> head{};
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
-  const auto got = static_cast<size_t>(in.gcount());
+  size_t got = 0;
+  while (length >= 1 && got < head.size()) {
+    const ssize_t n = ::read(file, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(file);
+  if (length < 1) return 0;
   auto starts = [&](std::initializer_list<unsigned char> magic) {
     if (got < magic.size()) return false;
     size_t i = 0;

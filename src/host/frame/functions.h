@@ -53,7 +53,7 @@ int f_filewrite(const rt::Blob& data, std::string_view path);
 // Tells a picture's type from its first bytes: "jpg", "png", "gif" or "bmp",
 // else "". `length` is the file's length as the caller read it; a length
 // below 1 gives "". Answers 1 when a type was found, 0 when not, -1 when the
-// file cannot be read.
+// file cannot be read or is not a regular file (never waiting on it).
 int f_getpicturetype(std::string_view path, long length, std::string& type);
 
 // Data views ----------------------------------------------------------------------

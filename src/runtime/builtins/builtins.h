@@ -161,8 +161,8 @@ int CreateDirectory(std::string_view path);
 bool FileExists(std::string_view path);         // an existing file that is not a directory
 int64_t FileLength(std::string_view path);      // bytes, -1 when there is no such file
 bool FileDelete(std::string_view path);
-// 1 copied; -1 the source cannot be opened; -2 the target cannot be written
-// (also when it exists and `replace` is false).
+// 1 copied; -1 the source cannot be opened or is not a regular file; -2 the
+// target cannot be written (also when it exists and `replace` is false).
 int FileCopy(std::string_view source, std::string_view target, bool replace = false);
 
 enum class FileMode { Line, Stream };
@@ -173,8 +173,10 @@ enum class SeekFrom { Beginning, Current, End };
 constexpr long kFileReadMax = 32765;  // bytes one stream-mode FileRead hands out
 constexpr long kFileEnd = -100;       // FileRead's answer at the end of the file
 
-// Opens a file and answers its handle (1 or more), or -1. Writing creates a
-// missing file; Replace empties an existing one, Append writes at its end.
+// Opens a file and answers its handle (1 or more), or -1. Reading opens only
+// a regular file, never waiting on it (a FIFO or a device gives -1). Writing
+// creates a missing file; Replace empties an existing one, Append writes at
+// its end.
 int FileOpen(std::string_view path, FileMode mode = FileMode::Line, FileAccess access = FileAccess::Read,
              FileWriteMode write_mode = FileWriteMode::Append);
 // Stream mode: the next bytes, at most kFileReadMax, replacing `buffer`'s

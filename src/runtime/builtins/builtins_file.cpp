@@ -2,8 +2,10 @@
 //
 // They answer with the runtime's codes and never throw: a script tests the
 // code and decides. Open files live in one table keyed by the small integer
-// handles the scripts hold. Programs are started with posix_spawnp, never
-// through a shell, so no argument is ever interpreted as a command.
+// handles the scripts hold. A file is opened for reading only when it is a
+// regular file, without waiting on it (regular_file.h). Programs are started
+// with posix_spawnp, never through a shell, so no argument is ever
+// interpreted as a command.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <mutex>
 
 #include "runtime/builtins/builtins.h"
+#include "runtime/builtins/regular_file.h"
 
 extern char** environ;
 
@@ -136,11 +139,11 @@ int64_t FileLength(std::string_view path) {
 bool FileDelete(std::string_view path) { return ::unlink(native_path(path).c_str()) == 0; }
 
 int FileCopy(std::string_view source, std::string_view target, bool replace) {
-  const std::string src = native_path(source), dst = native_path(target);
-  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string dst = native_path(target);
+  const int in = open_regular_file(source);
   if (in < 0) return -1;
   struct stat src_st {};
-  if (::fstat(in, &src_st) != 0 || S_ISDIR(src_st.st_mode)) {
+  if (::fstat(in, &src_st) != 0) {
     ::close(in);
     return -1;
   }
@@ -184,14 +187,23 @@ int FileCopy(std::string_view source, std::string_view target, bool replace) {
 }
 
 int FileOpen(std::string_view path, FileMode mode, FileAccess access, FileWriteMode write_mode) {
-  const std::string p = native_path(path);
-  const char* how = access == FileAccess::Read ? "rbe" : (write_mode == FileWriteMode::Replace ? "wbe" : "abe");
-  std::FILE* f = std::fopen(p.c_str(), how);
-  if (!f) return -1;
-  struct stat st {};
-  if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return -1;
+  std::FILE* f = nullptr;
+  if (access == FileAccess::Read) {
+    const int fd = open_regular_file(path);
+    if (fd < 0) return -1;
+    f = ::fdopen(fd, "rb");
+    if (!f) {
+      ::close(fd);
+      return -1;
+    }
+  } else {
+    f = std::fopen(native_path(path).c_str(), write_mode == FileWriteMode::Replace ? "wbe" : "abe");
+    if (!f) return -1;
+    struct stat st {};
+    if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fclose(f);
+      return -1;
+    }
   }
   auto of = std::make_unique<OpenFile>();
   of->file = f;
