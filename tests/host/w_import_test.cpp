@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +22,7 @@
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "host/spreadsheet/n_cst_dw2excel.h"
+#include "host/spreadsheet/xls_reader.h"
 #include "host/spreadsheet/xls_writer.h"
 #include "runtime/dataview/datawindow.h"
 #include "support/all_or_nothing.h"
@@ -254,4 +261,95 @@ TEST_P(ImportTest, UnreadableFilesAndOtherKindsAreRefused) {
   EXPECT_EQ(assets(), 1);
 }
 
+// An export whose DIMENSIONS record claims 65,536 rows by 256 columns, padded
+// with zero bytes until the file is large enough for that claim to pass the
+// reader's size check: reading it exhausts the reader's memory.
+void write_padded_huge_sheet(const std::string& path) {
+  const host::SheetTable sheet{{"资产编号", "资产名称"}, {{"H-1", "大表"}}};
+  ASSERT_TRUE(host::write_xls(path, "Sheet1", sheet, nullptr));
+  std::ostringstream read;
+  read << std::ifstream(path, std::ios::binary).rdbuf();
+  std::string bytes = read.str();
+  const size_t dimensions = bytes.find(std::string("\x00\x02\x0e\x00", 4));
+  ASSERT_NE(dimensions, std::string::npos);
+  bytes.replace(dimensions + 8, 8, std::string("\x00\x00\x01\x00\x00\x00\x00\x01", 8));
+  bytes.resize(2300000, '\0');
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Puts a stand-in in the reader program's place, with its own deadline, for
+// as long as it lives.
+class ReaderInPlace {
+ public:
+  ReaderInPlace(const std::string& program, std::chrono::milliseconds deadline) {
+    host::set_xls_reader_program(program);
+    host::set_xls_reader_deadline(deadline);
+  }
+  ~ReaderInPlace() {
+    host::set_xls_reader_program("");
+    host::set_xls_reader_deadline(std::chrono::milliseconds(0));
+  }
+};
+
+// Whatever becomes of the reader, the import says once that the file cannot
+// be read, the database is as it was, and the program alone goes on with its
+// connection: a rename committed afterwards is stored once. No reader is left
+// running or unreaped.
+TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
+  using std::chrono::milliseconds;
+  write_padded_huge_sheet(file("padded.xls"));
+  const host::SheetTable sheet{{"资产编号", "资产名称"}, {{"F-1", "一"}}};
+  ASSERT_TRUE(host::write_xls(file("good.xls"), "Sheet1", sheet, nullptr));
+  // Stand-ins: shell scripts ending the way a broken reader would.
+  auto script = [&](const std::string& name, const std::string& body) {
+    const std::string path = file(name);
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  };
+  struct Case {
+    const char* what;
+    std::string reader;  // "" for the real one
+    const char* file;
+    milliseconds deadline;  // 0 for the real one's
+  };
+  const Case cases[] = {
+      {"runs out of memory on a padded sheet", "", "padded.xls", milliseconds(0)},
+      {"crashes", script("crash.sh", "ulimit -c 0; kill -SEGV $$"), "good.xls", milliseconds(0)},
+      {"dies of an uncaught exception", script("abort.sh", "ulimit -c 0; kill -ABRT $$"), "good.xls", milliseconds(0)},
+      {"fails after answering", script("fails.sh", "printf '\\001'; exit 3"), "good.xls", milliseconds(0)},
+      {"answers garbage", script("garbage.sh", "printf 'garbage'"), "good.xls", milliseconds(0)},
+      {"hangs", script("hangs.sh", "exec sleep 600"), "good.xls", milliseconds(300)},
+      {"leaves a child holding its answer open", script("child.sh", "sleep 600 &"), "good.xls", milliseconds(300)},
+      {"is missing", file("no-such-reader"), "good.xls", milliseconds(0)},
+  };
+  std::string renamed = "旧资产";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui().clear_calls();
+    {
+      const ReaderInPlace reader(c.reader, c.deadline);
+      import(file(c.file));
+    }
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"无法读取Excel文件：文件已损坏"});
+    EXPECT_EQ(assets(), 1);
+
+    ASSERT_EQ(host::sqlca.Execute("update Product_fixed set p_name = p_name || ? where p_id = ?",
+                                  {Value("改"), Value("OLD-1")}),
+              0);
+    ASSERT_EQ(host::sqlca.Commit(), 0);
+    renamed += "改";
+    EXPECT_EQ(committed_count("select count(1) from Product_fixed where p_id = ? and p_name = ?",
+                              {Value("OLD-1"), Value(renamed)}),
+              1);
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+  // The real reader again: the same connection imports.
+  ui().clear_calls();
+  import(file("good.xls"));
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【1】条资产"});
+  EXPECT_EQ(assets(), 2);
+}
 }  // namespace

@@ -441,8 +441,8 @@ TEST_F(XlsTest, MutatedAndCraftedFilesNeverCrashTheReader) {
   std::string error;
   EXPECT_FALSE(read_xls(path("huge_sheet.xls"), &error).has_value());
 
-  // Each round forks the test process; under AddressSanitizer a fork copies
-  // its shadow mappings too, so the sanitized run samples fewer mutations.
+  // Each round starts the reader program; a sanitized reader takes far
+  // longer to start, so the sanitized run samples fewer mutations.
 #ifdef __SANITIZE_ADDRESS__
   constexpr int kRounds = 250;
 #else

@@ -1,395 +1,216 @@
-// Reading .xls files through freexl.
+// Running the reader program and taking its answer (see xls_reader.h).
 //
-// freexl parses the whole workbook on open and hands out cells of the sheet
-// chosen; this file maps its cell kinds to runtime values and its error
-// codes to a few messages a user can act on. The handle is closed on every
-// path, failed opens included (freexl keeps a handle after some of them).
-//
-// A file the user picks must never take the program down, and freexl reads
-// some damaged files out of bounds. So the reading runs in a child process
-// with limits on its memory and its time; it sends the table back through a
-// pipe, and a child that crashes, runs out of a limit or sends something
-// incomplete is a damaged file. The work is also bounded by what the file
-// can hold: a sheet whose claimed size is far beyond its bytes is refused
-// before any cell is read.
+// States of one reading: started (posix_spawn), answering (its standard
+// output read into memory until it closes it), exited (its exit seen, the
+// process kept as a zombie so that its process group cannot be reused),
+// reaped. The deadline covers answering and exiting; past it, or past the
+// largest answer we take, the reader's process group is killed and the
+// reader reaped. Only a reader that exited with status 0 after a complete,
+// well-formed answer gives a sheet.
 #include "host/spreadsheet/xls_reader.h"
 
 #include <fcntl.h>
-#include <freexl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <cmath>
 #include <filesystem>
-#include <memory>
-#include <string_view>
-#include <system_error>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "host/spreadsheet/xls_reader_wire.h"
+
+extern char** environ;
 
 namespace host {
 namespace {
 
-struct HandleCloser {
-  void operator()(const void* handle) const { freexl_close(handle); }
+constexpr const char* kReaderName = "fixed-assets-xls-reader";
+// The reader stops itself after 30 seconds of CPU time; the deadline leaves
+// it time to wait for a slow disk besides.
+constexpr std::chrono::milliseconds kDefaultDeadline{35000};
+// More than the reader's own memory limit could ever build: garbage.
+constexpr size_t kMaxAnswerBytes = size_t{512} << 20;
+
+struct ReaderSettings {
+  std::mutex mutex;
+  std::string program;
+  std::chrono::milliseconds deadline{0};
 };
-using Handle = std::unique_ptr<const void, HandleCloser>;
+
+ReaderSettings& settings() {
+  static ReaderSettings s;
+  return s;
+}
 
 std::nullopt_t fail(std::string* error, const std::string& reason) {
   if (error) *error = "无法读取Excel文件：" + reason;
   return std::nullopt;
 }
 
-std::string reason_of(int code) {
-  switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-      return "文件不存在或无法打开";
-    case FREEXL_INSUFFICIENT_MEMORY:
-      return "内存不足";
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-      return "不是Excel 97-2003工作簿（*.xls）";
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET:
-      return "文件中的文字编码无法识别";
-    default:
-      return "文件已损坏";
-  }
-}
-
-// A stored double as a runtime number: whole numbers as longs, others as the
-// decimal its shortest round-trip text names.
-rt::Value number_value(double d) {
-  if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18) {
-    return rt::Value(static_cast<long long>(d));
-  }
-  char buf[512];
-  if (std::isfinite(d)) {
-    const auto fixed = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    if (fixed.ec == std::errc()) {
-      if (auto dec = rt::Decimal::parse(std::string_view(buf, fixed.ptr - buf))) {
-        return rt::Value(*dec);
-      }
-    }
-  }
-  // Beyond what a decimal holds: keep the number's text.
-  const auto general = std::to_chars(buf, buf + sizeof buf, d);
-  return rt::Value(std::string(buf, general.ptr));
-}
-
-rt::Value cell_value(const FreeXL_CellValue& cell) {
-  switch (cell.type) {
-    case FREEXL_CELL_INT:
-      return rt::Value(static_cast<long long>(cell.value.int_value));
-    case FREEXL_CELL_DOUBLE:
-      return number_value(cell.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-      if (cell.value.text_value == nullptr) return rt::Value();
-      return rt::Value(std::string(cell.value.text_value));
-    default:
-      return rt::Value();
-  }
-}
-
-std::string header_text(const rt::Value& v) {
-  if (v.is_text()) return v.text();
-  if (v.is_long()) return std::to_string(v.long_value());
-  if (v.is_decimal()) return v.decimal().to_string();
-  return std::string();
-}
-
-}  // namespace
-
-namespace {
-
-// Cells a sheet may claim per byte of its file, beyond a small allowance: a
-// stored cell takes at least a few bytes, and blank cells inside the used
-// range are rare. A file claiming more is damaged or made to exhaust us.
-constexpr std::uintmax_t kCellsPerFileByte = 8;
-constexpr std::uintmax_t kCellAllowance = 65536;
-
-std::optional<SheetTable> read_in_this_process(const std::string& path, std::uintmax_t file_bytes,
-                                               std::string* error) {
+std::string default_reader() {
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) return fail(error, "文件不存在");
-  if (!std::filesystem::is_regular_file(status)) return fail(error, "不是Excel 97-2003工作簿（*.xls）");
-
-  const void* raw = nullptr;
-  const int opened = freexl_open(path.c_str(), &raw);
-  Handle handle(raw);
-  if (opened != FREEXL_OK || !handle) return fail(error, reason_of(opened));
-
-  unsigned int info = 0;
-  if (freexl_get_info(handle.get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-      info == FREEXL_BIFF_OBFUSCATED) {
-    return fail(error, "文件设有密码保护");
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path beside = self.parent_path() / kReaderName;
+    if (::access(beside.c_str(), X_OK) == 0) return beside.string();
   }
-  if (freexl_get_info(handle.get(), FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0) {
-    return fail(error, "文件中没有工作表");
-  }
-  unsigned int rows = 0;
-  unsigned short columns = 0;
-  if (freexl_select_active_worksheet(handle.get(), 0) != FREEXL_OK ||
-      freexl_worksheet_dimensions(handle.get(), &rows, &columns) != FREEXL_OK) {
-    return fail(error, "文件已损坏");
-  }
-  if (static_cast<std::uintmax_t>(rows) * columns > file_bytes * kCellsPerFileByte + kCellAllowance) {
-    return fail(error, "文件已损坏");
-  }
-
-  SheetTable table;
-  FreeXL_CellValue cell;
-  for (unsigned int r = 0; r < rows; ++r) {
-    std::vector<rt::Value> row;
-    row.reserve(columns);
-    for (unsigned short c = 0; c < columns; ++c) {
-      if (freexl_get_cell_value(handle.get(), r, c, &cell) != FREEXL_OK) {
-        return fail(error, "文件已损坏");
-      }
-      row.push_back(cell_value(cell));
-    }
-    if (r == 0) {
-      table.headers.reserve(columns);
-      for (const auto& v : row) table.headers.push_back(header_text(v));
-    } else {
-      table.rows.push_back(std::move(row));
-    }
-  }
-  if (error) error->clear();
-  return table;
+  return FA_XLS_READER_BUILD_PATH;
 }
 
-// The child's answer: a status byte (1 table, 0 failure), then for a table
-// the header count, the headers, the row count, the column count and every
-// cell as a kind byte and its bytes; for a failure the message. Lengths and
-// counts are 8-byte numbers in the machine's order (both ends are us).
-class Writer {
+// Owns what posix_spawn needs and frees it on every path.
+class SpawnSetup {
  public:
-  void byte(std::uint8_t b) { out_.push_back(static_cast<char>(b)); }
-  void number(std::uint64_t n) { out_.append(reinterpret_cast<const char*>(&n), sizeof n); }
-  void text(const std::string& t) {
-    number(t.size());
-    out_ += t;
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attributes_);
   }
-  void value(const rt::Value& v) {
-    if (v.is_long()) {
-      byte(2);
-      number(static_cast<std::uint64_t>(v.long_value()));
-    } else if (v.is_decimal()) {
-      byte(3);
-      text(v.decimal().to_string());
-    } else if (v.is_text()) {
-      byte(1);
-      text(v.text());
-    } else {
-      byte(0);
-    }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
   }
-  const std::string& bytes() const { return out_; }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // Input from /dev/null, output into `answer`, nothing else of ours open;
+  // a process group of its own (so that killing it ends whatever it
+  // started), no blocked signals and the default action for those we may
+  // have ignored.
+  bool prepare(int answer) {
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
+    return ::posix_spawn_file_actions_adddup2(&actions_, answer, STDOUT_FILENO) == 0 &&
+           ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+           ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0 &&
+           ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                        POSIX_SPAWN_SETSIGDEF) == 0 &&
+           ::posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
+           ::posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+           ::posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0;
+  }
+
+  pid_t spawn(const std::string& program, const std::string& path) {
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), &actions_, &attributes_, argv, environ) != 0) return -1;
+    return pid;
+  }
 
  private:
-  std::string out_;
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
 };
 
-class Reader {
- public:
-  explicit Reader(const std::string& in) : in_(in) {}
-  bool byte(std::uint8_t& b) {
-    if (pos_ + 1 > in_.size()) return false;
-    b = static_cast<std::uint8_t>(in_[pos_++]);
-    return true;
-  }
-  bool number(std::uint64_t& n) {
-    if (pos_ + sizeof n > in_.size()) return false;
-    std::memcpy(&n, in_.data() + pos_, sizeof n);
-    pos_ += sizeof n;
-    return true;
-  }
-  bool text(std::string& t) {
-    std::uint64_t size = 0;
-    if (!number(size) || size > in_.size() - pos_) return false;
-    t.assign(in_, pos_, size);
-    pos_ += size;
-    return true;
-  }
-  bool value(rt::Value& v) {
-    std::uint8_t kind = 0;
-    if (!byte(kind)) return false;
-    std::string t;
-    std::uint64_t n = 0;
-    switch (kind) {
-      case 0:
-        v = rt::Value();
-        return true;
-      case 1:
-        if (!text(t)) return false;
-        v = rt::Value(std::move(t));
-        return true;
-      case 2:
-        if (!number(n)) return false;
-        v = rt::Value(static_cast<long long>(n));
-        return true;
-      case 3: {
-        if (!text(t)) return false;
-        auto d = rt::Decimal::parse(t);
-        if (!d) return false;
-        v = rt::Value(*d);
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-  bool at_end() const { return pos_ == in_.size(); }
-
- private:
-  const std::string& in_;
-  size_t pos_ = 0;
+struct ReaderRun {
+  std::string answer;
+  bool succeeded = false;  // exited by itself with status 0, answer taken whole
 };
 
-std::string encode(const std::optional<SheetTable>& table, const std::string& error) {
-  Writer w;
-  if (!table) {
-    w.byte(0);
-    w.text(error);
-    return w.bytes();
+using Clock = std::chrono::steady_clock;
+
+// Reads the answer until the reader closes its output, the answer grows too
+// large or the deadline passes. True when the output was closed in time.
+bool take_answer(int from, Clock::time_point deadline, std::string& answer) {
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{from, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    if (ready < 0) return false;
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (answer.size() + static_cast<size_t>(n) > kMaxAnswerBytes) return false;
+    answer.append(buffer, static_cast<size_t>(n));
   }
-  w.byte(1);
-  w.number(table->headers.size());
-  for (const std::string& h : table->headers) w.text(h);
-  w.number(table->rows.size());
-  w.number(table->rows.empty() ? 0 : table->rows.front().size());
-  for (const auto& row : table->rows)
-    for (const rt::Value& v : row) w.value(v);
-  return w.bytes();
 }
 
-std::optional<SheetTable> decode(const std::string& bytes, std::string* error) {
-  Reader r(bytes);
-  std::uint8_t status = 0;
-  if (!r.byte(status)) return fail(error, "文件已损坏");
-  if (status == 0) {
-    std::string message;
-    if (!r.text(message)) return fail(error, "文件已损坏");
-    if (error) *error = message;
+// Waits for the reader's exit until the deadline without reaping it. The
+// exit status, or nullopt when it is still running at the deadline.
+std::optional<siginfo_t> exit_by(pid_t reader, Clock::time_point deadline) {
+  for (;;) {
+    siginfo_t info{};
+    const int r = ::waitid(P_PID, static_cast<id_t>(reader), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r == 0 && info.si_pid == reader) return info;
+    if (r < 0 && errno != EINTR) return std::nullopt;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::optional<ReaderRun> run_reader(const std::string& program, const std::string& path,
+                                    std::chrono::milliseconds deadline) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
+  SpawnSetup setup;
+  const pid_t reader = setup.prepare(pipe_fds[1]) ? setup.spawn(program, path) : -1;
+  ::close(pipe_fds[1]);
+  if (reader < 0) {
+    ::close(pipe_fds[0]);
     return std::nullopt;
   }
-  SheetTable table;
-  std::uint64_t headers = 0, rows = 0, columns = 0;
-  if (!r.number(headers) || headers > kXlsMaxColumns) return fail(error, "文件已损坏");
-  table.headers.resize(headers);
-  for (std::string& h : table.headers)
-    if (!r.text(h)) return fail(error, "文件已损坏");
-  if (!r.number(rows) || !r.number(columns) || rows > kXlsMaxRows || columns > kXlsMaxColumns)
-    return fail(error, "文件已损坏");
-  table.rows.resize(rows);
-  for (auto& row : table.rows) {
-    row.resize(columns);
-    for (rt::Value& v : row)
-      if (!r.value(v)) return fail(error, "文件已损坏");
+
+  ReaderRun run;
+  const Clock::time_point until = Clock::now() + deadline;
+  const bool answered = take_answer(pipe_fds[0], until, run.answer);
+  ::close(pipe_fds[0]);
+  const std::optional<siginfo_t> exit = answered ? exit_by(reader, until) : std::nullopt;
+  // The reader (alive, or a zombie that keeps its group's number ours) and
+  // everything it started end here.
+  ::kill(-reader, SIGKILL);
+  if (!exit) ::kill(reader, SIGKILL);
+  int status = 0;
+  while (::waitpid(reader, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!r.at_end()) return fail(error, "文件已损坏");
-  if (error) error->clear();
-  return table;
-}
-
-// Limits of the reading child: its memory beyond what it starts with, and
-// its time.
-constexpr rlim_t kChildExtraMemory = rlim_t{1} << 30;
-constexpr int kChildSeconds = 30;
-
-rlim_t current_address_space() {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long long pages = 0;
-  statm >> pages;
-  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-}
-
-[[noreturn]] void child_reads(int out, const std::string& path, std::uintmax_t file_bytes,
-                              rlim_t memory_limit) {
-  const rlimit memory{memory_limit, memory_limit};
-  ::setrlimit(RLIMIT_AS, &memory);
-  const rlimit cpu{kChildSeconds, kChildSeconds};
-  ::setrlimit(RLIMIT_CPU, &cpu);
-  const rlimit no_core{0, 0};
-  ::setrlimit(RLIMIT_CORE, &no_core);
-  std::string error;
-  const std::string bytes = encode(read_in_this_process(path, file_bytes, &error), error);
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::write(out, bytes.data() + sent, bytes.size() - sent);
-    if (n <= 0) ::_exit(1);
-    sent += static_cast<size_t>(n);
-  }
-  ::_exit(0);
+  run.succeeded = exit && exit->si_code == CLD_EXITED && exit->si_status == 0;
+  return run;
 }
 
 }  // namespace
+
+std::string xls_reader_program() {
+  ReaderSettings& s = settings();
+  std::lock_guard lock(s.mutex);
+  return s.program.empty() ? default_reader() : s.program;
+}
+
+void set_xls_reader_program(std::string program) {
+  ReaderSettings& s = settings();
+  std::lock_guard lock(s.mutex);
+  s.program = std::move(program);
+}
+
+std::chrono::milliseconds xls_reader_deadline() {
+  ReaderSettings& s = settings();
+  std::lock_guard lock(s.mutex);
+  return s.deadline.count() > 0 ? s.deadline : kDefaultDeadline;
+}
+
+void set_xls_reader_deadline(std::chrono::milliseconds deadline) {
+  ReaderSettings& s = settings();
+  std::lock_guard lock(s.mutex);
+  s.deadline = deadline;
+}
 
 std::optional<SheetTable> read_xls(const std::string& path, std::string* error) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(status)) return fail(error, "文件不存在");
   if (!std::filesystem::is_regular_file(status)) return fail(error, "不是Excel 97-2003工作簿（*.xls）");
-  const std::uintmax_t file_bytes = std::filesystem::file_size(path, ec);
-  if (ec) return fail(error, "文件不存在或无法打开");
-
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(error, "内存不足");
-  const rlim_t memory_limit = current_address_space() + kChildExtraMemory;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    return fail(error, "内存不足");
-  }
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    child_reads(pipe_fds[1], path, file_bytes, memory_limit);
-  }
-  ::close(pipe_fds[1]);
-
-  // Read until the child closes its end or the time is up.
-  std::string answer;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds + 5);
-  bool timed_out = false;
-  char buffer[65536];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timed_out = true;
-      break;
-    }
-    pollfd p{pipe_fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;  // the deadline is checked above
-    if (ready < 0) break;
-    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    answer.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  if (timed_out) ::kill(child, SIGKILL);
-  int child_status = 0;
-  while (::waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
-  }
-  if (timed_out || !WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0) return fail(error, "文件已损坏");
-  return decode(answer, error);
+  const std::optional<ReaderRun> run = run_reader(xls_reader_program(), path, xls_reader_deadline());
+  if (!run || !run->succeeded) return fail(error, "文件已损坏");
+  return decode_sheet_answer(run->answer, error);
 }
 
 }  // namespace host
