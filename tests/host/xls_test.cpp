@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/spreadsheet/xls_reader.h"
+#include "host/spreadsheet/xls_shared_strings.h"
 #include "host/spreadsheet/xls_writer.h"
 #include "support/temp_folder.h"
 
@@ -463,6 +464,106 @@ TEST_F(XlsTest, MutatedAndCraftedFilesNeverCrashTheReader) {
     if (!table) {
       ASSERT_EQ(message.rfind("无法读取Excel文件：", 0), 0u) << "round " << round << ": " << message;
     }
+  }
+}
+
+// ---------------------------------------------------------------- texts longer than a record
+
+std::string chinese(size_t characters) {
+  std::string s;
+  for (size_t i = 0; i < characters; ++i) s += (i % 2 == 0) ? "资" : "产";
+  return s;
+}
+
+// freexl completes a split text from the one CONTINUE record after it. A
+// text that needs two (over 8,223 bytes, starting late in a record) is
+// refused with its own message, the same every time; a text split once
+// reads back whole, up to 8,223 bytes wherever it starts.
+TEST_F(XlsTest, TextsLongerThanOneContinueRecordAreRefusedEveryTime) {
+  // 4,053 Chinese characters leave 96 bytes of the SST record for the text
+  // after them.
+  const std::string filler = chinese(4053);
+  struct Case {
+    const char* what;
+    bool after_filler;
+    std::string text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"8,222 bytes, started late", true, chinese(4111), true},
+      {"9,000 bytes at the start of the table", false, chinese(4500), true},
+      {"9,000 bytes, started late", true, chinese(4500), false},
+      {"9,000 Latin letters, started late", true, std::string(9000, 'x'), false},
+      {"18,000 bytes at the start of the table", false, chinese(9000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SheetTable t;
+    t.headers = {"名称"};
+    if (c.after_filler) t.rows.push_back({filler});
+    t.rows.push_back({c.text});
+    ASSERT_TRUE(write_xls(path("long.xls"), "s", t, nullptr));
+    for (int round = 0; round < 3; ++round) {
+      std::string error;
+      const auto back = read_xls(path("long.xls"), &error);
+      if (c.readable) {
+        ASSERT_TRUE(back.has_value()) << error;
+        EXPECT_EQ(difference(t, *back), "");
+      } else {
+        EXPECT_FALSE(back.has_value());
+        EXPECT_EQ(error, "无法读取Excel文件：单元格中的文字过长");
+      }
+    }
+  }
+}
+
+// The shared-string table walked as freexl walks it, on records made by
+// hand: what would make freexl read past a record is found.
+TEST(XlsSharedStrings, EveryStepThatWouldReadPastARecordIsFound) {
+  auto record = [](uint16_t type, const std::string& data) {
+    std::string r;
+    for (const uint16_t v : {type, static_cast<uint16_t>(data.size())}) {
+      r.push_back(static_cast<char>(v & 0xFF));
+      r.push_back(static_cast<char>(v >> 8));
+    }
+    return r + data;
+  };
+  auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  auto counts = [&](uint16_t strings) { return u16(strings) + u16(0) + u16(strings) + u16(0); };
+  auto sst = [&](uint16_t strings, const std::string& data) { return record(0x00FC, counts(strings) + data); };
+  auto cont = [&](const std::string& data) { return record(0x003C, data); };
+  // A string header: characters, options.
+  auto head = [&](uint16_t characters, uint8_t options) { return u16(characters) + std::string(1, options); };
+  const std::string utf16_10(20, 'a'), utf16_20(40, 'a');
+
+  struct Case {
+    const char* what;
+    std::string stream;
+    SharedStrings verdict;
+  };
+  const Case cases[] = {
+      {"whole strings", sst(2, head(3, 0) + "abc" + head(2, 1) + std::string("a\0b\0", 4)), SharedStrings::Readable},
+      {"UTF-16 split once", sst(1, head(20, 1) + utf16_10) + cont("\x01" + utf16_10), SharedStrings::Readable},
+      {"split once, the rest Latin", sst(1, head(20, 1) + utf16_10) + cont(std::string(1, '\0') + std::string(10, 'b')),
+       SharedStrings::Readable},
+      {"formatting runs spilling over", sst(2, head(2, 0x08) + u16(1) + "ab" + "12") + cont("34" + head(1, 0) + "c"),
+       SharedStrings::Readable},
+      {"UTF-16 rest past its CONTINUE", sst(1, head(30, 1) + utf16_10) + cont("\x01" + utf16_10) + cont("\x01" + utf16_10),
+       SharedStrings::TextTooLong},
+      {"Latin rest past its CONTINUE", sst(1, head(30, 0) + std::string(10, 'a')) + cont(std::string(11, '\0')),
+       SharedStrings::TextTooLong},
+      {"a length far beyond the file", sst(1, head(60000, 1) + utf16_20) + cont("\x01" + utf16_20),
+       SharedStrings::TextTooLong},
+      {"a header cut by its record", sst(2, head(1, 0) + "a" + u16(5)) + cont(std::string(1, '\0') + "abcde"),
+       SharedStrings::Damaged},
+      {"counts cut by the record", record(0x00FC, u16(1) + u16(0)), SharedStrings::Damaged},
+      {"an empty CONTINUE for a split string", sst(1, head(20, 1) + utf16_10) + cont(""), SharedStrings::Damaged},
+      {"a CONTINUE after another record", sst(1, head(1, 0) + "a") + record(0x00FF, "xx") + cont("\x01\xFF\xFF"),
+       SharedStrings::Readable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(check_shared_strings(WorkbookStream{c.stream, false}), c.verdict);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/spreadsheet/compound_file.h"
+#include "host/spreadsheet/xls_shared_strings.h"
 #include "runtime/builtins/regular_file.h"
 
 namespace host {
@@ -126,6 +128,17 @@ std::optional<SheetTable> read_sheet_in_this_process(const std::string& path, st
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(error, "文件不存在或无法打开");
   const auto file_bytes = static_cast<std::uintmax_t>(st.st_size);
+
+  if (const auto stream = read_workbook_stream(fd)) {
+    switch (check_shared_strings(*stream)) {
+      case SharedStrings::Readable:
+        break;
+      case SharedStrings::TextTooLong:
+        return fail(error, "单元格中的文字过长");
+      case SharedStrings::Damaged:
+        return fail(error, "文件已损坏");
+    }
+  }
 
   const void* raw = nullptr;
   const std::string opened = "/proc/self/fd/" + std::to_string(fd);

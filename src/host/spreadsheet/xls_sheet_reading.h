@@ -5,8 +5,10 @@
 // freexl parses the whole workbook on open and hands out cells of the sheet
 // chosen; this maps its cell kinds to runtime values and its error codes to
 // a few messages a user can act on. The handle is closed on every path,
-// failed opens included (freexl keeps a handle after some of them). The
-// work is bounded by what the file can hold: a
+// failed opens included (freexl keeps a handle after some of them). Before
+// freexl sees the file, its shared strings are walked the way freexl walks
+// them, and a file freexl would read past a record for is refused
+// (xls_shared_strings.h). The work is bounded by what the file can hold: a
 // sheet whose claimed size is far beyond its bytes is refused before any
 // cell is read.
 #pragma once

@@ -16,7 +16,8 @@
 // there; a longer one goes on in CONTINUE records, each opening with the
 // option byte, and a surrogate pair is never cut. freexl reads a string split
 // once, which every string up to 8223 bytes is at most; a longer cell text
-// (over 4111 Chinese characters) only Excel and Calc read back.
+// (over 4111 Chinese characters) may be split twice, which only Excel and
+// Calc read back (our reader refuses it, see xls_shared_strings.h).
 #include "host/spreadsheet/xls_writer.h"
 
 #include <algorithm>
