@@ -13,7 +13,10 @@
 // picture changed; a failure rolls back, says so and keeps the old photo.
 // Every statement binds the number, the path and the bytes; every path shown
 // goes into the form quoted; the picture viewer is started with its
-// arguments as a vector.
+// arguments as a vector. A card that holds a stored asset writes its photo
+// only while that asset is stored: its row is read locked first, in the
+// upload's transaction, so that a photo never stays behind under a number
+// that another user deleted or renumbered meanwhile ("该资产不存在了").
 
 #include "card/photo_files.h"
 #include "card/w_product_fixedadd.h"
@@ -26,6 +29,8 @@
 #include "runtime/builtins/regular_file.h"
 #include "runtime/core/external_functions.h"
 #include "runtime/dataview/modify_syntax.h"
+#include "shared/asset_lock.h"
+#include "shared/asset_rules.h"
 
 namespace card {
 
@@ -82,6 +87,23 @@ bool store_path(const std::string& number, const std::string& path, long stored_
                        : sqlca.Execute("update product_photo_fixed set path = ? where p_id = ?", {path, number});
   if (code != 0 || sqlca.SQLNRows < 1) return false;
   return sqlca.Commit() == 0;
+}
+
+// Whether a photo may be written under `number` now. A card on a stored asset
+// locks that asset's row until the upload's transaction ends; false (rolled
+// back, the user told) when it is gone or cannot be read. A new card's
+// number belongs to no asset yet.
+bool photo_owner_locked(bool stored_card, const std::string& number) {
+  if (!stored_card) return true;
+  const fa::AssetLock asset = fa::lock_asset(sqlca, number);
+  if (asset == fa::AssetLock::Held) return true;
+  sqlca.Rollback();
+  if (asset == fa::AssetLock::Gone) {
+    host::f_showwarn(fa::kAssetGone);
+  } else {
+    host::f_showerror(kOperationError);
+  }
+  return false;
 }
 
 // The optional dialog library's two entry points, called while it exists.
@@ -219,7 +241,11 @@ void w_product_fixedadd::upload_to_database(const std::string& number, long stor
 
   // Stored first, shown after: the cache and the card's picture follow only
   // what the server or the table holds, and a failure keeps the old photo.
+  if (!photo_owner_locked(holds_stored_row(), number)) return;
   if (host::gs_softtype == "1") {
+    // The server's copy takes no part in the transaction: the check only
+    // keeps a photo from being sent for an asset that is gone.
+    sqlca.Rollback();
     const std::string answer = host::gl_load.uf_uppic(host::gs_softusername, number + ".jpg", bytes,
                                                       host::gs_photoserverurl, host::gl_photoserverport);
     if (answer != "OK") {
@@ -255,19 +281,19 @@ void w_product_fixedadd::upload_path(const std::string& number, long stored_rows
     host::f_showwarn(kNotJpeg);
     return;
   }
+  if (!photo_owner_locked(holds_stored_row(), number)) return;
   if (!rt::DirectoryExists(photo_copy_folder())) rt::CreateDirectory(photo_copy_folder());
-  switch (rt::FileCopy(path, photo_copy_file(number), true)) {
-    case 1:
-      break;
-    case -1:
+  const int copied = rt::FileCopy(path, photo_copy_file(number), true);
+  if (copied != 1) {
+    sqlca.Rollback();  // ends the owner's lock
+    if (copied == -1) {
       host::f_showerror(kSourceMissing);
-      return;
-    case -2:
+    } else if (copied == -2) {
       host::f_showerror(kDiskFull);
-      return;
-    default:
+    } else {
       host::f_showwarn(kOperationError);
-      return;
+    }
+    return;
   }
   if (!store_path(number, path, stored_rows)) {
     sqlca.Rollback();

@@ -24,6 +24,7 @@
 #include "runtime/core/application.h"
 #include "runtime/core/ui.h"
 #include "runtime/core/window.h"
+#include "shared/asset_rules.h"
 
 namespace depreciation {
 
@@ -32,7 +33,6 @@ namespace {
 using host::sqlca;
 
 // Messages of the sheet, byte for byte.
-constexpr const char* kAssetGone = "该资产不存在了";
 constexpr const char* kNoBarcodePrinting = "本程序不含条码打印功能";
 
 // The help topic: the register's, also on this sheet.
@@ -250,7 +250,7 @@ void w_product_fixed_report_old::edit_asset(const std::string& number) {
   rt::Value count(0L);
   sqlca.SelectInto("select count(1) from Product_fixed where p_id = ?", {number}, {&count});
   if (count == rt::Value(0L)) {
-    host::f_showinfo(kAssetGone);
+    host::f_showinfo(fa::kAssetGone);
     requery();
     return;
   }

@@ -30,7 +30,6 @@ namespace {
 using host::sqlca;
 
 // Messages of the sheet, byte for byte.
-constexpr const char* kAssetGone = "该资产不存在了";
 constexpr const char* kConnectionLost = "网络连接中断，请重试";
 constexpr const char* kTreeTitle = "提示";
 constexpr const char* kTreeFailed = "处理树信息出错  ";
@@ -390,7 +389,7 @@ void w_product_fixed::edit_asset(const std::string& number) {
   rt::Value count(0L);
   sqlca.SelectInto("select count(1) from Product_fixed where p_id = ?", {number}, {&count});
   if (count.is_null() || count.to_long() == 0) {
-    host::f_showinfo(kAssetGone);
+    host::f_showinfo(fa::kAssetGone);
     cb_1->TriggerEvent("clicked");
     return;
   }

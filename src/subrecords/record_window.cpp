@@ -8,6 +8,8 @@
 #include "runtime/core/application.h"
 #include "runtime/core/window.h"
 #include "runtime/dataview/expression.h"
+#include "shared/asset_lock.h"
+#include "shared/asset_rules.h"
 #include "subrecords/uo_fixedinfo.h"
 
 namespace subrecords {
@@ -89,7 +91,7 @@ void w_record_window::create_frame() {
 void w_record_window::open_event() {
   if (auto* parm = rt::message().power_object_as<fa::str_product>()) is_str_product = *parm;
 
-  if (is_str_product.li_row > rt::Value(0L)) {
+  if (opened_on_stored_record()) {
     dw_1->Retrieve(is_str_product.li_row);
     dw_info->Retrieve(is_str_product.p_id);
     return;
@@ -99,10 +101,12 @@ void w_record_window::open_event() {
   fill_new_record();
 }
 
+bool w_record_window::opened_on_stored_record() const { return is_str_product.li_row > rt::Value(0L); }
+
 // Saving -------------------------------------------------------------------------------------
 
 void w_record_window::cb_save_clicked() {
-  if (!accept_input()) return;
+  if (!accept_input() || !lock_asset()) return;
   if (dw_1->Update() != 1 || sqlca.Commit() != 0) {
     save_failed(kSaveFailed);
     return;
@@ -114,6 +118,20 @@ void w_record_window::cb_save_clicked() {
 bool w_record_window::accept_input() {
   if (dw_1->AcceptText() == 1) return true;
   host::f_showerror(kSaveFailed);
+  return false;
+}
+
+bool w_record_window::lock_asset() {
+  switch (fa::lock_asset(sqlca, is_str_product.p_id)) {
+    case fa::AssetLock::Held:
+      return true;
+    case fa::AssetLock::Gone:
+      save_failed(fa::kAssetGone, true);
+      return false;
+    case fa::AssetLock::Unreadable:
+      break;
+  }
+  save_failed(kSaveFailed);
   return false;
 }
 

@@ -9,9 +9,12 @@
 // defaults) and never changes. The form holds the one row until a save
 // succeeds, which always closes the window.
 //
-// The save is all or nothing: the form's Update and the COMMIT are both
-// checked, and a failure of either rolls back, shows "保存失败" and keeps the
-// window open with what the user entered. The form's rows then count as not
+// The save is all or nothing: it first reads the window's asset locked (a
+// record never outlives its asset: one that another user deleted or
+// renumbered meanwhile is refused with "该资产不存在了", nothing written), and
+// the form's Update and the COMMIT are both checked; a failure of any step
+// rolls back, shows "保存失败" and keeps the window open with what the user
+// entered. The form's rows then count as not
 // yet saved again (the transaction tells the form of the rollback), so a
 // retried save writes the record once. After the COMMIT the frame re-retrieves
 // its own page's list on the register sheet with the window's own asset
@@ -81,11 +84,17 @@ class w_record_window : public host::w_windows_ancestor {
 
   // Row 1 of a new record has just been inserted: the member's defaults.
   virtual void fill_new_record() = 0;
+  // Whether the window was opened on a stored record (li_row above 0)
+  // rather than for a new one.
+  bool opened_on_stored_record() const;
 
   // Save steps the members share.
   // Takes the value being typed into the row; false (the user has been told,
   // the value stays on screen to be corrected) when the form refuses it.
   bool accept_input();
+  // Locks the window's asset for the save under way: false (rolled back, the
+  // user told) when it is no longer stored or cannot be read.
+  bool lock_asset();
   // Rolls the transaction back and tells the user; the window stays open.
   void save_failed(std::string_view message, bool warning = false);
   // Re-retrieves the frame's page list on the register sheet, when one is open.

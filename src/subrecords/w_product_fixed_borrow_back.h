@@ -4,8 +4,12 @@
 // id the pane passed in li_row, commits, refreshes the pane's loan list on
 // the register sheet and closes. A loan returned before is overwritten.
 //
-// The statement and its commit are both checked: a failure of either rolls
-// back, warns "归还失败" and keeps the window open with the remark as typed.
+// The return first reads the window's asset locked, as every record window's
+// save does, and refuses an asset that is no longer stored with
+// "该资产不存在了". The statement must change exactly the one loan (another
+// user may have deleted it meanwhile) and it and its commit are checked: a
+// failure of any step rolls back, warns "归还失败" and keeps the window open
+// with the remark as typed.
 #pragma once
 
 #include "host/controls/host_controls.h"
@@ -33,6 +37,10 @@ class w_product_fixed_borrow_back : public host::w_windows_ancestor {
   void open_event();
   void ue_color_change(long al_new_bck_color);
   void cb_save_clicked();
+
+ private:
+  // Rolls back and warns; the window stays open with the remark.
+  void return_failed(const char* message);
 };
 
 }  // namespace subrecords

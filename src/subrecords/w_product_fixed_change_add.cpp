@@ -1,12 +1,14 @@
 // The change window (see w_product_fixed_change_add.h).
 #include "subrecords/w_product_fixed_change_add.h"
 
+#include <array>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "runtime/core/window.h"
+#include "shared/asset_rules.h"
 
 namespace subrecords {
 
@@ -29,11 +31,46 @@ constexpr RecordShape kShape{
     .list = "dw_3",
 };
 
+// The form's before-columns of the six attributes; each after-column is the
+// same name with "end".
+constexpr const char* kAttributeColumns[] = {"p_states", "p_savedepartment", "p_saveperson",
+                                             "p_address", "p_qty", "p_total"};
+
+// How a save reads the asset it is about to write over: locked, so that it
+// stays as read until the save ends.
+enum class Read { Plain, Locked };
+
+// What a new record shows of an asset that is not stored: empty texts and 0.
+std::array<rt::Value, 6> no_asset() {
+  return {rt::Value(""), rt::Value(""), rt::Value(""), rt::Value(""), rt::Value(rt::Decimal(0)), rt::Value(rt::Decimal(0))};
+}
+
+// The asset's six attributes into `into`: 0, 100 when no asset has the
+// number, -1 on an error. Quantity and cost are read as decimals.
+int read_attributes(const std::string& number, std::array<rt::Value, 6>& into, Read read) {
+  constexpr std::string_view sql =
+      "select p_states, p_savedepartment, p_saveperson, p_address, p_qty, p_total from Product_fixed where p_id = ?";
+  into = no_asset();
+  const std::initializer_list<rt::Value*> targets = {&into[0], &into[1], &into[2], &into[3], &into[4], &into[5]};
+  return read == Read::Locked ? sqlca.SelectIntoForUpdate(sql, {number}, targets)
+                              : sqlca.SelectInto(sql, {number}, targets);
+}
+
+// Null equals null only; numbers compare by value (2 = 2.00), texts byte for byte.
+bool same_value(const rt::Value& a, const rt::Value& b) {
+  if (a.is_null() || b.is_null()) return a.is_null() && b.is_null();
+  return a == b;
+}
+
 }  // namespace
 
 w_product_fixed_change_add::w_product_fixed_change_add() : w_record_window(kShape) {
   set_class_name("w_product_fixed_change_add");
   create_frame();
+  // A new record reads the asset as it fills its row; a stored one here.
+  on("open", [this] {
+    if (opened_on_stored_record()) read_asset_as_opened();
+  });
   dw_1->on("clicked", [this](const rt::EventArgs& a) { dw_1_clicked(a.text_at(3)); });
   dw_1->on("constructor", [this] { dw_1_constructor(); });
   dw_1->on("itemchanged", [this](const rt::EventArgs& a) { dw_1_itemchanged(a.long_at(0), a.text_at(1), a.text_at(2)); });
@@ -41,25 +78,26 @@ w_product_fixed_change_add::w_product_fixed_change_add() : w_record_window(kShap
 
 // Opening ---------------------------------------------------------------------------------
 
+void w_product_fixed_change_add::read_asset_as_opened() {
+  Attributes read;
+  const int rc = read_attributes(is_str_product.p_id, read, Read::Plain);
+  asset_unread_ = rc < 0;
+  asset_as_opened_.reset();
+  if (rc == 0) asset_as_opened_ = read;
+}
+
 void w_product_fixed_change_add::fill_new_record() {
   dw_1->SetItem(1, "mdate", host::f_getdate());
 
   // The asset as it stands; an asset that is not there gives empty texts and 0.
-  rt::Value states(""), department(""), person(""), address("");
-  rt::Value qty(rt::Decimal(0)), total(rt::Decimal(0));
-  asset_unread_ = sqlca.SelectInto(
-                      "select p_states, p_savedepartment, p_saveperson, p_address, p_qty, p_total "
-                      "from Product_fixed where p_id = ?",
-                      {is_str_product.p_id}, {&states, &department, &person, &address, &qty, &total}) < 0;
+  read_asset_as_opened();
+  const Attributes stands = asset_as_opened_.value_or(no_asset());
 
   dw_1->SetItem(1, "num", is_str_product.p_id);
   // Before and after alike: what the user leaves untouched did not change.
-  const std::pair<const char*, const rt::Value*> attributes[] = {
-      {"p_states", &states}, {"p_savedepartment", &department}, {"p_saveperson", &person},
-      {"p_address", &address}, {"p_qty", &qty}, {"p_total", &total}};
-  for (const auto& [before, value] : attributes) {
-    dw_1->SetItem(1, before, *value);
-    dw_1->SetItem(1, std::string(before) + "end", *value);
+  for (std::size_t i = 0; i < stands.size(); ++i) {
+    dw_1->SetItem(1, kAttributeColumns[i], stands[i]);
+    dw_1->SetItem(1, std::string(kAttributeColumns[i]) + "end", stands[i]);
   }
   dw_1->SetItem(1, "keyman", host::gs_cuserid.value());
 }
@@ -82,7 +120,12 @@ void w_product_fixed_change_add::dw_1_itemchanged(long row, const std::string& c
 // Saving --------------------------------------------------------------------------------------
 
 void w_product_fixed_change_add::cb_save_clicked() {
-  if (!accept_input()) return;
+  if (!accept_input() || !lock_asset()) return;
+  const int unchanged = asset_unchanged_since_opening();
+  if (unchanged != 1) {
+    save_failed(unchanged == 0 ? fa::kAssetChangedByOther : kAssetUpdateFailed, true);
+    return;
+  }
   if (dw_1->Update() != 1) {
     save_failed(kSaveFailed);
     return;
@@ -99,9 +142,21 @@ void w_product_fixed_change_add::cb_save_clicked() {
   rt::Close(*this);
 }
 
+int w_product_fixed_change_add::asset_unchanged_since_opening() {
+  if (asset_unread_) return -1;
+  Attributes now;
+  const int rc = read_attributes(is_str_product.p_id, now, Read::Locked);
+  if (rc < 0) return -1;
+  // Stored now but not when the window opened, or the other way round.
+  if (rc == 100 || !asset_as_opened_) return 0;
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (!same_value(now[i], (*asset_as_opened_)[i])) return 0;
+  return 1;
+}
+
 bool w_product_fixed_change_add::apply_to_asset() {
   // A record that vanished before it was opened has no after-values to write.
-  if (dw_1->RowCount() < 1 || asset_unread_) return false;
+  if (dw_1->RowCount() < 1) return false;
   sqlca.Execute(
       "update Product_fixed set p_states = ?, p_savedepartment = ?, p_saveperson = ?, "
       "p_address = ?, p_qty = ?, p_total = ? where p_id = ?",

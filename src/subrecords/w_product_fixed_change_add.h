@@ -12,6 +12,13 @@
 //   as it was (rather than emptying its texts and zeroing its quantity and
 //   cost). It is dated today with the current user as its operator. An
 //   edited record keeps all it stored.
+// - The save writes over the asset only as the window read it: the six
+//   attributes are read when the window opens (in either mode), and at the
+//   save, locked in its transaction, they must still hold those values
+//   (null equal to null, numbers by value). Otherwise another user changed
+//   the asset meanwhile, and the save writes nothing and says so rather than
+//   putting the old values back. An asset no longer stored is refused as in
+//   every record window.
 // - The record and the asset's six columns are committed together or not at
 //   all: the save writes the record, then the asset's row by its number,
 //   which must be exactly one row, then commits; a failure of any step rolls
@@ -20,6 +27,8 @@
 //   the asset changes (its unit price, residual value and rates stay).
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "subrecords/record_window.h"
@@ -40,13 +49,24 @@ class w_product_fixed_change_add : public w_record_window {
   void fill_new_record() override;
 
  private:
+  // The asset's state, custodian department, keeper, location, quantity and
+  // cost, in this order.
+  using Attributes = std::array<rt::Value, 6>;
+
+  // Keeps the asset's attributes as they are stored when the window opens.
+  void read_asset_as_opened();
+  // Whether the asset, read locked, still holds the attributes read at
+  // opening: 1 yes, 0 no, -1 when it cannot be told (a read failed).
+  int asset_unchanged_since_opening();
   // Writes the after-values of the form's row into the asset: false when the
   // statement failed or did not change exactly one row, and, without a
-  // statement, when the asset could not be read as the record opened.
+  // statement, when the form holds no row.
   bool apply_to_asset();
 
-  // The read of the asset failed when the new record opened: the form's
-  // values are not the asset's, and writing them would blank it.
+  // The asset as read at opening; none when no asset had the number.
+  std::optional<Attributes> asset_as_opened_;
+  // The read at opening failed: the form's values are not the asset's, and
+  // writing them would blank it.
   bool asset_unread_ = false;
 };
 

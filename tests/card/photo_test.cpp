@@ -119,6 +119,28 @@ class CardPhotoTest : public CardTest {
   }
   std::string cache(const std::string& number) { return card::photo_cache_file(number); }
 
+  // Another user, on a connection of their own, deletes the asset or gives it
+  // another number as the register and the number change do (the asset's
+  // row first, then its photo's), and commits.
+  struct OtherUser {
+    const char* what;
+    std::vector<std::string> statements;  // each bound to (new number,) old number
+  };
+  static const std::vector<OtherUser>& asset_gone_ways() {
+    static const std::vector<OtherUser> ways = {
+        {"deleted", {"delete from Product_fixed where p_id = ?", "delete from product_photo_fixed where p_id = ?"}},
+        {"renumbered",
+         {"update Product_fixed set p_id = 'A9' where p_id = ?", "update product_photo_fixed set p_id = 'A9' where p_id = ?"}},
+    };
+    return ways;
+  }
+  void other_user_commits(const OtherUser& way, const std::string& number) {
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    for (const std::string& sql : way.statements) ASSERT_EQ(other->Execute(sql, {number}), 0) << other->SQLErrText;
+    ASSERT_EQ(other->Commit(), 0) << other->SQLErrText;
+  }
+
   std::vector<std::string> runs_;
   int beeps_ = 0;
 };
@@ -266,6 +288,36 @@ TEST_P(CardPhotoTest, AnUploadThatCannotBeStoredKeepsThePhotoThatWas) {
               EXPECT_FALSE(fs::exists(cache("A1"))) << what;
             },
     });
+  }
+}
+
+// A card on a stored asset that another user deleted or renumbered after the
+// card opened stores no photo under the number it holds, in either mode: the
+// upload writes nothing, keeps the picture and says why.
+TEST_P(CardPhotoTest, AnEditCardUploadsNoPhotoForAnAssetAnotherUserDeletedOrRenumbered) {
+  host::gs_userpic = "1";
+  const std::string chosen = jpeg_file("new.jpg", 100, 'n');
+  for (const char* mode : {"0", "1"}) {
+    for (const OtherUser& way : asset_gone_ways()) {
+      SCOPED_TRACE(std::string("mode ") + mode + ", the asset " + way.what);
+      host::gs_photo = mode;
+      exec("delete from Product_fixed");
+      exec("delete from product_photo_fixed");
+      seed_asset("A1");
+      ui().clear_calls();
+      with_edit_card("A1", [&](w_product_fixedadd& card) {
+        const std::string shown = picture(card);
+        other_user_commits(way, "A1");
+        choose(chosen);
+        card.cb_addphoto->click();
+        EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
+        EXPECT_EQ(picture(card), shown);
+      });
+      host::sqlca.Commit();
+      EXPECT_EQ(committed("select p_id from product_photo_fixed"), std::vector<std::string>{});
+      EXPECT_FALSE(fs::exists(cache("A1")));
+      EXPECT_FALSE(fs::exists(card::photo_copy_file("A1")));
+    }
   }
 }
 
@@ -467,6 +519,22 @@ TEST_P(CardPhotoServerTest, UploadGoesToTheServerNotTheTable) {
   EXPECT_EQ(read(cache(number)), read(photo));
   EXPECT_EQ(photo_row(number), "<no row>");
   EXPECT_TRUE(ui().messages().empty());
+}
+
+TEST_P(CardPhotoServerTest, AnEditCardSendsNoPhotoForAnAssetAnotherUserDeletedOrRenumbered) {
+  for (const OtherUser& way : asset_gone_ways()) {
+    SCOPED_TRACE(way.what);
+    exec("delete from Product_fixed");
+    seed_asset("A1");
+    ui().clear_calls();
+    with_edit_card("A1", [&](w_product_fixedadd& card) {
+      other_user_commits(way, "A1");
+      choose(jpeg_file("p.jpg", 50));
+      card.cb_addphoto->click();
+    });
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
+    for (const std::string& request : server_.targets()) EXPECT_EQ(request.rfind("POST", 0), std::string::npos) << request;
+  }
 }
 
 TEST_P(CardPhotoServerTest, AServerThatRefusesIsToldAndTheFailurePictureShown) {

@@ -175,7 +175,91 @@ TEST_P(ChangeTest, AnAssetThatIsNotStoredGetsNoChangeRecord) {
     open_after_save = w.is_open();
   }));
   EXPECT_TRUE(open_after_save);
-  EXPECT_EQ(last_message(), "更新原资产信息失败");
+  EXPECT_EQ(last_message(), "该资产不存在了");
+  EXPECT_TRUE(stored_records().empty());
+}
+
+// Another user edits the asset while a change record is open. Saving the
+// record would put the values it read back over theirs: whichever of the six
+// attributes they changed, the save writes nothing and says so. A value
+// written again as it was (a cost in another spelling included) is no change.
+TEST_P(ChangeTest, AChangeRecordNeverUndoesAnotherUsersEdit) {
+  struct OtherEdit {
+    const char* column;
+    rt::Value value;
+    bool changes;
+  };
+  const OtherEdit edits[] = {
+      {"p_states", rt::Value("报废"), true},
+      {"p_savedepartment", rt::Value("工程部"), true},
+      {"p_saveperson", rt::Value(), true},
+      {"p_address", rt::Value("三楼"), true},
+      {"p_qty", rt::Value(3L), true},
+      {"p_total", rt::Value(*rt::Decimal::parse("200.01")), true},
+      {"p_states", rt::Value("在用"), false},
+      {"p_total", rt::Value(*rt::Decimal::parse("200.000")), false},
+  };
+  for (const OtherEdit& edit : edits) {
+    SCOPED_TRACE(std::string(edit.column) + " = " + (edit.value.is_null() ? "null" : edit.value.to_text()));
+    reset();
+    ui().clear_calls();
+    std::vector<std::string> left_by_other_user;
+    bool closed = false;
+    ASSERT_TRUE(open_new([&](rt::Window& w) {
+      enter_change(w);
+      other_user_commits({{std::string("update Product_fixed set ") + edit.column + " = ? where p_id = ?",
+                           {edit.value, rt::Value("A")}}});
+      left_by_other_user = stored_asset("A");
+      save(w);
+      closed = !w.is_open();
+    }));
+    host::sqlca.Commit();
+    if (edit.changes) {
+      EXPECT_FALSE(closed);
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产已被其他用户修改，请关闭后重新打开"});
+      EXPECT_EQ(stored_asset("A"), left_by_other_user);
+      EXPECT_TRUE(stored_records().empty());
+    } else {
+      EXPECT_TRUE(closed);
+      EXPECT_TRUE(ui().messages().empty());
+      EXPECT_EQ(stored_asset("A"), changed_asset());
+      EXPECT_EQ(stored_records().size(), 1u);
+    }
+  }
+}
+
+// A stored record opened again checks the asset as the window read it then.
+TEST_P(ChangeTest, AReopenedRecordNeverUndoesAnotherUsersEditEither) {
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    enter_change(w);
+    save(w);
+  }));
+  sheet().wf_setvalue("A");
+  ui().clear_calls();
+  ASSERT_TRUE(with_window("w_product_fixed_change_add", [&](rt::Window& w) {
+    other_user_commits({{"update Product_fixed set p_address = ? where p_id = ?", {rt::Value("仓库"), rt::Value("A")}}});
+    save(w);
+    EXPECT_TRUE(w.is_open());
+  }, [&] { pane().cb_5->click(); }));
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产已被其他用户修改，请关闭后重新打开"});
+  EXPECT_EQ(stored_asset("A")[3], "仓库");
+}
+
+// The other user's edit is still open when the record is saved: the save
+// waits for it and then sees it, rather than writing over it once it commits.
+TEST_P(ChangeTest, ASaveWaitsForAnOpenEditOfTheAssetAndThenWritesNothing) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  ui().clear_calls();
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    enter_change(w);
+    auto other = other_user_runs({{"update Product_fixed set p_qty = ? where p_id = ?", {rt::Value(7L), rt::Value("A")}}});
+    ASSERT_TRUE(other);
+    while_other_user_holds(*other, [&] { save(w); });
+    EXPECT_TRUE(w.is_open());
+  }));
+  host::sqlca.Commit();
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产已被其他用户修改，请关闭后重新打开"});
+  EXPECT_EQ(stored_asset("A")[4], "7");
   EXPECT_TRUE(stored_records().empty());
 }
 

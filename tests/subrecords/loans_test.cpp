@@ -76,9 +76,10 @@ TEST_P(LoanTest, ANewLoanIsLentTodayByTheAssetsCustodian) {
   EXPECT_EQ(pane().dw_5->RowCount(), 1);
 }
 
-// An asset number without an asset row gives an empty header: the loan is
-// entered all the same, with no lender and no lending department.
-TEST_P(LoanTest, ALoanOfAnAssetWithoutItsRowHasNoLender) {
+// An asset number without an asset row gives an empty header: the loan
+// opens with no lender and no lending department, and is not stored, since
+// no record outlives its asset.
+TEST_P(LoanTest, ALoanOfAnAssetWithoutItsRowHasNoLenderAndIsNotStored) {
   sheet().wf_setvalue("无此资产");
   ui().clear_calls();
   bool closed = false;
@@ -89,10 +90,9 @@ TEST_P(LoanTest, ALoanOfAnAssetWithoutItsRowHasNoLender) {
     save(w);
     closed = !w.is_open();
   }, [&] { pane().cb_10->click(); }));
-  EXPECT_TRUE(closed);
-  EXPECT_TRUE(ui().messages().empty());
-  EXPECT_EQ(stored_loans(), std::vector<std::string>{
-                                "无此资产|∅|∅|∅|∅|2024-05-20|2024-05-20|0|∅|∅|张三|∅"});
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
+  EXPECT_TRUE(stored_loans().empty());
 }
 
 TEST_P(LoanTest, AnEditChangesNeitherLenderNorOperatorNorTheReturn) {
@@ -162,14 +162,22 @@ TEST_P(LoanTest, AReturnTheDatabaseRefusesKeepsTheWindowAndTheRemark) {
   }
 }
 
-TEST_P(LoanTest, ReturningALoanThatIsGoneCommitsNothingAndCloses) {
-  seed_loan();
-  exec("delete from Product_fixed_borrow");
+// Another user deleted the loan after the return window opened: the return
+// changes no row, so it is no return; nothing is written, and the window
+// stays open with the remark.
+TEST_P(LoanTest, ReturningALoanAnotherUserDeletedIsRefused) {
+  const long id = seed_loan();
   ui().clear_calls();
-  bool closed = false;
-  ASSERT_TRUE(give_back("还", [&](auto& w) { closed = !w.is_open(); }));
-  EXPECT_TRUE(closed);
-  EXPECT_TRUE(ui().messages().empty());
+  ASSERT_TRUE(with_window("w_product_fixed_borrow_back", [&](rt::Window& w) {
+    auto& back = dynamic_cast<subrecords::w_product_fixed_borrow_back&>(w);
+    other_user_commits({{"delete from Product_fixed_borrow where id = ?", {rt::Value(id)}}});
+    back.sle_content->user_edit("还");
+    back.cb_save->click();
+    EXPECT_TRUE(back.is_open());
+    EXPECT_EQ(back.sle_content->of_gettext(), "还");
+  }, [&] { pane().cb_13->click(); }));
+  host::sqlca.Commit();
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"归还失败"});
   EXPECT_TRUE(stored_loans().empty());
 }
 

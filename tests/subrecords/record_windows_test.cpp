@@ -220,6 +220,58 @@ TEST_P(RecordWindowTest, EverySaveIsAllOrNothing) {
   }
 }
 
+// Another user deleted the window's asset, or gave it another number, while
+// the window was open: no record is written under a number no asset has,
+// the window stays open with the entry and says why.
+TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNothing) {
+  struct OtherUser {
+    const char* what;
+    std::vector<Statement> statements;
+  };
+  const OtherUser others[] = {{"deleted", deleting_asset("A")}, {"renumbered", renumbering_asset("A", "A2")}};
+  for (const RecordCase& c : record_cases()) {
+    for (const OtherUser& other : others) {
+      SCOPED_TRACE(std::string(c.window) + ", the asset " + other.what);
+      reset(c);
+      ui().clear_calls();
+      std::vector<std::string> left_by_other_user;
+      ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
+        enter(w, c, "甲");
+        other_user_commits(other.statements);
+        left_by_other_user = stored(c);
+        save(w);
+        EXPECT_TRUE(w.is_open());
+        EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
+        EXPECT_EQ(entered(w, c), "甲");
+      }));
+      host::sqlca.Commit();  // whatever commits next finds nothing of the save
+      EXPECT_EQ(stored(c), left_by_other_user);
+    }
+  }
+}
+
+// The other user's delete is still open when the window saves: the save
+// waits for it, then finds the asset gone. Had it not waited, its record
+// would have come in after the delete had removed the asset's records.
+TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOfItsAssetAndThenWritesNothing) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  for (const RecordCase& c : record_cases()) {
+    SCOPED_TRACE(c.window);
+    reset(c);
+    ui().clear_calls();
+    ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
+      enter(w, c, "甲");
+      auto other = other_user_runs(deleting_asset("A"));
+      ASSERT_TRUE(other);
+      while_other_user_holds(*other, [&] { save(w); });
+      EXPECT_TRUE(w.is_open());
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
+    }));
+    host::sqlca.Commit();
+    EXPECT_TRUE(stored(c).empty());
+  }
+}
+
 TEST_P(RecordWindowTest, CloseButtonsStoreNothingAndAskNothing) {
   struct Closer {
     const char* what;

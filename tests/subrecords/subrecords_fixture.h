@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/frame/class_registry.h"
@@ -23,6 +26,7 @@
 #include "runtime/core/window.h"
 #include "runtime/dataview/datawindow.h"
 #include "runtime/dataview/format.h"
+#include "runtime/db/postgres_driver.h"
 #include "subrecords/subrecords.h"
 #include "subrecords/uo_fixedinfo.h"
 #include "support/module_fixture.h"
@@ -98,11 +102,65 @@ class SubrecordTest : public fa_test::ModuleTest {
     return static_cast<long>(id.to_long());
   }
 
+  // The tables of the five kinds of record, each keyed to its asset by `num`.
+  static constexpr const char* kRecordTables[] = {"Product_fixed_append", "Product_fixed_files", "Product_fixed_change",
+                                                  "Product_fixed_repair", "Product_fixed_borrow"};
+
   // Empties the asset table and the five record tables.
   void clear_tables() {
-    for (const char* table : {"Product_fixed", "Product_fixed_append", "Product_fixed_files", "Product_fixed_change",
-                              "Product_fixed_repair", "Product_fixed_borrow"})
-      exec(std::string("delete from ") + table);
+    exec("delete from Product_fixed");
+    for (const char* table : kRecordTables) exec(std::string("delete from ") + table);
+  }
+
+  // Another user, on a connection of their own. -----------------------------------------------
+  struct Statement {
+    std::string sql;
+    std::vector<rt::Value> params;
+  };
+  // What the register's delete and the number change write, in their order:
+  // the asset's row first, then what hangs off its number.
+  static std::vector<Statement> deleting_asset(const std::string& p_id) {
+    std::vector<Statement> out{{"delete from Product_fixed where p_id = ?", {p_id}},
+                               {"delete from product_photo_fixed where p_id = ?", {p_id}}};
+    for (const char* table : kRecordTables) out.push_back({std::string("delete from ") + table + " where num = ?", {p_id}});
+    return out;
+  }
+  static std::vector<Statement> renumbering_asset(const std::string& from, const std::string& to) {
+    std::vector<Statement> out{{"update Product_fixed set p_id = ? where p_id = ?", {to, from}},
+                               {"update product_photo_fixed set p_id = ? where p_id = ?", {to, from}}};
+    for (const char* table : kRecordTables)
+      out.push_back({std::string("update ") + table + " set num = ? where num = ?", {to, from}});
+    return out;
+  }
+  // Runs the other user's statements and leaves them uncommitted on the
+  // connection returned.
+  std::unique_ptr<rt::Transaction> other_user_runs(const std::vector<Statement>& statements) {
+    auto other = database().connect();
+    EXPECT_TRUE(other);
+    if (!other) return other;
+    for (const Statement& s : statements) EXPECT_EQ(other->Execute(s.sql, s.params), 0) << s.sql << ": " << other->SQLErrText;
+    return other;
+  }
+  void other_user_commits(const std::vector<Statement>& statements) {
+    auto other = other_user_runs(statements);
+    if (other) EXPECT_EQ(other->Commit(), 0) << other->SQLErrText;
+  }
+  // Runs `act` while the other user's statements are open (PostgreSQL), and
+  // commits them as soon as the window's connection waits for a lock they
+  // hold, or after 30 seconds when it never does.
+  void while_other_user_holds(rt::Transaction& other, const std::function<void()>& act) {
+    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
+    std::thread committer([&] {
+      auto watcher = database().connect();
+      for (int i = 0; watcher && i < 6000; ++i) {
+        if (count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0) break;
+        watcher->Rollback();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      other.Commit();
+    });
+    act();
+    committer.join();
   }
 
   // The committed rows of a SELECT, read through a connection of its own
