@@ -323,7 +323,7 @@ void w_product_fixed::query() {
   currow = 1;
   row_count = dw_1->RowCount();
   if (row_count < 1) return;
-  tab_1->is_str_product.p_id = dw_1->GetItemString(1, "p_id").to_text();
+  tab_1->of_setasset(dw_1->GetItemString(1, "p_id").to_text());
 }
 
 void w_product_fixed::highlight(long row) {
