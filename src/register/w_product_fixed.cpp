@@ -439,6 +439,14 @@ void w_product_fixed::ue_getsort() {
   const bool expanded = rt::Trim(rt::ProfileString(config_ini(), "temp", "productsort_fixed", "")) == "true";
   expand_tree(expanded);
   cbx_1->Checked = expanded;
+
+  // Built again after the category window changed the categories: the
+  // category last clicked stays chosen while it exists under its name;
+  // renamed or deleted, it is no longer a new asset's category.
+  if (ls_sort.empty()) return;
+  const long clicked = host::find_labelled_item(*tv_2, ls_sort);
+  if (clicked > 0) tv_2->SelectItem(clicked);
+  else ls_sort.clear();
 }
 
 void w_product_fixed::expand_tree(bool expanded) {
