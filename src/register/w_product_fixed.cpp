@@ -222,6 +222,9 @@ w_product_fixed::w_product_fixed() {
   on("ue_delete", [this] { ue_delete(); });
   on("ue_print", [this] { show_print_menu(*this, kSheetKey); });
   on("ue_print_label_one", [this] { print_label_one(*dw_1); });
+  // Declared for the print menu's item "打印所有标签", which is never shown:
+  // nothing raises it, and it does nothing.
+  on("ue_print_label_all", [] {});
   on("ue_print_one", [this] { print_one(*dw_1); });
   on("ue_import", [this] { ue_import(); });
   on("ue_help", [this] { ue_help(); });
