@@ -114,7 +114,10 @@ w_product_fixedadd::w_product_fixedadd() {
   cb_5->on("clicked", [this] { cb_5_clicked(); });
   cb_4->on("clicked", [this] { cb_4_clicked(); });
   cb_2->on("clicked", [this] { cb_2_clicked(); });
-  cb_save->on("clicked", [this] { cb_save_clicked(); });
+  cb_save->on("clicked", [this] {
+    cb_save_clicked();
+    lock_number_once_stored();
+  });
   cb_exit->on("clicked", [this] { cb_exit_clicked(); });
   cb_next->on("clicked", [this] { cb_next_clicked(); });
   cb_back->on("clicked", [this] { cb_back_clicked(); });
@@ -145,9 +148,7 @@ void w_product_fixedadd::open_event() {
   }
 
   dw_1->Retrieve(mode_text);
-  dw_1->Modify("p_id.protect=1");
-  dw_1->set_attribute("p_id", "background.color", host::gs_lockcolor);
-  dw_1->set_attribute("p_id_t_t", "brush.color", host::gs_lockcolor);
+  lock_number();
   if (!host::gs_userpic.is_null() && host::gs_userpic != "0") wf_showpic(mode_text);
   apply_right(host::kRightEdit);
   apply_right(host::kRightAdd);
@@ -162,6 +163,18 @@ void w_product_fixedadd::apply_right(const char* right) {
     cb_add->Enabled = false;
     cb_addphoto->Enabled = false;
   }
+}
+
+void w_product_fixedadd::lock_number() {
+  dw_1->Modify("p_id.protect=1");
+  dw_1->set_attribute("p_id", "background.color", host::gs_lockcolor);
+  dw_1->set_attribute("p_id_t_t", "brush.color", host::gs_lockcolor);
+}
+
+void w_product_fixedadd::lock_number_once_stored() {
+  if (!holds_stored_row()) return;
+  lock_number();
+  cb_5->Show();
 }
 
 void w_product_fixedadd::close_event() {

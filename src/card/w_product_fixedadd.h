@@ -22,8 +22,11 @@
 //   through w_product_fixedid_modi, which carries the number into every
 //   table that holds it.
 // - The mode is fixed at open: a new card stays a new card after a save or a
-//   step (p_id stays editable, the duplicate warning stays on), an edit card
-//   keeps p_id locked.
+//   step (its rights and the duplicate warning stay). The number p_id is
+//   locked whenever the form holds a stored asset: from the open in edit
+//   mode, and in new mode once a save or a step has made the row a stored
+//   one, which also shows the number-change button cb_5 as edit mode does.
+//   So a new card never offers to type over a stored asset's number.
 // - A photo is uploaded or deleted only for the asset the form holds or a
 //   number no asset has yet: a typed number of another asset is refused with
 //   "编号重复", so no card reaches another asset's photo.
@@ -106,6 +109,12 @@ class w_product_fixedadd : public host::w_windows_ancestor {
   bool probe_connection();
   // Disables the buttons of a right the current user lacks.
   void apply_right(const char* right);
+  // Protects p_id and shows it, with its label, in the lock colour.
+  void lock_number();
+  // Locks the number and shows cb_5 when the form holds a stored asset; run
+  // after every save and step, since in new mode a save or a step is what
+  // makes the row a stored one.
+  void lock_number_once_stored();
   // The failure tail of a save: roll back, tell, keep the form as it is.
   void save_failed();
   // Whether the form's row is an asset as stored (not a new row).

@@ -14,6 +14,7 @@
 #include "categories/m_product_sort_fixed.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/w_main.h"
 #include "host/services/menus.h"
 #include "host/spreadsheet/n_cst_dw2excel.h"
 #include "runtime/builtins/builtins_ui.h"
@@ -185,6 +186,7 @@ w_product_sort_fixed::w_product_sort_fixed() {
   gb_3 = label_like(add_control<rt::GroupBox>("gb_3"), 1847, 16, 1431, 1784, "右侧可修改排序", "Arial");
 
   on("open", [this] { open_event(); });
+  on("close", [this] { close_event(); });
   on("ue_color_change", [this](const rt::EventArgs& a) { ue_color_change(a.long_at(0)); });
 
   dw_1->on("constructor", [this] { dw_1->SetTransObject(sqlca); });
@@ -225,6 +227,7 @@ void w_product_sort_fixed::open_event() {
       tell(kInitFailed);
       return;
     }
+    categories_changed_ = true;
     dw_1->Retrieve();
   }
   if (dw_1->RowCount() <= 0) return;
@@ -437,6 +440,7 @@ void w_product_sort_fixed::cb_1_clicked() {
 
   // Checked to its commit: the tree never shows a category that was not stored.
   if (dw_1->Update() == 1 && sqlca.Commit() == 0) {
+    categories_changed_ = true;
     wf_snyc_type_dw();
     const long handle = tv_1->InsertItemLast(parent_handle, kPlaceholderCategory, rt::Value(kPlaceholderCategory), 1);
     tv_1->SelectItem(handle);
@@ -527,6 +531,7 @@ bool w_product_sort_fixed::wf_typeedit(const std::string& as_oldlabel, const std
   // at all; a commit that fails has undone them, so it takes the failure
   // path too.
   if (ok && dw_1->Update() == 1 && sqlca.Commit() == 0) {
+    categories_changed_ = true;
     wf_snyc_type_dw();
     return true;
   }
@@ -565,6 +570,7 @@ void w_product_sort_fixed::cb_3_clicked() {
   // meanwhile, and a child stored since the grid was read stops the delete.
   const bool childless = lock_stored(label) && stored_children(label) == 0;
   if (childless && dw_1->DeleteRow(row) == 1 && dw_1->Update() == 1 && sqlca.Commit() == 0) {
+    categories_changed_ = true;
     wf_snyc_type_dw();
     tv_1->DeleteItem(ii_handle);
   } else {
@@ -628,6 +634,7 @@ void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
     host::f_showerror("移动类别失败");
     return;
   }
+  categories_changed_ = true;
 
   dw_1->Retrieve();
   if (dw_1->RowCount() < 1) return;
@@ -687,6 +694,7 @@ void w_product_sort_fixed::cb_5_clicked() {
     host::f_showerror("保存失败");
     return;
   }
+  categories_changed_ = true;
   if (host::gs_showmsg == "1") host::f_showinfo("保存成功");
 
   dw_1->Reset();
@@ -725,6 +733,12 @@ void w_product_sort_fixed::cb_6_clicked() {
 void w_product_sort_fixed::cb_8_clicked() { host::f_openhelp(kTitle); }
 
 void w_product_sort_fixed::cb_4_clicked() { rt::Close(*this); }
+
+void w_product_sort_fixed::close_event() {
+  // Posted: the register reads the stored categories once this window is gone.
+  if (!categories_changed_) return;
+  if (rt::Window* sheet = host::find_sheet(fa::kRegisterSheetKey)) sheet->PostEvent("ue_getsort");
+}
 
 // The popup menu ----------------------------------------------------------------------------------------------------
 

@@ -22,6 +22,10 @@
 // command it then shows the stored categories, on a connection made again
 // when it was lost.
 //
+// The register sheet shows the categories as a tree of its own. When the
+// window closes after any of its commands committed a change, it asks the
+// register (found in the host's sheet registry) to read its tree again.
+//
 // The event scripts are the member functions below, one per event, each in
 // the order of its steps; the constructor only builds the controls and wires
 // the events to them.
@@ -101,6 +105,7 @@ class w_product_sort_fixed : public host::w_windows_ancestor {
   void cb_7_clicked();  // import
   void cb_8_clicked();  // help
   void st_4_doubleclicked();
+  void close_event();
 
  private:
   // The connection probe before a command writes: false (the user has been
@@ -122,6 +127,8 @@ class w_product_sort_fixed : public host::w_windows_ancestor {
   // before the command relies on the grid.
   void show_stored();
   bool reread_pending_ = false;
+  // A command of this window committed a change to the stored categories.
+  bool categories_changed_ = false;
   // Whether the tree's row store holds the grid's names and parents, row by row.
   bool tree_store_matches_grid() const;
   // The label of the item `handle`, when the tree holds such an item.

@@ -25,6 +25,7 @@ constexpr Entry kDefinitions[] = {
     {"d_product_fixed_print_label_all", &d_product_fixed_print_label_all},
     {"d_product_fixed_print", &d_product_fixed_print},
     {"d_product_fixed_print_append", &d_product_fixed_print_append},
+    {"d_product_fixed_print_all", &d_product_fixed_print_all},
     {"d_product_fixedadd", &d_product_fixedadd},
     {"d_product_fixed_info", &d_product_fixed_info},
     {"d_product_fixed_append", &d_product_fixed_append},

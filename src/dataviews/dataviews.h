@@ -25,6 +25,7 @@ const rt::DwDefinition& d_product_fixed_print_label_one();
 const rt::DwDefinition& d_product_fixed_print_label_all();
 const rt::DwDefinition& d_product_fixed_print();
 const rt::DwDefinition& d_product_fixed_print_append();
+const rt::DwDefinition& d_product_fixed_print_all();
 
 // Asset card form and the asset header of the record windows.
 const rt::DwDefinition& d_product_fixedadd();

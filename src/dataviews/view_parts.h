@@ -4,8 +4,8 @@
 // the QR labels, the record windows' asset header) all read the same thirty
 // columns of Product_fixed in the same order; since a column matches its
 // SELECT column by position, that list and its SELECT live here once so the
-// views cannot drift apart. The sheet and the label card are each shared whole
-// by two definitions that differ only in their query. The lists share their
+// views cannot drift apart. The sheet with accessories and the label card are
+// each shared whole by two definitions that differ only in their query. The lists share their
 // look (row number, header texts over their columns, alternating rows) and the
 // entry forms their write rule. Internal to src/dataviews/: screens reach the
 // definitions by name only.
@@ -43,6 +43,13 @@ std::vector<rt::dw::CodeEntry> usage_states();          // p_states
 // header band height, print settings, columns and objects; the caller sets
 // the rest.
 void asset_sheet(rt::dw::Definition& d);
+
+// The asset information sheet with accessories: the sheet's form, and in the
+// detail band one block of eight accessory columns per accessory, with its
+// labels and a closing rule. Its SELECT joins every asset with its rows of
+// Product_fixed_append (one result row per accessory, none for an asset
+// without accessories); a caller may append a condition. Nothing updates.
+void asset_sheet_with_accessories(rt::dw::Definition& d);
 
 // The row number that leads the register's list and the sub-record lists:
 // `compute_1`, getrow() in blue, centred, at x 9, y 8, 146 wide unless told.

@@ -61,11 +61,17 @@ std::optional<Int> years_shown(const InUse& use) {
   return *use.months < 12 ? 0 : *use.calendar_years;
 }
 
-// The useful life in whole years when it is 1 or more; nullopt otherwise.
-std::optional<Int> useful_life(const rt::Value& maxyear) {
+// The useful life in whole years as stored, of any sign; nullopt when empty.
+std::optional<Int> stored_life(const rt::Value& maxyear) {
   if (!maxyear.is_number()) return std::nullopt;
-  const Int years = maxyear.to_long();
-  if (years < 1) return std::nullopt;
+  return maxyear.to_long();
+}
+
+// The useful life of the sum-of-the-years'-digits method: 1 year or more,
+// since a shorter one has no digit sum to divide by; nullopt otherwise.
+std::optional<Int> useful_life(const rt::Value& maxyear) {
+  const std::optional<Int> years = stored_life(maxyear);
+  if (!years || *years < 1) return std::nullopt;
   return years;
 }
 
@@ -77,9 +83,12 @@ void past_life(const AssetTerms& asset, Figures& out) {
 }
 
 // Straight line: the stored monthly rate of the cost, for every month in use.
+// Nothing is divided, so any stored life is taken as it is: the asset is past
+// it once its months exceed twelve times the life (a life of 0 or below from
+// the first month on), and an empty life or unknown months are never past it.
 void straight_line(const AssetTerms& asset, const InUse& use, int places, Figures& out) {
-  const std::optional<Int> life = useful_life(asset.maxyear);
-  if (!life || (use.months && Wide{*use.months} > Wide{12} * *life)) return past_life(asset, out);
+  const std::optional<Int> life = stored_life(asset.maxyear);
+  if (life && use.months && Wide{*use.months} > Wide{12} * *life) return past_life(asset, out);
 
   const std::optional<Decimal> total = decimal_of(asset.total);
   const std::optional<Decimal> rate = decimal_of(asset.monthrate);

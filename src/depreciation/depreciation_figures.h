@@ -16,11 +16,16 @@
 // - Whole numbers (months, years, the useful life, the remaining years) are
 //   64-bit; the digit sum and the other products of two of them are 128-bit,
 //   so no life of any size wraps around.
-// - No division by zero: an asset whose useful life is empty or below 1, and
-//   an asset of the sum-of-the-years'-digits method whose remaining years are
-//   used up, counts as past its useful life. Both methods show such an asset
-//   alike: this month's depreciation 0, net value = residual value,
-//   accumulated = cost - residual value.
+// - Past its useful life, both methods show an asset alike: this month's
+//   depreciation 0, net value = residual value, accumulated = cost -
+//   residual value.
+// - The straight-line method divides nothing and takes the stored life as it
+//   is: past it means more months in use than twelve times the life (so a
+//   life of 0 or below is past from the first month in use), and an empty
+//   life is never past; every other row gets the monthly rate's amounts.
+// - No division by zero under the sum-of-the-years'-digits method: an asset
+//   whose useful life is empty or below 1 has no digit sum, and one whose
+//   remaining years are used up has no rate; both count as past the life.
 // - Null follows the runtime's rules: an empty input makes the figures that
 //   depend on it empty; a start date that is empty or denotes no calendar day
 //   makes every time-dependent figure empty rather than inventing a date.

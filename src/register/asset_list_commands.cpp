@@ -4,6 +4,7 @@
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "runtime/builtins/builtins_ui.h"
+#include "subrecords/uo_fixedinfo.h"
 
 namespace asset_register {
 
@@ -70,6 +71,9 @@ DeleteOutcome delete_current_asset(rt::DataWindow& list) {
     if (!step_succeeded(step)) return fail(step.failure, DeleteOutcome::kFailed);
   }
   if (sqlca.Commit() != 0) return fail(kDeleteAssetFailed, DeleteOutcome::kFailed);
+  // The register's pane must not go on offering the records just deleted.
+  if (subrecords::uo_fixedinfo* pane = subrecords::registered_pane(); pane && pane->is_str_product.p_id == number)
+    pane->of_setasset("");
   return DeleteOutcome::kDeleted;
 }
 

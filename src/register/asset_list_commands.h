@@ -62,7 +62,9 @@ enum class DeleteOutcome {
 // its row of Product_fixed (exactly one row must go, else the asset has gone
 // meanwhile), its photo row and its rows of the five record tables, in one
 // transaction, and commits. The first failure is told with its step's text
-// after the rollback (a failed commit with kDeleteAssetFailed).
+// after the rollback (a failed commit with kDeleteAssetFailed). Once the
+// delete is committed, the register's sub-record pane, when it showed that
+// asset, is left without an asset and with empty lists.
 DeleteOutcome delete_current_asset(rt::DataWindow& list);
 
 // Manual order ----------------------------------------------------------------------

@@ -221,6 +221,9 @@ w_product_fixed::w_product_fixed() {
   on("ue_delete", [this] { ue_delete(); });
   on("ue_print", [this] { show_print_menu(*this, kSheetKey); });
   on("ue_print_label_one", [this] { print_label_one(*dw_1); });
+  // Declared for the print menu's item "打印所有标签", which is never shown:
+  // nothing raises it, and it does nothing.
+  on("ue_print_label_all", [] {});
   on("ue_print_one", [this] { print_one(*dw_1); });
   on("ue_import", [this] { ue_import(); });
   on("ue_help", [this] { ue_help(); });
@@ -322,7 +325,7 @@ void w_product_fixed::query() {
   currow = 1;
   row_count = dw_1->RowCount();
   if (row_count < 1) return;
-  tab_1->is_str_product.p_id = dw_1->GetItemString(1, "p_id").to_text();
+  tab_1->of_setasset(dw_1->GetItemString(1, "p_id").to_text());
 }
 
 void w_product_fixed::highlight(long row) {
@@ -438,6 +441,14 @@ void w_product_fixed::ue_getsort() {
   const bool expanded = rt::Trim(rt::ProfileString(config_ini(), "temp", "productsort_fixed", "")) == "true";
   expand_tree(expanded);
   cbx_1->Checked = expanded;
+
+  // Built again after the category window changed the categories: the
+  // category last clicked stays chosen while it exists under its name;
+  // renamed or deleted, it is no longer a new asset's category.
+  if (ls_sort.empty()) return;
+  const long clicked = host::find_labelled_item(*tv_2, ls_sort);
+  if (clicked > 0) tv_2->SelectItem(clicked);
+  else ls_sort.clear();
 }
 
 void w_product_fixed::expand_tree(bool expanded) {

@@ -18,9 +18,15 @@
 //   count as last read. Both follow the list (query, click, arrow keys,
 //   category click with rows); `currow` never names a row beyond the list.
 // - `ls_sort`, the category last clicked, the default category of a new asset.
+//   The tree is built by `ue_getsort`, posted at start-up and again by the
+//   category window when it closes after a change; a rebuild keeps `ls_sort`
+//   and its item selected while a category of that name exists, and clears it
+//   otherwise, so a new asset never gets a category that is gone.
 // - the pane's asset number (`tab_1.is_str_product.p_id`), which only this
 //   sheet writes: a click or an arrow key writes it together with the pane's
-//   five lists (wf_setvalue); a query with rows moves it alone to row 1.
+//   five lists (wf_setvalue); a query with rows moves it to row 1, and the
+//   pane then reads its lists for that asset when it is another one, so the
+//   lists never show records of an asset other than the pane's.
 // - the user's category filter, the rows of temp_sort under gs_cuserid, always
 //   replaced as a whole in one transaction; other users' rows are never
 //   touched.

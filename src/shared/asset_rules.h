@@ -1,7 +1,7 @@
 // The fixed texts that several screens of the module store, compare or show:
-// the root of the category tree and its parent marker, the scrapped flag, the
-// two depreciation methods and the messages of an asset that another user
-// deleted, renumbered or changed. Each is written here once; a screen that
+// the root of the category tree and its parent marker, the register sheet's
+// key, the scrapped flag, the two depreciation methods and the messages of an
+// asset that another user deleted, renumbered or changed. Each is written here once; a screen that
 // needs one includes this header instead of spelling it again.
 #pragma once
 
@@ -11,6 +11,10 @@ namespace fa {
 // marker that the root itself carries in product_sort_fixed.lvprt.
 inline constexpr const char* kRootCategory = "所有类别";
 inline constexpr const char* kTopParent = "TOP";
+
+// The key under which the host registers the asset register sheet, the one
+// way other screens find it.
+inline constexpr const char* kRegisterSheetKey = "固定资产管理";
 
 // Product_fixed.p_stop.
 inline constexpr const char* kScrappedYes = "是";

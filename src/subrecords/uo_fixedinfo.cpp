@@ -155,6 +155,17 @@ uo_fixedinfo::uo_fixedinfo() {
   cb_13->on("clicked", [this] { edit_record(*dw_5, kReturnWindow); });
 }
 
+// The pane's asset ---------------------------------------------------------------------------
+
+void uo_fixedinfo::of_setasset(const std::string& asset_number) {
+  if (asset_number == is_str_product.p_id) return;
+  is_str_product.p_id = asset_number;
+  for (host::u_dw1* list : {dw_1, dw_2, dw_3, dw_4, dw_5}) {
+    if (asset_number.empty()) list->Reset();
+    else list->Retrieve(asset_number);
+  }
+}
+
 // List events ------------------------------------------------------------------------------
 
 void uo_fixedinfo::select_row(host::u_dw1& list, long row) {

@@ -8,8 +8,14 @@
 //   borrow "借用"  cb_10  cb_11   cb_12 cb_13 dw_5 (d_product_fixed_borrow)
 //
 // The register sheet holds one as `tab_1` and is the only writer of the
-// current asset number, is_str_product.p_id; writing it retrieves nothing.
-// Each list retrieves with the asset number as its one argument.
+// current asset number, is_str_product.p_id. Each list retrieves with the
+// asset number as its one argument.
+//
+// The five lists only ever hold records of the pane's asset: the sheet either
+// writes the number together with reading the lists (its wf_setvalue), or
+// moves it through of_setasset, which reads the lists again for another asset
+// and empties them when no asset is left. A record window that saves reads its
+// list with the same number, since it is modal over the pane.
 //
 // What the pane promises:
 // - The commands act on the asset in is_str_product.p_id and on the current
@@ -24,6 +30,8 @@
 //   "删除失败", and the list keeps the row. Only a delete re-retrieves the
 //   page's list from here.
 #pragma once
+
+#include <string>
 
 #include "host/controls/host_controls.h"
 #include "runtime/core/controls.h"
@@ -67,6 +75,11 @@ class uo_fixedinfo : public host::u_tab {
     const char* shown_column;  // the column the delete question names; null: "确定删除吗？"
     const char* window;        // the record window of add and edit
   };
+
+  // Makes `asset_number` the pane's asset. Another asset than the one whose
+  // records the lists show has them read again for it, page by page; an empty
+  // number (the asset was deleted) empties them. The same asset keeps them.
+  void of_setasset(const std::string& asset_number);
 
   // The commands, one template on five pages.
   void add_record(const RecordPage& page);

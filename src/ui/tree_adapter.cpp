@@ -1,8 +1,10 @@
 // The tree view adapter: a QTreeWidget that shows the runtime tree's items
 // and turns the user's clicks, keys, label edits and drags into the tree's
 // events. Whatever makes another item current in Qt (a click, an arrow key,
-// Home/End, the page keys, a typed letter) selects it in the runtime, so
-// `selectionchanged` follows what the user sees.
+// Home/End, the page keys, a typed letter) selects it in the runtime and
+// counts as a click on it, so `selectionchanged` and `clicked` follow what
+// the user sees: a screen that remembers the clicked item (the category
+// picker's choice) answers the highlighted one.
 //
 // The items live in the runtime's TreeView; the widget holds only what it
 // draws (label, picture, boldness, expanded state) and the handle of each
@@ -266,7 +268,7 @@ class TreeAdapter : public ControlAdapter {
       auto* tv = as<rt::TreeView>();
       if (tv == nullptr || syncing_) return;
       const long h = handle_of(item);
-      deliver([tv, h] { tv->SelectItem(h); });
+      deliver([tv, h] { tv->select_by_user(h); });
       // A refused change (selectionchanging) puts the old item back.
       sync_selection();
     };

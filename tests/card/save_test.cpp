@@ -55,14 +55,19 @@ TEST_P(CardSaveTest, NewAssetIsStoredTrimmedShownAsStoredAndSavedAgainAsAChange)
   with_new_card(rt::Value("办公设备"), [&](w_product_fixedadd& card) {
     fill(card, "  A1  ", "  笔记本电脑 ");
     card.dw_1->user_choose(1, "p_stop", "否");
+    EXPECT_FALSE(card.cb_5->Visible);
     card.cb_save->click();
     EXPECT_EQ(item(card, "p_id"), "A1");
     EXPECT_EQ(card.dw_1->ModifiedCount(), 0);
     EXPECT_EQ(stored_assets(), std::vector<std::string>{"A1|笔记本电脑"});
 
-    // The card stays a new card: the number stays open and warns of duplicates.
+    // The card stays a new card, but the stored asset's number is locked as
+    // on an edit card, and the number change that renumbers it is offered.
     EXPECT_EQ(card.flag, card::CardMode::New);
-    EXPECT_TRUE(card.dw_1->can_edit(1, "p_id"));
+    EXPECT_FALSE(card.dw_1->can_edit(1, "p_id"));
+    EXPECT_EQ(type(card, "p_id", "A2"), -1);
+    EXPECT_EQ(card.dw_1->Describe("p_id.background.color"), "15132390");
+    EXPECT_TRUE(card.cb_5->Visible);
     type(card, "p_name", "台式机");
     card.cb_save->click();
   });
@@ -170,7 +175,9 @@ TEST_P(CardSaveTest, ASaveNeverGivesAStoredAssetAnotherNumber) {
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
     fill(card, "A1", "笔记本电脑");
     card.cb_save->click();
-    type(card, "p_id", "A2");
+    // The user can no longer type it (the number is locked once stored); a
+    // script still could.
+    card.dw_1->SetItem(1, "p_id", "A2");
     card.cb_save->click();
     EXPECT_EQ(item(card, "p_id"), "A2");
   });

@@ -55,7 +55,7 @@ TEST_P(CardSteppingTest, NextAndPreviousWalkTheListAndStopAtItsEnds) {
   });
 }
 
-TEST_P(CardSteppingTest, ANewCardStaysNewAndDropsItsUnsavedRow) {
+TEST_P(CardSteppingTest, ANewCardStaysNewDropsItsUnsavedRowAndLocksTheStoredNumber) {
   w_test_register* sheet = open_register();
   sheet->dw_1->SetRow(1);
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
@@ -64,7 +64,9 @@ TEST_P(CardSteppingTest, ANewCardStaysNewAndDropsItsUnsavedRow) {
     EXPECT_EQ(item(card, "p_id"), "A2");
     EXPECT_EQ(card.dw_1->RowCount(), 1);
     EXPECT_EQ(card.flag, card::CardMode::New);
-    EXPECT_TRUE(card.dw_1->can_edit(1, "p_id"));
+    // The row is a stored asset now: its number is locked as on an edit card.
+    EXPECT_FALSE(card.dw_1->can_edit(1, "p_id"));
+    EXPECT_TRUE(card.cb_5->Visible);
   });
   EXPECT_TRUE(ui().messages().empty());
   EXPECT_EQ(committed_count("select count(1) from Product_fixed where p_id = 'N1'"), 0);

@@ -34,6 +34,20 @@ TEST_P(CategoryPickerTest, AnswersTheChosenCategoryOrCancelHoweverItCloses) {
          p.cb_add->click();
        },
        "O'Neil柜"},
+      {"click A, keys to B, select",
+       [](auto& p) {
+         p.tv_2->click_item(picker_item(p, "电脑"));
+         p.tv_2->select_by_user(picker_item(p, "打印机"));
+         p.cb_add->click();
+       },
+       "打印机"},
+      {"keys only, select",
+       [](auto& p) {
+         p.tv_2->select_by_user(picker_item(p, "运输设备"));
+         EXPECT_TRUE(p.cb_add->Enabled);
+         p.cb_add->click();
+       },
+       "运输设备"},
       {"click A, click empty space, select",
        [](auto& p) {
          p.tv_2->click_item(picker_item(p, "笔记本"));

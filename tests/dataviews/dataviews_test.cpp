@@ -11,6 +11,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -539,6 +540,43 @@ TEST_P(DataviewsTest, PersonListsFilterByDepartmentAndCategoriesComeInOrder) {
   EXPECT_TRUE(categories->GetItem(2, "lvname") == Value("打印机"));
   EXPECT_TRUE(categories->GetItem(3, "lvname") == Value("电脑"));
   EXPECT_TRUE(categories->GetItem(4, "lvname") == Value("lvname"));  // seeded with sort 40
+}
+
+// The sheet of every asset with accessories is the sheet of one asset with
+// its accessories, read for all assets: the same columns, texts and layout,
+// one row per accessory of any asset, none for an asset without accessories.
+TEST_P(DataviewsTest, TheSheetOfAllAssetsIsTheAccessorySheetForEveryAsset) {
+  for (const char* asset : {"B2", "C3"})
+    ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id, p_name) values (?, '资产')", {Value(asset)}), 0);
+  for (const char* accessory : {"键盘", "鼠标"})
+    ASSERT_EQ(sqlca().Execute("insert into Product_fixed_append (num, p_name) values ('B2', ?)", {Value(accessory)}),
+              0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+
+  ASSERT_NE(dw::find_definition("d_product_fixed_print_all"), nullptr);
+  const dw::Definition& one = *dw::find_definition("d_product_fixed_print_append");
+  const dw::Definition& all = *dw::find_definition("d_product_fixed_print_all");
+  EXPECT_TRUE(all.arguments.empty());
+  EXPECT_TRUE(all.update_table.empty());
+  const auto placed = [](const std::string& name, const std::string& text, const dw::Geometry& g) {
+    return name + " " + text + " " + std::to_string(static_cast<int>(g.band)) + " " + std::to_string(g.x) + "," +
+           std::to_string(g.y) + " " + std::to_string(g.width) + "x" + std::to_string(g.height);
+  };
+  const auto layout = [&](const dw::Definition& d) {
+    std::vector<std::string> out;
+    for (const dw::Column& c : d.columns) out.push_back(placed(c.name, c.db_name, c.geometry));
+    for (const dw::Object& o : d.objects) out.push_back(placed(o.name, o.text, o.geometry));
+    return out;
+  };
+  EXPECT_EQ(layout(all), layout(one));
+
+  DataView sheet("d_product_fixed_print_all");
+  sheet.SetTransObject(sqlca());
+  ASSERT_EQ(sheet.Retrieve(), 3) << sqlca().SQLErrText;
+  std::multiset<std::string> read;
+  for (long row = 1; row <= 3; ++row)
+    read.insert(sheet.GetItem(row, "p_id").to_text() + ":" + sheet.GetItem(row, "product_fixed_append_p_name").to_text());
+  EXPECT_EQ(read, (std::multiset<std::string>{"A1:p_name", "B2:键盘", "B2:鼠标"}));
 }
 
 // Code tables store one text and show another only for the repair state.

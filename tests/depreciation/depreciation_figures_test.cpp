@@ -68,10 +68,15 @@ TEST(DepreciationFigures, TableOfCases) {
        {rt::Value("2021-04-30"), 2, dec("1200.00"), dec("0"), dec("0.0416666666666667")},
        {2023, 5}, "25", "2", "0", "0", "1200.00"},
       {"straight: life 0, earlier month", SL, straight("2023-03-01", 0), {2023, 4}, "1", "0", "0", "960.00", "23040.00"},
-      {"straight: life 0, same month", SL, straight("2023-04-01", 0), {2023, 4}, "0", "0", "0", "960.00", "23040.00"},
+      // No month beyond twelve times a life of 0: calculated, and nothing divided.
+      {"straight: life 0, same month", SL, straight("2023-04-01", 0), {2023, 4}, "0", "0", "240.00", "24000.00",
+       "0.00"},
       {"straight: negative life", SL, straight("2023-04-01", -3), {2023, 4}, "0", "0", "0", "960.00", "23040.00"},
-      {"straight: empty life", SL, straight("2023-01-01", rt::Value()), {2023, 4}, "3", "0", "0", "960.00",
-       "23040.00"},
+      // An empty life is never exceeded, however long the asset is in use.
+      {"straight: empty life", SL, straight("2023-01-01", rt::Value()), {2023, 4}, "3", "0", "240.00", "23280.00",
+       "720.00"},
+      {"straight: empty life, long in use", SL, straight("2000-01-01", rt::Value()), {2023, 4}, "279", "23",
+       "240.00", "-42960.00", "66960.00"},
       {"straight: start in a later month", SL, straight("2023-06-01"), {2023, 4}, "-2", "0", "240.00", "24480.00",
        "-480.00"},
       {"straight: same month, any day", SL, straight("2023-04-30"), {2023, 4}, "0", "0", "240.00", "24000.00", "0.00"},

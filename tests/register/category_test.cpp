@@ -1,9 +1,13 @@
-// The category tree: the root made once, the tree and its expand state, and
-// the category filter kept in temp_sort for the current user only.
+// The category tree: the root made once, the tree and its expand state, the
+// category filter kept in temp_sort for the current user only, and the tree
+// built again after the category window changed the categories.
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "categories/categories.h"
+#include "categories/w_product_sort_fixed.h"
 #include "register_fixture.h"
 #include "runtime/builtins/builtins.h"
 #include "support/all_or_nothing.h"
@@ -13,6 +17,21 @@ namespace {
 
 class CategoryTest : public RegisterTest {
  protected:
+  // The tree as "label(child,child(grandchild))", top-level items joined by ";".
+  static std::string outline(const rt::TreeView& tree, long first = 0) {
+    using rt::TreeNavigation;
+    std::string out;
+    for (long h = first ? first : tree.FindItem(TreeNavigation::RootTreeItem, 0); h > 0;
+         h = tree.FindItem(TreeNavigation::NextTreeItem, h)) {
+      rt::TreeViewItem item;
+      tree.GetItem(h, item);
+      if (!out.empty()) out += first ? "," : ";";
+      out += item.Label;
+      if (const long child = tree.FindItem(TreeNavigation::ChildTreeItem, h); child > 0)
+        out += "(" + outline(tree, child) + ")";
+    }
+    return out;
+  }
   std::vector<std::string> filter_rows() {
     return rows("select username, typename from temp_sort order by username, typename");
   }
@@ -153,6 +172,81 @@ TEST_P(CategoryTest, ExpandStateComesFromTheSettingsAndTheBoxStoresIt) {
   sheet().cbx_1->click();
   EXPECT_FALSE(expanded("所有类别"));
   EXPECT_EQ(rt::ProfileString(ini, "temp", "productsort_fixed", ""), "false");
+}
+
+// The category window is the one place categories change. Once it closes
+// after a change, the tree shows the stored categories, and the category last
+// clicked stays chosen (selected, and the default of a new asset) only while
+// one of its name exists. Closing it without a change leaves the tree alone.
+TEST_P(CategoryTest, TheTreeFollowsTheCategoryWindowOnceItClosesAfterAChange) {
+  categories::register_windows();
+  using Window = categories::w_product_sort_fixed;
+  struct Case {
+    const char* name;
+    const char* clicked;
+    std::function<void(Window&)> change;  // as the user does it in the window
+    const char* tree;                      // the register's tree afterwards
+    const char* chosen;                    // ls_sort and the selected item; "" for none
+  };
+  const auto item = [](Window& w, const char* label) { return w.tv_1->findtreeitem(false, label); };
+  const auto rename = [item](const char* from, const char* to) {
+    return [=](Window& w) {
+      w.tv_1->click_item(item(w, from));
+      w.cb_2->click();
+      w.tv_1->end_label_edit(rt::Value(to));
+    };
+  };
+  const Case cases[] = {
+      {"the clicked category renamed", "电脑", rename("电脑", "台式电脑"),
+       "所有类别(办公设备(台式电脑(笔记本),打印机),运输设备)", ""},
+      {"another category renamed", "电脑", rename("运输设备", "车辆"), "所有类别(办公设备(电脑(笔记本),打印机),车辆)",
+       "电脑"},
+      {"a category added", "电脑",
+       [item](Window& w) {
+         w.tv_1->click_item(item(w, "运输设备"));
+         w.cb_1->click();
+         w.tv_1->end_label_edit(rt::Value("货车"));
+       },
+       "所有类别(办公设备(电脑(笔记本),打印机),运输设备(货车))", "电脑"},
+      {"the clicked category moved", "电脑",
+       [item](Window& w) {
+         w.tv_1->begin_drag(item(w, "电脑"));
+         w.tv_1->drop(*w.tv_1, item(w, "运输设备"));
+       },
+       "所有类别(办公设备(打印机),运输设备(电脑(笔记本)))", "电脑"},
+      {"the clicked category deleted", "打印机",
+       [item](Window& w) {
+         w.tv_1->click_item(item(w, "打印机"));
+         w.cb_3->click();
+       },
+       "所有类别(办公设备(电脑(笔记本)),运输设备)", ""},
+      {"nothing changed", "电脑", [](Window&) {}, "所有类别(办公设备(电脑(笔记本),打印机),运输设备)", "电脑"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("delete from product_sort_fixed");
+    add_standard_categories();
+    card_stand_in::opened().clear();
+    open_sheet();
+    click_category(c.clicked);
+    // A tree not built again keeps what the user opened in it.
+    sheet().tv_2->ExpandItem(tree_item("办公设备"));
+
+    ui().drive("w_product_sort_fixed", [&](rt::Window& w) { c.change(dynamic_cast<Window&>(w)); });
+    rt::Open<Window>();
+    app().drain();
+
+    EXPECT_EQ(outline(*sheet().tv_2), c.tree);
+    EXPECT_EQ(sheet().ls_sort, c.chosen);
+    const long chosen = *c.chosen ? tree_item(c.chosen) : -1;
+    EXPECT_EQ(sheet().tv_2->FindItem(rt::TreeNavigation::CurrentTreeItem, 0), chosen);
+    EXPECT_EQ(expanded("办公设备"), std::string(c.name) == "nothing changed") << "built again after a change only";
+    click_toolbar("新增");
+    ASSERT_EQ(card_stand_in::opened().size(), 1u);
+    EXPECT_EQ(card_stand_in::opened()[0].p_sort.to_text(), c.chosen);
+    rt::Close(sheet());
+    app().drain();
+  }
 }
 
 FA_INSTANTIATE_ON_ENGINES(CategoryTest);

@@ -126,18 +126,36 @@ TEST_P(CommandsTest, DeleteRemovesTheAssetWithEverythingOfItOrNothing) {
   });
 }
 
-TEST_P(CommandsTest, AfterADeleteTheListIsQueriedAgainWhileThePaneKeepsTheRecordsShown) {
+// After a delete the list is queried again and the pane shows the new
+// current asset's records; with no asset left it shows none and offers no
+// command on the deleted asset.
+TEST_P(CommandsTest, AfterADeleteTheListIsQueriedAgainAndThePaneNeverShowsTheDeletedAsset) {
   add_asset_with_everything("A1", 1);
   add_asset_with_everything("B2", 2);
   open_sheet();
   sheet().dw_1->user_clicked(1, "p_id");
   app().drain();
+  subrecords::uo_fixedinfo& pane = *sheet().tab_1;
   ui().answer_message(1);
   click_toolbar("删除");
   EXPECT_EQ(messages(), std::vector<std::string>{"确定删除【A1】吗？"}) << "no message tells of the success";
   EXPECT_EQ(listed(), std::vector<std::string>{"B2"});
-  EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "B2");
-  EXPECT_EQ(sheet().tab_1->dw_1->RowCount(), 1) << "the deleted asset's accessory until the next feed";
+  EXPECT_EQ(pane.is_str_product.p_id, "B2");
+  for (host::u_dw1* list : {pane.dw_1, pane.dw_2, pane.dw_3, pane.dw_4, pane.dw_5}) {
+    ASSERT_EQ(list->RowCount(), 1) << list->DataObject.get();
+    EXPECT_EQ(list->GetItemString(1, "num").to_text(), "B2") << list->DataObject.get();
+  }
+
+  ui().clear_calls();
+  ui().answer_message(1);
+  click_toolbar("删除");
+  EXPECT_EQ(listed(), std::vector<std::string>{});
+  EXPECT_EQ(pane.is_str_product.p_id, "");
+  for (host::u_dw1* list : {pane.dw_1, pane.dw_2, pane.dw_3, pane.dw_4, pane.dw_5})
+    EXPECT_EQ(list->RowCount(), 0) << list->DataObject.get();
+  pane.cb_7->click();  // a repair for the deleted asset
+  app().drain();
+  EXPECT_EQ(messages(), (std::vector<std::string>{"确定删除【B2】吗？", "请先选中固定资产"}));
 }
 
 TEST_P(CommandsTest, DeleteOfAnAssetGoneMeanwhileTouchesNothing) {

@@ -87,10 +87,14 @@ TEST_P(ListTest, SearchMatchesNumberNameOrSerialAndAlwaysTravelsAsABoundValue) {
   }
 }
 
-TEST_P(ListTest, QueryMakesRowOneCurrentAndMovesOnlyThePanesAssetNumber) {
+// A query makes row 1 current and its asset the pane's: the pane's lists then
+// hold that asset's records, never those of the asset fed before, so a
+// command or a double-click on them acts on a record of the pane's asset.
+TEST_P(ListTest, QueryMakesRowOneCurrentAndThePaneShowsOnlyItsAssetsRecords) {
   add_asset({"A1", "甲", "电脑", "否", 2});
   add_asset({"A2", "乙", "电脑", "否", 1});
   add_records("A1");
+  exec("insert into Product_fixed_files (num, filename) values ('A2', '说明书')");
   open_sheet();
   EXPECT_EQ(listed(), (std::vector<std::string>{"A2", "A1"})) << "ordered by the manual position";
   sheet().dw_1->user_clicked(2, "p_id");
@@ -103,12 +107,18 @@ TEST_P(ListTest, QueryMakesRowOneCurrentAndMovesOnlyThePanesAssetNumber) {
   EXPECT_EQ(sheet().currow, 1);
   EXPECT_EQ(sheet().row_count, 2);
   EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A2");
-  EXPECT_EQ(pane_rows(), (std::vector<long>{1, 0, 0, 1, 0})) << "the lists still show A1";
+  EXPECT_EQ(pane_rows(), (std::vector<long>{0, 1, 0, 0, 0})) << "A2's records, not A1's";
+  EXPECT_EQ(sheet().tab_1->dw_2->GetItemString(1, "num").to_text(), "A2");
 
   query("没有这个");
   EXPECT_EQ(sheet().currow, 1);
   EXPECT_EQ(sheet().row_count, 0);
   EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A2") << "a query without rows leaves the pane alone";
+  EXPECT_EQ(pane_rows(), (std::vector<long>{0, 1, 0, 0, 0}));
+
+  query("甲");
+  EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A1");
+  EXPECT_EQ(pane_rows(), (std::vector<long>{1, 0, 0, 1, 0}));
 }
 
 // On PostgreSQL the list reads the asset table through the index of its

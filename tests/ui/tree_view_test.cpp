@@ -133,7 +133,10 @@ TEST_F(TreeTest, ClickAndRightClickRaiseTheirEventsWithTheHandle) {
   EXPECT_EQ(w->tv_1->selected(), w->cars);  // a right click selects nothing
 }
 
-TEST_F(TreeTest, KeyboardMovesSelectTheItemTheUserSeesAndRaiseSelectionChanged) {
+// A move with the keys is a choice as a click is: the item the user now sees
+// is selected and clicked, so a screen that remembers the clicked item (the
+// category picker) answers the highlighted one.
+TEST_F(TreeTest, KeyboardMovesSelectTheItemTheUserSeesAndCountAsAClick) {
   auto* w = rt::Open<w_tree>();
   QTreeWidget* t = tree_of(*w);
   ASSERT_NE(t, nullptr);
@@ -163,15 +166,20 @@ TEST_F(TreeTest, KeyboardMovesSelectTheItemTheUserSeesAndRaiseSelectionChanged) 
     ASSERT_FALSE(w->selections.empty());
     EXPECT_EQ(w->selections.back(), "selectionchanged " + std::to_string(before) + " " + std::to_string(handle))
         << c.shown;
+    ASSERT_FALSE(w->log.empty());
+    EXPECT_EQ(w->log.back(), "clicked " + std::to_string(handle)) << c.shown;
   }
 
-  // A change the script refuses leaves the old item selected, on screen too.
+  // A change the script refuses leaves the old item selected, on screen too,
+  // and is no click.
   w->refuse_selection = true;
   const std::size_t raised = w->selections.size();
+  const std::size_t logged = w->log.size();
   QTest::keyClick(t, Qt::Key_Down);
   EXPECT_EQ(w->tv_1->selected(), w->office);
   EXPECT_EQ(t->currentItem(), item(t, "办公设备"));
   EXPECT_EQ(w->selections.size(), raised);
+  EXPECT_EQ(w->log.size(), logged);
 }
 
 TEST_F(TreeTest, LabelEditReachesTheScriptAndARefusalKeepsTheLabel) {

@@ -207,6 +207,30 @@ long build_category_tree(rt::TreeView& tree, const rt::DataView* store, std::str
   return tree.item_count();
 }
 
+long find_labelled_item(const rt::TreeView& tree, std::string_view label) {
+  using rt::TreeNavigation;
+  rt::TreeViewItem item;
+  long handle = tree.FindItem(TreeNavigation::RootTreeItem, 0);
+  while (handle > 0) {
+    if (tree.GetItem(handle, item) == 1 && item.Label == label) return handle;
+    const long child = tree.FindItem(TreeNavigation::ChildTreeItem, handle);
+    if (child > 0) {
+      handle = child;
+      continue;
+    }
+    // No child: the next sibling of this item or of the nearest ancestor that has one.
+    while (handle > 0) {
+      const long next = tree.FindItem(TreeNavigation::NextTreeItem, handle);
+      if (next > 0) {
+        handle = next;
+        break;
+      }
+      handle = tree.FindItem(TreeNavigation::ParentTreeItem, handle);
+    }
+  }
+  return -1;
+}
+
 // uo_treeview ----------------------------------------------------------------------
 
 uo_treeview::uo_treeview() {
@@ -249,30 +273,9 @@ long uo_treeview_type::wf_tv_init() {
 }
 
 long uo_treeview_type::findtreeitem(bool ab_select, const std::string& label) {
-  using rt::TreeNavigation;
-  rt::TreeViewItem item;
-  long handle = FindItem(TreeNavigation::RootTreeItem, 0);
-  while (handle > 0) {
-    if (GetItem(handle, item) == 1 && item.Label == label) {
-      if (ab_select) SelectItem(handle);
-      return handle;
-    }
-    const long child = FindItem(TreeNavigation::ChildTreeItem, handle);
-    if (child > 0) {
-      handle = child;
-      continue;
-    }
-    // No child: the next sibling of this item or of the nearest ancestor that has one.
-    while (handle > 0) {
-      const long next = FindItem(TreeNavigation::NextTreeItem, handle);
-      if (next > 0) {
-        handle = next;
-        break;
-      }
-      handle = FindItem(TreeNavigation::ParentTreeItem, handle);
-    }
-  }
-  return -1;
+  const long handle = find_labelled_item(*this, label);
+  if (handle > 0 && ab_select) SelectItem(handle);
+  return handle;
 }
 
 }  // namespace host

@@ -44,6 +44,10 @@ inline constexpr std::string_view kTopParent = fa::kTopParent;
 long build_category_tree(rt::TreeView& tree, const rt::DataView* store, std::string_view label_column,
                          std::string_view parent_column);
 
+// The first item of `tree` labelled `label`, in the order the tree shows its
+// items (each item before its children); -1 when none.
+long find_labelled_item(const rt::TreeView& tree, std::string_view label);
+
 // The register sheet's and the picker's tree.
 class uo_treeview : public rt::TreeView {
  public:

@@ -355,6 +355,14 @@ long TreeView::click_item(long handle) {
   return TriggerEvent("clicked", {Value(handle > 0 && node(handle) ? handle : 0L)});
 }
 
+long TreeView::select_by_user(long handle) {
+  if (!is_reachable() || node(handle) == nullptr) return -1;
+  if (SelectItem(handle) != 1) return -1;
+  // The selection's script may have removed the item.
+  if (node(handle) == nullptr) return -1;
+  return TriggerEvent("clicked", {Value(handle)});
+}
+
 long TreeView::double_click_item(long handle) {
   if (!is_reachable()) return -1;
   return TriggerEvent("doubleclicked", {Value(node(handle) ? handle : 0L)});

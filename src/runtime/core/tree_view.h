@@ -137,6 +137,13 @@ class TreeView : public Control {
   // A left click on an item (0 = no item): the item becomes selected, then
   // `clicked` (handle) runs. Answers the clicked event's result.
   long click_item(long handle);
+  // The user made another item current without clicking its label (an arrow
+  // or page key, Home/End, a typed letter, a press beside the label): the
+  // item becomes selected and, when the selection took, `clicked` (handle)
+  // runs as for a click, since choosing an item with the keys counts as one.
+  // Answers the clicked event's result; -1 for an unknown item or a refused
+  // selection, which raise no click.
+  long select_by_user(long handle);
   long double_click_item(long handle);  // `doubleclicked` (handle)
   long right_click_item(long handle);   // `rightclicked` (handle); selects nothing
   // The user ends a label edit with `text` (null when cancelled): raises
