@@ -208,7 +208,7 @@ TEST_P(CommandsTest, PrintMenuOfTheSheetPrintsTheCurrentAsset) {
   EXPECT_EQ(ui().last("PopMenu")->args[0], "m_product_fixed_print");
   EXPECT_EQ(previewed, (std::vector<std::string>{"dw_print_label_one d_product_fixed_print_label_one B/2",
                                                  "dw_print_one d_product_fixed_print_append B/2"}));
-  EXPECT_TRUE(std::filesystem::exists(data_folder() / "photo" / "B_2.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(data_folder() / "photo" / "B%2F2.bmp"));
   EXPECT_TRUE(messages().empty());
 }
 
