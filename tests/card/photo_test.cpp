@@ -215,6 +215,7 @@ TEST_P(CardPhotoTest, AnUploadThatCannotBeStoredKeepsThePhotoThatWas) {
               fs::remove(cache("A1"));
             },
         .stored = [&] { return std::vector<std::string>{photo_row("A1")}; },
+        .must_leave = [&] { return std::vector<std::string>{*mode == '0' ? read(chosen) + "|∅" : "∅|" + chosen}; },
         .command =
             [&] {
               ui().clear_calls();

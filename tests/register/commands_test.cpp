@@ -104,6 +104,12 @@ TEST_P(CommandsTest, DeleteRemovesTheAssetWithEverythingOfItOrNothing) {
             ui().answer_message(1);
           },
       .stored = [&] { return stored_assets(); },
+      // A1 goes from all seven tables; B2 keeps its seven rows.
+      .must_leave =
+          [] {
+            return std::vector<std::string>{"append:B2", "asset:B2",  "borrow:B2", "change:B2",
+                                            "files:B2",  "photo:B2",  "repair:B2"};
+          },
       .command = [&] { click_toolbar("删除"); },
       .after_run =
           [&](const std::string& what) {
