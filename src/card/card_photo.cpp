@@ -128,11 +128,11 @@ void start_viewer(const std::string& file) {
 
 std::string photo_cache_folder() { return host::gs_path + "photofixed"; }
 std::string photo_cache_file(const std::string& number) {
-  return photo_cache_folder() + "/" + host::safe_file_name(number) + ".JPG";
+  return photo_cache_folder() + "/" + host::photo_cache_name(number);
 }
 std::string photo_copy_folder() { return host::gs_path + "photo"; }
 std::string photo_copy_file(const std::string& number) {
-  return photo_copy_folder() + "/" + host::safe_file_name(number) + ".jpg";
+  return photo_copy_folder() + "/" + host::asset_file_name(number) + ".jpg";
 }
 std::string deleted_picture() { return photo_copy_folder() + "/nopic.jpg"; }
 std::string upload_failed_picture() { return photo_cache_folder() + "/nopic.JPG"; }
@@ -150,7 +150,7 @@ void w_product_fixedadd::wf_showpic(const std::string& ls_id) {
     if (!rt::DirectoryExists(photo_cache_folder())) rt::CreateDirectory(photo_cache_folder());
     const std::string cache = photo_cache_file(ls_id);
     if (edition == "1") {
-      if (!rt::FileExists(cache))
+      if (!host::holds_downloaded_photo(photo_cache_folder(), ls_id))
         host::gl_load.ue_send(host::photo_address(host::gs_photoserverurl, host::gl_photoserverport,
                                                   host::gs_softusername, ls_id),
                               photo_cache_folder());

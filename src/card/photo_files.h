@@ -7,10 +7,11 @@
 //   photo/nopic.jpg           shown after a delete
 //   photofixed/nopic.JPG      shown after a failed upload to the photo server
 //
-// The number is made fit for a file name (host::safe_file_name) and the
-// cache keeps one spelling of its ending, ".JPG", which is also the name the
-// photo client gives a download. The database and the server's address keep
-// the number as it is.
+// The number names its files one-to-one (host::asset_file_name), never as
+// one of the program's pictures ("nopic" has a name of its own), and the
+// cache keeps one spelling of its ending, ".JPG": host::photo_cache_name,
+// which is also the name the photo client gives a download. The database and
+// the server's address keep the number as it is.
 #pragma once
 
 #include <string>
@@ -20,9 +21,9 @@ namespace card {
 inline constexpr const char* kNoPicture = "pic/nopic.jpg";
 
 std::string photo_cache_folder();                        // gs_path + "photofixed"
-std::string photo_cache_file(const std::string& number);  // gs_path + "photofixed/<safe>.JPG"
+std::string photo_cache_file(const std::string& number);  // gs_path + "photofixed/<file name>.JPG"
 std::string photo_copy_folder();                         // gs_path + "photo"
-std::string photo_copy_file(const std::string& number);   // gs_path + "photo/<safe>.jpg"
+std::string photo_copy_file(const std::string& number);   // gs_path + "photo/<file name>.jpg"
 std::string deleted_picture();                           // gs_path + "photo/nopic.jpg"
 std::string upload_failed_picture();                     // gs_path + "photofixed/nopic.JPG"
 

@@ -30,8 +30,8 @@
 // - A photo is uploaded or deleted only for the asset the form holds or a
 //   number no asset has yet: a typed number of another asset is refused with
 //   "编号重复", so no card reaches another asset's photo.
-// - Photo files are named from the asset number made fit for a file name
-//   (host::safe_file_name); the database and the photo server keep the number.
+// - Photo files are named one-to-one from the asset number
+//   (host::asset_file_name); the database and the photo server keep the number.
 //
 // Event scripts are the member functions below, one per event, each in the
 // order of its steps; the photo's scripts live in card_photo.cpp, stepping in

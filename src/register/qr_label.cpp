@@ -38,7 +38,7 @@ std::string qr_label_text(const rt::DataView& list, long row) {
 std::string qr_bitmap_folder() { return host::gs_path + "photo"; }
 
 std::string qr_bitmap_path(std::string_view asset_number) {
-  return qr_bitmap_folder() + "/" + host::safe_file_name(std::string(asset_number)) + ".bmp";
+  return qr_bitmap_folder() + "/" + host::asset_file_name(std::string(asset_number)) + ".bmp";
 }
 
 }  // namespace asset_register

@@ -19,8 +19,9 @@ namespace asset_register {
 // The label text of `row` of `list` (UTF-8), in the order of the code's lines.
 std::string qr_label_text(const rt::DataView& list, long row);
 
-// The bitmap file of an asset's code: gs_path + "photo/" + the number made
-// safe as a file name + ".bmp". One file per asset number.
+// The bitmap file of an asset's code: gs_path + "photo/" + the number's file
+// name (host::asset_file_name) + ".bmp". One file per asset number, and no
+// two numbers share one.
 std::string qr_bitmap_folder();
 std::string qr_bitmap_path(std::string_view asset_number);
 

@@ -119,9 +119,9 @@ std::string data_subfolder(const char* name) {
   return folder;
 }
 
-// The photo cache file of an asset, named by its number made fit for a file.
+// The photo cache file of an asset, named one-to-one by its number.
 std::string photo_cache_file(const std::string& folder, const std::string& asset_number) {
-  return folder + "/" + host::safe_file_name(asset_number) + ".JPG";
+  return folder + "/" + host::photo_cache_name(asset_number);
 }
 
 std::string photo_server_address(const std::string& asset_number) {
@@ -566,7 +566,7 @@ void w_product_fixed::wf_getpic(const std::string& ls_id) {
     const std::string folder = data_subfolder(kPhotoCacheFolder);
     const std::string cache = photo_cache_file(folder, ls_id);
     if (edition == "1") {
-      if (!rt::FileExists(cache)) host::gl_load.ue_send(photo_server_address(ls_id), folder);
+      if (!host::holds_downloaded_photo(folder, ls_id)) host::gl_load.ue_send(photo_server_address(ls_id), folder);
       std::string type;
       host::f_getpicturetype(cache, static_cast<long>(rt::FileLength(cache)), type);
       show_picture(type == "jpg" ? cache : kNoPicture);

@@ -73,7 +73,8 @@ long key_code(int qt_key);
 long key_flags(Qt::KeyboardModifiers modifiers);
 
 // A path written the module's way ("ico\add.ico", "D:\photo\1.jpg") as a
-// path Qt can open: every "\" becomes "/".
+// path Qt can open: every "\" becomes "/", except in the data folder's own
+// name (rt::native_path).
 QString file_path(std::string_view runtime_path);
 
 QString qs(std::string_view utf8);

@@ -166,6 +166,12 @@ TEST_P(NumberChangeTest, TheRenumberingIsAllOrNothing) {
   fa_test::expect_all_or_nothing({
       .reset = [this] { seed_a1(); },
       .stored = [this] { return numbers(); },
+      .must_leave =
+          [] {
+            std::vector<std::string> renumbered = numbers_with("C1");
+            renumbered.push_back("log 管理员|管理员将资产编号A1修改为C1");
+            return renumbered;
+          },
       .command =
           [this] {
             ui().clear_calls();

@@ -236,7 +236,7 @@ TEST_P(CardPhotoTest, DatabaseShowWritesTheCacheUnderASafeNameAndFallsBackToNoPi
   exec("insert into product_photo_fixed (p_id) values (?)", {"B2"});  // a row without bytes
   store_bytes(number, read(jpeg_file("p.jpg", 50)));
   with_edit_card(number, [&](w_product_fixedadd& card) {
-    EXPECT_EQ(fs::path(cache(number)).filename(), "ZC_01__x_.JPG");
+    EXPECT_EQ(fs::path(cache(number)).filename(), "ZC%2F01%3A%27x%27.JPG");
     EXPECT_TRUE(fs::exists(cache(number)));
     EXPECT_EQ(picture(card), cache(number));
   });
@@ -262,6 +262,7 @@ TEST_P(CardPhotoTest, AnUploadThatCannotBeStoredKeepsThePhotoThatWas) {
               fs::remove(cache("A1"));
             },
         .stored = [&] { return std::vector<std::string>{photo_row("A1")}; },
+        .must_leave = [&] { return std::vector<std::string>{*mode == '0' ? read(chosen) + "|∅" : "∅|" + chosen}; },
         .command =
             [&] {
               ui().clear_calls();
@@ -333,7 +334,7 @@ TEST_P(CardPhotoTest, PathUploadStoresTheChosenPathAndCopiesTheFile) {
     choose(first);
     card.cb_addphoto->click();
     EXPECT_EQ(photo_row("A/1"), "∅|" + first);
-    EXPECT_EQ(read((data_folder() / "photo" / "A_1.jpg").string()), read(first));
+    EXPECT_EQ(read((data_folder() / "photo" / "A%2F1.jpg").string()), read(first));
     EXPECT_EQ(picture(card), first);  // a quote in the path stays part of the name
     EXPECT_EQ(card.ls_photopath.to_text(), first);
 

@@ -144,6 +144,7 @@ TEST_P(CardSaveTest, ASaveIsAllOrNothingWhereverItFails) {
   fa_test::expect_all_or_nothing({
       .reset = [this] { exec("delete from Product_fixed"); },
       .stored = [this] { return rows("select p_id, p_name, p_total from Product_fixed"); },
+      .must_leave = [] { return std::vector<std::string>{"A1|笔记本电脑|10"}; },
       .command =
           [this] {
             ui().clear_calls();

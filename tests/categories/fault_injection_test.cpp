@@ -43,6 +43,8 @@ class CategoryFaultTest : public CategoryTest {
     std::vector<std::string> failures;
     // Checks what the window shows once it told a failure.
     std::function<void(w_product_sort_fixed&)> shows_stored;
+    // The stored categories and assets the command leaves without faults.
+    State leaves;
   };
 
   void expect_all_or_nothing(const Command& command) {
@@ -61,6 +63,7 @@ class CategoryFaultTest : public CategoryTest {
               ui().clear_calls();
             },
         .stored = [&] { return state(); },
+        .must_leave = [&] { return command.leaves; },
         .command =
             [&] {
               told.clear();
@@ -95,6 +98,27 @@ class CategoryFaultTest : public CategoryTest {
 };
 FA_INSTANTIATE_ON_ENGINES(CategoryFaultTest);
 
+// What reset() stores, as state() reads it (the categories by name, then the
+// assets), with lines replaced (by "" when gone) and categories added.
+std::vector<std::string> standard_state_with(
+    const std::vector<std::pair<std::string, std::string>>& replaced = {},
+    const std::vector<std::string>& added = {}) {
+  std::vector<std::string> categories = {"O'Neil柜<所有类别>7", "办公设备<所有类别>2", "所有类别<TOP>1",
+                                         "打印机<办公设备>5",   "电脑<办公设备>3",     "笔记本<电脑>4",
+                                         "运输设备<所有类别>6"};
+  std::vector<std::string> assets = {"asset C1:电脑", "asset C2:电脑", "asset C3:电脑", "asset N1:笔记本",
+                                     "asset N2:笔记本"};
+  for (const auto& [from, to] : replaced)
+    for (auto* lines : {&categories, &assets})
+      for (std::string& line : *lines)
+        if (line == from) line = to;
+  categories.insert(categories.end(), added.begin(), added.end());
+  std::erase(categories, std::string());
+  std::sort(categories.begin(), categories.end());  // by name, as state() reads them
+  categories.insert(categories.end(), assets.begin(), assets.end());
+  return categories;
+}
+
 // The tree and the grid show the stored categories.
 void shows_standard_categories(w_product_sort_fixed& w) {
   EXPECT_EQ(outline(*w.tv_1), kStandardTree);
@@ -113,6 +137,7 @@ TEST_P(CategoryFaultTest, Add) {
             EXPECT_EQ(w.tv_1->editing(), 0);
             EXPECT_FALSE(w.tv_1->EditLabels);
           },
+      .leaves = standard_state_with({}, {"请输入新类别名称<电脑>8"}),
   });
 }
 
@@ -126,6 +151,12 @@ TEST_P(CategoryFaultTest, Rename) {
       .act = [](w_product_sort_fixed& w) { w.tv_1->end_label_edit(rt::Value("计算机")); },
       .failures = {"数据修改出错 "},
       .shows_stored = shows_standard_categories,
+      // The category, its child's parent and its assets.
+      .leaves = standard_state_with({{"电脑<办公设备>3", "计算机<办公设备>3"},
+                                     {"笔记本<电脑>4", "笔记本<计算机>4"},
+                                     {"asset C1:电脑", "asset C1:计算机"},
+                                     {"asset C2:电脑", "asset C2:计算机"},
+                                     {"asset C3:电脑", "asset C3:计算机"}}),
   });
 }
 
@@ -139,6 +170,7 @@ TEST_P(CategoryFaultTest, Delete) {
       .act = [](w_product_sort_fixed& w) { w.cb_3->click(); },
       .failures = {"删除类别数据出错 "},
       .shows_stored = shows_standard_categories,
+      .leaves = standard_state_with({{"打印机<办公设备>5", ""}, {"运输设备<所有类别>6", "运输设备<所有类别>60"}}),
   });
 }
 
@@ -152,6 +184,7 @@ TEST_P(CategoryFaultTest, Move) {
           },
       .failures = {"移动类别失败"},
       .shows_stored = shows_standard_categories,
+      .leaves = standard_state_with({{"电脑<办公设备>3", "电脑<运输设备>3"}}),
   });
 }
 
@@ -209,6 +242,8 @@ TEST_P(CategoryFaultTest, SaveOfOrderCodes) {
             EXPECT_EQ(w.dw_1->ModifiedCount(), 2);
             EXPECT_EQ(outline(*w.tv_1), kStandardTree);
           },
+      .leaves = standard_state_with({{"办公设备<所有类别>2", "办公设备<所有类别>20"},
+                                     {"打印机<办公设备>5", "打印机<办公设备>50"}}),
   });
 }
 
@@ -234,6 +269,9 @@ TEST_P(CategoryFaultTest, SaveAfterAnImport) {
             // The imported rows, and the root that the save put in for them.
             EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"家具", "桌子", "所有类别"}));
           },
+      // The table holds the grid's rows alone; the assets keep their categories.
+      .leaves = {"家具<所有类别>1", "所有类别<TOP>", "桌子<家具>2", "asset C1:电脑", "asset C2:电脑",
+                 "asset C3:电脑", "asset N1:笔记本", "asset N2:笔记本"},
   });
 }
 

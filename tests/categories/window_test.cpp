@@ -72,6 +72,7 @@ TEST_P(CategoryWindowTest, AStartUpThatCannotCreateTheRootEndsEarlyAndARightClic
             ui().clear_calls();
           },
       .stored = [&] { return stored(); },
+      .must_leave = [&] { return root_stored; },
       .command =
           [&] {
             with_window([&](w_product_sort_fixed& w) {

@@ -141,12 +141,17 @@ TEST_P(CarriedEventsTest, DeleteIsAllOrNothingAndToldOnlyWhenCommitted) {
                                       "Product_fixed_change", "Product_fixed_repair", "Product_fixed_borrow"})
               exec(std::string("delete from ") + table);
             seed_three();
-            seed_records("A2");
+            for (const char* number : {"A1", "A2", "A3"}) seed_records(number);
             sheet_->cb_1->click();
             pick(2);
             ui().clear_calls();
           },
       .stored = [&] { return stored_rows(); },
+      // A2 goes from all seven tables; the others keep every row.
+      .must_leave =
+          [] {
+            return std::vector<std::string>{"A1|1|1|1|1|1|1|1", "A2|0|0|0|0|0|0|0", "A3|1|1|1|1|1|1|1"};
+          },
       .command =
           [&] {
             ui().answer_message(1);
@@ -239,6 +244,7 @@ TEST_P(CarriedEventsTest, AFailedSaveRollsBackAndKeepsTheUsersOrder) {
             ui().clear_calls();
           },
       .stored = [&] { return stored_order(); },
+      .must_leave = [] { return std::vector<std::string>{"A1|1", "A2|3", "A3|2"}; },
       .command = [&] { raise("ue_save"); },
       .after_run =
           [&](const std::string& what) {

@@ -95,8 +95,9 @@ TEST_P(SheetQueryTest, SearchMatchesNumberNameOrSerialAsTyped) {
 }
 
 // The figures of each method, a row of another method left as read, the
-// faults built soundly (life 0, digits past life, an exact half), and the
-// totals over the computed figures, exact at the money places.
+// faults built soundly (life 0, digits past life, an exact half), a row
+// without a start date whose elapsed figures stay empty, and the totals over
+// the computed figures, exact at the money places, passing over empty ones.
 TEST_P(SheetQueryTest, EveryQueryComputesTheFiguresAndTheirTotals) {
   seed({.id = "SL", .name = "直线", .sort = 1});
   seed({.id = "SYD", .name = "年数", .sort = 2, .oldtype = rt::Value("年数总和法"), .usedate = rt::Value("2022-09-01"),
@@ -110,11 +111,12 @@ TEST_P(SheetQueryTest, EveryQueryComputesTheFiguresAndTheirTotals) {
   seed({.id = "OTHER", .name = "其他方法", .sort = 6, .oldtype = rt::Value("双倍余额递减法")});
   exec("update Product_fixed set p_useyear = 7, p_usemounth = 70, p_mounthold = 1.5, p_mounthworth = 2.25, "
        "p_allold = 3 where p_id = 'OTHER'");
+  seed({.id = "NO-DATE", .name = "无启用日期", .sort = 7, .usedate = rt::Value()});
 
   w_product_fixed_report_old* sheet = open_sheet("1");
   ASSERT_NE(sheet, nullptr);
   rt::DataWindow& dw = *sheet->dw_1;
-  ASSERT_EQ(listed(dw), (std::vector<std::string>{"SL", "SYD", "SYD-OLD", "SL-0", "HALF", "OTHER"}));
+  ASSERT_EQ(listed(dw), (std::vector<std::string>{"SL", "SYD", "SYD-OLD", "SL-0", "HALF", "OTHER", "NO-DATE"}));
 
   const std::vector<std::string> shown_columns = {"p_usemounth", "p_useyear", "p_mounthold", "p_mounthworth",
                                                   "p_allold"};
@@ -125,6 +127,7 @@ TEST_P(SheetQueryTest, EveryQueryComputesTheFiguresAndTheirTotals) {
       {"29", "3", "0.00", "960.00", "23,040.00"},
       {"1", "0", "0.01", "0.99", "0.01"},
       {"70", "7", "1.50", "2.25", "3.00"},
+      {"", "", "240.00", "", ""},
   };
   for (long row = 1; row <= dw.RowCount(); ++row) {
     SCOPED_TRACE(dw.GetItemString(row, "p_id").to_text());
@@ -133,8 +136,8 @@ TEST_P(SheetQueryTest, EveryQueryComputesTheFiguresAndTheirTotals) {
     EXPECT_EQ(shown, expected[static_cast<size_t>(row - 1)]);
   }
   const std::vector<std::pair<const char*, const char*>> totals = {
-      {"sumtotal", "103,201.00"},    {"sumoldtotal", "4,080.00"}, {"summounthworth", "31,286.55"},
-      {"sumallold", "47,919.70"},    {"summounthold", "658.18"},
+      {"sumtotal", "127,201.00"},    {"sumoldtotal", "5,040.00"}, {"summounthworth", "31,286.55"},
+      {"sumallold", "47,919.70"},    {"summounthold", "898.18"},
   };
   for (const auto& [total, text] : totals) EXPECT_EQ(dw.display_text(1, total), text) << total;
   EXPECT_EQ(dw.GetItem(1, "sumallold").to_decimal(), rt::Decimal::parse("47919.70").value());

@@ -3,8 +3,10 @@
 // export, column settings), the host controls, layouts, menus and help.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "host/frame/globals.h"
 #include "host/controls/host_controls.h"
 #include "host/services/menus.h"
+#include "host/frame/schema.h"
 #include "host/frame/settings.h"
 #include "host/frame/w_main.h"
 #include "host/spreadsheet/xls_reader.h"
@@ -86,6 +89,38 @@ TEST_F(SettingsTest, ConfigFileOverridesWhatItNames) {
   host::load_settings(folder.str());
   EXPECT_TRUE(host::gs_cuserid.is_null());
   EXPECT_TRUE(host::g_st_userinfo.userid.is_null());
+}
+
+// A "\" in the data folder's name is part of the name: settings, the
+// database's settings and the program's files go into that folder, never
+// into the one the "\" would name as a separator, while the module's own
+// relative names written with "\" still join with "/".
+TEST_F(SettingsTest, ADataFolderNamedWithABackslashIsUsedAsNamed) {
+  namespace fs = std::filesystem;
+  folder.write("a\\b/config.ini", "[softinfo]\ncompany=named\n");
+  folder.write("a/b/config.ini", "[softinfo]\ncompany=elsewhere\n[database]\ndbms=PostgreSQL\n");
+  const std::string data = folder.file("a\\b");
+  ASSERT_EQ(host::load_settings(data), 1);
+  EXPECT_EQ(host::gs_path.str(), data + "/");
+  EXPECT_EQ(host::gs_company, "named");
+  if (std::getenv("FA_DATABASE") == nullptr) {
+    rt::Transaction database;
+    EXPECT_EQ(host::configure_database(database, data), "");
+    EXPECT_EQ(database.DBMS, "SQLite");
+    EXPECT_EQ(database.Database, data + "/fixed_assets.db");
+  }
+
+  EXPECT_EQ(rt::SetProfileString(host::gs_path + "config.ini", "softinfo", "softusername", "written"), 1);
+  EXPECT_EQ(rt::ProfileString(folder.file("a\\b/config.ini"), "softinfo", "softusername", ""), "written");
+  ASSERT_EQ(rt::CreateDirectory(host::gs_path + "photo\\"), 1);
+  EXPECT_EQ(host::f_filewrite(rt::Blob{1, 2, 3}, host::gs_path + "photo\\A1.jpg"), 1);
+  EXPECT_TRUE(rt::FileExists(host::gs_path + "photo\\A1.jpg"));
+  EXPECT_EQ(fs::file_size(folder.path() / "a\\b" / "photo" / "A1.jpg"), 3u);
+
+  EXPECT_FALSE(fs::exists(folder.path() / "a" / "b" / "photo"));
+  std::ifstream elsewhere(folder.path() / "a" / "b" / "config.ini");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(elsewhere), {}),
+            "[softinfo]\ncompany=elsewhere\n[database]\ndbms=PostgreSQL\n");
 }
 
 TEST(NullableText, NullDiffersFromEmptyOnlyWhenAsked) {

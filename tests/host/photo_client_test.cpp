@@ -70,9 +70,11 @@ class PhotoClientTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // The files of the cache folder (the downloads' records live in a folder of their own).
   std::vector<std::string> folder_listing() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (!e.is_directory()) names.push_back(e.path().filename());
     return names;
   }
 
@@ -97,8 +99,8 @@ TEST_F(PhotoClientTest, UploadThenDownloadKeepsTheNumberOneSegment) {
   // without a closing "/": the file lands under the cache's own name.
   const std::string url = host::photo_address(kServer, server_.port(), "王 五", number);
   ASSERT_EQ(client_.ue_send(url, dir_.string()), 1);
-  const fs::path cache = dir_ / (host::safe_file_name(number) + ".JPG");
-  EXPECT_EQ(cache.filename(), "ZC_01_v=1#2 资产.JPG");
+  const fs::path cache = dir_ / host::photo_cache_name(number);
+  EXPECT_EQ(cache.filename(), "ZC%2F01%3Fv=1#2 资产.JPG");
   EXPECT_EQ(read_file(cache), photo);
   EXPECT_EQ(folder_listing().size(), 1u);
 }
@@ -144,6 +146,41 @@ TEST_F(PhotoClientTest, FailedDownloadLeavesTheFolderAsItWas) {
             -1);
 }
 
+// A download records the number it was made for. A file under a name with
+// "_" that no download recorded may come from an earlier version, which put
+// "A/1" and "A_1" both in "A_1.JPG": it counts for no number and goes before
+// any download under its name, so a failed one cannot leave it behind. A
+// name without "_" was only ever made from one number and still counts.
+TEST_F(PhotoClientTest, ACachedPhotoCountsOnlyForTheNumberItWasFetchedFor) {
+  const std::string folder = dir_.string();
+  const auto address = [&](long port, const std::string& number) {
+    return host::photo_address(kServer, port, "acct", number);
+  };
+  write_file(dir_ / "A_1.JPG", "A/1's photo, left by an earlier version");
+  write_file(dir_ / "A1.JPG", "A1's photo, left by an earlier version");
+  EXPECT_FALSE(host::holds_downloaded_photo(folder, "A_1"));
+  EXPECT_FALSE(host::holds_downloaded_photo(folder, "A/1"));
+  EXPECT_TRUE(host::holds_downloaded_photo(folder, "A1"));
+
+  const RawPort closed(false);
+  EXPECT_EQ(client_.ue_send(address(closed.port(), "A_1"), folder), -1);
+  EXPECT_EQ(folder_listing(), std::vector<std::string>{"A1.JPG"});
+
+  server_.put("/uppic/acct/A_1.jpg", "A_1's photo");
+  server_.put("/uppic/acct/A%2F1.jpg", "A/1's photo");
+  ASSERT_EQ(client_.ue_send(address(server_.port(), "A_1"), folder), 1);
+  ASSERT_EQ(client_.ue_send(address(server_.port(), "A/1"), folder), 1);
+  EXPECT_TRUE(host::holds_downloaded_photo(folder, "A_1"));
+  EXPECT_TRUE(host::holds_downloaded_photo(folder, "A/1"));
+  EXPECT_EQ(read_file(dir_ / host::photo_cache_name("A_1")), "A_1's photo");
+  EXPECT_EQ(read_file(dir_ / host::photo_cache_name("A/1")), "A/1's photo");
+
+  // A failed download keeps the photo fetched for the same number.
+  EXPECT_EQ(client_.ue_send(address(closed.port(), "A_1"), folder), -1);
+  EXPECT_EQ(read_file(dir_ / "A_1.JPG"), "A_1's photo");
+  EXPECT_TRUE(host::holds_downloaded_photo(folder, "A_1"));
+}
+
 TEST_F(PhotoClientTest, UploadFailuresAnswerWithAnErrorText) {
   const RawPort closed(false);
   const auto photo = blob("jpeg");
@@ -182,16 +219,18 @@ TEST(PhotoAddress, PercentEncodesAccountAndNumber) {
   EXPECT_EQ(host::percent_decode("%zz%4"), "%zz%4");
 }
 
-TEST(PhotoAddress, DownloadFileNameIsTheSafeLastSegment) {
+TEST(PhotoAddress, DownloadFileNameIsTheLastSegmentsFileName) {
   const struct {
     const char* url;
     const char* name;
   } cases[] = {
       {"http://h:1/uppic/a/A1.jpg", "A1.JPG"},
-      {"h:1/uppic/a/A%2F1.jpg", "A_1.JPG"},
+      {"h:1/uppic/a/A%2F1.jpg", "A%2F1.JPG"},
+      {"h:1/uppic/a/A_1.jpg", "A_1.JPG"},
+      {"h:1/uppic/a/nopic.jpg", "%6Eopic.JPG"},
       {"http://h/uppic/a/x.Jpg?v=2#top", "x.JPG"},
       {"http://h/uppic/a/%E8%B5%84%E4%BA%A7.JPG", "资产.JPG"},
-      {"http://h/uppic/a/a%27b%3A%00.jpg", "a_b__.JPG"},
+      {"http://h/uppic/a/a%27b%3A%00.jpg", "a%27b%3A%00.JPG"},
       {"http://h/files/manual.pdf", "manual.pdf"},
       {"http://h/uppic/a/%2E%2E", ""},
       {"http://h/uppic/a/", ""},

@@ -227,6 +227,7 @@ TEST_P(ImportTest, AFailingStatementOrCommitImportsNothingAndSaysSo) {
             ui().clear_calls();
           },
       .stored = [&] { return rows("select p_id, p_name from Product_fixed order by p_id"); },
+      .must_leave = [] { return std::vector<std::string>{"F-1|一", "F-2|二", "F-3|三", "OLD-1|旧资产"}; },
       .command = [&] { import(file("good.xls")); },
       .after_run =
           [&](const std::string& what) {

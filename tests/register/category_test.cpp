@@ -104,6 +104,8 @@ TEST_P(CategoryTest, TheFilterIsReplacedWholeOrNotAtAll) {
             ui().clear_calls();
           },
       .stored = [&] { return filter_rows(); },
+      // This user's filter is the category and all below it; the other user's stays.
+      .must_leave = [] { return std::vector<std::string>{"别人|电脑", "管理员|电脑", "管理员|笔记本"}; },
       .command = [&] { click_category("电脑"); },
       .after_run =
           [&](const std::string& what) {

@@ -104,6 +104,12 @@ TEST_P(CommandsTest, DeleteRemovesTheAssetWithEverythingOfItOrNothing) {
             ui().answer_message(1);
           },
       .stored = [&] { return stored_assets(); },
+      // A1 goes from all seven tables; B2 keeps its seven rows.
+      .must_leave =
+          [] {
+            return std::vector<std::string>{"append:B2", "asset:B2",  "borrow:B2", "change:B2",
+                                            "files:B2",  "photo:B2",  "repair:B2"};
+          },
       .command = [&] { click_toolbar("删除"); },
       .after_run =
           [&](const std::string& what) {
@@ -226,7 +232,7 @@ TEST_P(CommandsTest, PrintMenuOfTheSheetPrintsTheCurrentAsset) {
   EXPECT_EQ(ui().last("PopMenu")->args[0], "m_product_fixed_print");
   EXPECT_EQ(previewed, (std::vector<std::string>{"dw_print_label_one d_product_fixed_print_label_one B/2",
                                                  "dw_print_one d_product_fixed_print_append B/2"}));
-  EXPECT_TRUE(std::filesystem::exists(data_folder() / "photo" / "B_2.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(data_folder() / "photo" / "B%2F2.bmp"));
   EXPECT_TRUE(messages().empty());
 }
 

@@ -111,6 +111,7 @@ TEST_P(OrderTest, ASaveIsWholeOrRolledBackBeforeItsFailureIsTold) {
             ui().clear_calls();
           },
       .stored = [&] { return positions(); },
+      .must_leave = [] { return std::vector<std::string>{"A|1", "B|3", "C|2"}; },
       .command = [&] { click_toolbar("保存排序"); },
       .after_run =
           [&](const std::string& what) {

@@ -49,7 +49,7 @@ class PhotoTest : public RegisterTest {
     app().drain();
   }
   std::string shown() { return sheet().dw_2->Describe("p_1.filename"); }
-  std::string cache_file(const std::string& safe_name) { return host::gs_path + "photofixed/" + safe_name + ".JPG"; }
+  std::string cache_file(const std::string& file_name) { return host::gs_path + "photofixed/" + file_name + ".JPG"; }
   static std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -58,7 +58,7 @@ class PhotoTest : public RegisterTest {
   std::vector<std::vector<std::string>> runs;
 };
 
-TEST_P(PhotoTest, DatabaseModeWritesTheCacheFileUnderASafeNameAndShowsIt) {
+TEST_P(PhotoTest, DatabaseModeWritesTheCacheFileUnderTheNumbersFileNameAndShowsIt) {
   host::gs_photo = "0";
   add_asset({"A/1:\"x\"", "有照片", "电脑", "否", 1});
   add_asset({"A2", "无照片", "电脑", "否", 2});
@@ -67,7 +67,7 @@ TEST_P(PhotoTest, DatabaseModeWritesTheCacheFileUnderASafeNameAndShowsIt) {
   ASSERT_FALSE(fs::exists(data_folder() / "photofixed"));
 
   select_row(1);
-  const std::string cache = cache_file("A_1__x_");
+  const std::string cache = cache_file("A%2F1%3A%22x%22");
   EXPECT_EQ(read(cache), kJpeg) << "the folder is made when missing";
   EXPECT_EQ(shown(), cache);
 
@@ -127,8 +127,8 @@ TEST_P(PhotoTest, InternetEditionDownloadsOnlyAMissingCacheFileAndShowsOnlyJpegs
   open_sheet();
 
   select_row(1);
-  EXPECT_EQ(shown(), cache_file("P_1"));
-  EXPECT_EQ(read(cache_file("P_1")), kJpeg);
+  EXPECT_EQ(shown(), cache_file("P%2F1"));
+  EXPECT_EQ(read(cache_file("P%2F1")), kJpeg);
   select_row(2);
   EXPECT_EQ(shown(), "pic/nopic.jpg");
   select_row(3);
@@ -144,9 +144,46 @@ TEST_P(PhotoTest, InternetEditionDownloadsOnlyAMissingCacheFileAndShowsOnlyJpegs
   sheet().dw_2->user_doubleclicked(1, "p_1");
   app().drain();
   EXPECT_EQ(server.targets().size(), 4u);
-  EXPECT_EQ(read(cache_file("P_1")), kJpeg + "new");
+  EXPECT_EQ(read(cache_file("P%2F1")), kJpeg + "new");
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].back(), cache_file("P_1"));
+  EXPECT_EQ(runs[0].back(), cache_file("P%2F1"));
+}
+
+// Numbers that an earlier version put in one cache file each get their own
+// photo; a file left under A_1's name may hold A/1's photo, so it counts for
+// no number until it is fetched again, and a fetch that fails shows no photo
+// rather than it.
+TEST_P(PhotoTest, InternetEditionShowsANumberOnlyThePhotoFetchedForIt) {
+  fa_test::PhotoServer server;
+  host::gs_photo = "0";
+  host::gs_photoserverurl = "http://127.0.0.1";
+  host::gl_photoserverport = server.port();
+  host::gs_softusername = "acct";
+  std::ofstream(data_folder() / "config.ini") << "[softinfo]\nsofttype=1\n";
+  add_asset({"A/1", "斜杠", "电脑", "否", 1});
+  add_asset({"A_1", "下划线", "电脑", "否", 2});
+  server.put("/uppic/acct/A%2F1.jpg", kJpeg + "A/1");
+  server.put("/uppic/acct/A_1.jpg", kJpeg + "A_1");
+  open_sheet();
+
+  for (long row : {1L, 2L, 1L, 2L}) {
+    select_row(row);
+    EXPECT_EQ(read(shown()), kJpeg + (row == 1 ? "A/1" : "A_1")) << row;
+  }
+  EXPECT_EQ(server.targets().size(), 2u) << "each photo fetched once";
+
+  const fs::path earlier = data_folder() / "photofixed" / "A_1.JPG";
+  for (const bool server_answers : {true, false}) {
+    SCOPED_TRACE(server_answers ? "fetched again" : "the server has no photo");
+    fs::remove_all(data_folder() / "photofixed");
+    fs::create_directory(data_folder() / "photofixed");
+    std::ofstream(earlier, std::ios::binary) << kJpeg + "A/1";
+    if (!server_answers) host::gs_softusername = "other";  // an account without photos
+    select_row(1);
+    select_row(2);
+    EXPECT_EQ(shown(), server_answers ? cache_file("A_1") : "pic/nopic.jpg");
+    if (server_answers) EXPECT_EQ(read(shown()), kJpeg + "A_1");
+  }
 }
 
 TEST_P(PhotoTest, TheSettingsDecideWhetherThePanelIsShownAndLoaded) {

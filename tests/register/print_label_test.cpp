@@ -44,7 +44,7 @@ TEST_P(PrintLabel, CodeCarriesTheListRowAsGbkBytes) {
        "ZC-0002.bmp"},
       // Empty fields leave no line; the number keeps its slashes, the file does not.
       {"ZC/2024/003", {{"p_name", ""}, {"p_sn", "S-9"}, {"p_brand", "华为"}, {"p_address", ""}},
-       "资产编号:ZC/2024/003\n品牌:华为\n序列号:S-9", "ZC_2024_003.bmp"},
+       "资产编号:ZC/2024/003\n品牌:华为\n序列号:S-9", "ZC%2F2024%2F003.bmp"},
   };
   ASSERT_FALSE(fs::exists(photo_folder())) << "the first label makes the folder";
   for (const Case& c : cases) {
@@ -91,7 +91,7 @@ TEST_P(PrintLabel, TheLabelLibraryGetsTheGbkByteCountAndTheLabelsSettings) {
   EXPECT_EQ(calls[0], (std::vector<std::string>{fa_test::to_gbk("资产编号:A1"), "11", "2", "0", "0",
                                                 (photo_folder() / "A1.bmp").string(), "3"}));
   EXPECT_EQ(calls[1], (std::vector<std::string>{b2, std::to_string(b2.size()), "2", "0", "0",
-                                                (photo_folder() / "B_2.bmp").string(), "3"}));
+                                                (photo_folder() / "B%2F2.bmp").string(), "3"}));
   EXPECT_EQ(b2.size(), 28u);
 }
 

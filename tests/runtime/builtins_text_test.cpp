@@ -205,4 +205,16 @@ TEST(PathBuiltins, NativePathTurnsBackslashes) {
   EXPECT_EQ(rt::native_path("plain"), "plain");
 }
 
+// The folder the user named keeps its "\" as part of its name; the module's
+// names after it, and paths elsewhere, are turned as always.
+TEST(PathBuiltins, NativePathKeepsTheNamedFolderAsNamed) {
+  rt::set_named_folder("/data/a\\b/");
+  EXPECT_EQ(rt::native_path("/data/a\\b/photo\\1.jpg"), "/data/a\\b/photo/1.jpg");
+  EXPECT_EQ(rt::native_path("/data/a\\b"), "/data/a\\b");
+  EXPECT_EQ(rt::native_path("/data/a\\bc\\x"), "/data/a/bc/x");
+  EXPECT_EQ(rt::native_path("ico\\add.ico"), "ico/add.ico");
+  rt::set_named_folder("");
+  EXPECT_EQ(rt::native_path("/data/a\\b/x"), "/data/a/b/x");
+}
+
 }  // namespace

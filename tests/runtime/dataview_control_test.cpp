@@ -220,6 +220,11 @@ TEST_F(DataWindowTest, AValueTheColumnCannotHoldIsToldByColumnAndValueAndKeptFor
       {"p_name", "2023-02-30", nullptr, "“资产名称”不能取值“2023-02-30”：请输入存在的日期，如 2024-03-01。"},
       {"p_name", "2024-2-9", "2024-02-09", nullptr},
       {"p_qty", "12", "12", nullptr},
+      // A long holds 64 bits: one more is refused, never stored clamped.
+      {"p_qty", "9223372036854775807", "9223372036854775807", nullptr},
+      {"p_qty", "-9223372036854775808", "-9223372036854775808", nullptr},
+      {"p_qty", "9223372036854775808", nullptr, "“p_qty”不能取值“9223372036854775808”：请输入整数。"},
+      {"p_qty", "-9223372036854775809", nullptr, "“p_qty”不能取值“-9223372036854775809”：请输入整数。"},
   };
   for (const Case& c : cases) {
     ui.clear_calls();
@@ -245,6 +250,11 @@ TEST_F(DataWindowTest, AValueTheColumnCannotHoldIsToldByColumnAndValueAndKeptFor
     EXPECT_FALSE(dw.has_pending_edit());
     EXPECT_EQ(dw.GetText(), before);
   }
+  // A script's value beyond a long is refused as well.
+  EXPECT_EQ(dw.SetItem(1, "p_qty", rt::Value("9223372036854775808")), -1);
+  EXPECT_EQ(dw.SetItem(1, "p_qty", rt::Value(rt::Decimal::parse("-9223372036854775809").value())), -1);
+  EXPECT_EQ(dw.GetItem(1, "p_qty").to_text(), "-9223372036854775808");
+
   // A script that answers for the value keeps the user's box away.
   ui.clear_calls();
   dw.on("itemerror", [] { return 1; });

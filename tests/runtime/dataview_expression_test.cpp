@@ -2,6 +2,7 @@
 // filters and Find conditions of the module use them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ class Rows : public rt::dw::ExpressionContext {
       {"p_qty", {Value(2), Value(3), Value(4)}},
       {"department", {Value("财务部"), Value("O'Brien \"Ltd\""), Value()}},
       {"p_id", {Value("A1"), Value("B2"), Value("C3")}},
+      {"least", {Value(static_cast<long long>(INT64_MIN)), Value(), Value()}},
       // Longer than any short-string buffer, so a copy of it lives on the heap.
       {"lvname", {Value("办公设备-电脑-笔记本-ThinkPad-X1-Carbon-第十一代-二〇二三款"), Value(), Value()}},
   };
@@ -116,6 +118,41 @@ TEST(DataViewExpression, RefusesWhatItCannotRead) {
     bool ok = true;
     EXPECT_TRUE(e->evaluate(ctx, 1, &ok).is_null());
     EXPECT_FALSE(ok);
+  }
+}
+
+// Whole numbers carry on as decimals where a long cannot hold the result, the
+// smallest long's magnitude too; what a decimal cannot hold either fails the
+// evaluation, as any overflow does.
+TEST(DataViewExpression, TheSmallestLongStaysDefined) {
+  struct Case {
+    const char* expression;
+    const char* expected;  // null: the evaluation fails
+  };
+  const Case cases[] = {
+      {"abs(least)", "9223372036854775808"},
+      {"-least", "9223372036854775808"},
+      {"abs(least + 1)", "9223372036854775807"},
+      {"least ^ 1", "-9223372036854775808"},
+      {"2 ^ 63", "9223372036854775808"},
+      {"(-2) ^ 63", "-9223372036854775808"},
+      {"1 ^ least", "1"},
+      {"(-1) ^ least", "1"},
+      {"mod(least, -1)", "0"},
+      {"rgb(0, least, 0)", "-2361183241434822606848"},
+      {"least ^ 2", nullptr},
+      {"2 ^ least", nullptr},
+      {"0 ^ least", nullptr},
+  };
+  Rows ctx;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    auto e = Expression::parse(c.expression);
+    ASSERT_NE(e, nullptr);
+    bool ok = false;
+    const Value v = e->evaluate(ctx, 1, &ok);
+    EXPECT_EQ(ok, c.expected != nullptr);
+    EXPECT_EQ(show(v), c.expected != nullptr ? c.expected : "null");
   }
 }
 

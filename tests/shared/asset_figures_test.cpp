@@ -37,6 +37,9 @@ TEST(AssetFigures, TableOfCases) {
       {"empty rate", 1, 4, dec("10"), rt::Value(), 2, "10", "null", "null", "null"},
       {"empty rate, no life", 1, 0, dec("10"), rt::Value(), 2, "10", "null", "0", "0"},
       {"residual from rounded cost", 1, 1, dec("0.006"), dec("60"), 2, "0.01", "0.01", "0.4", "0.0333333333333333"},
+      // From the rounded yearly rate the monthly one would end in ...482.
+      {"monthly rate from the unrounded yearly rate", 1, 18, dec("10"), dec("5"), 2, "10", "0.50",
+       "0.0527777777777778", "0.0043981481481481"},
       {"empty quantity", rt::Value(), 4, dec("10"), dec("5"), 2, "null", "null", "0.2375", "0.0197916666666667"},
       {"empty price", 2, 4, rt::Value(), dec("5"), 2, "null", "null", "0.2375", "0.0197916666666667"},
       {"no money places", 2, 4, dec("10"), dec("5"), rt::Value(), "null", "null", "0.2375",

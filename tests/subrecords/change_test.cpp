@@ -273,6 +273,11 @@ TEST_P(ChangeTest, RecordAndAssetAreCommittedTogetherOrNotAtAll) {
     for (auto& a : stored_asset("A")) s.push_back("asset " + a);
     return s;
   };
+  check.must_leave = [&] {
+    std::vector<std::string> s{"A|调拨|在用|借出|财务部|工程部|李四|王五|一楼|二楼|2|5|张三|2024-05-20"};
+    for (auto& a : changed_asset()) s.push_back("asset " + a);
+    return s;
+  };
   check.command = [&] {
     const rt::FaultPlan planned = host::sqlca.faults();
     host::sqlca.faults() = {};

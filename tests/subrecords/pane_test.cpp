@@ -273,6 +273,7 @@ TEST_P(PaneTest, DeleteIsAllOrNothing) {
     check.stored = [&] {
       return committed_rows(std::string("select ") + label_column(p) + " from " + p.table + " order by id");
     };
+    check.must_leave = [] { return std::vector<std::string>{"一", "二"}; };  // the newest, listed first, goes
     check.command = [&] {
       ui().clear_calls();
       ui().answer_message(1);

@@ -193,6 +193,12 @@ TEST_P(RecordWindowTest, EverySaveIsAllOrNothing) {
       for (auto& a : stored_asset("A")) s.push_back("asset " + a);
       return s;
     };
+    // The entry, stored once; the asset as it was.
+    check.must_leave = [&] {
+      std::vector<std::string> s{"A|甲"};
+      for (auto& a : stored_asset("A")) s.push_back("asset " + a);
+      return s;
+    };
     check.command = [&] {
       // Opening the window only reads; the faults are meant for the save.
       const rt::FaultPlan planned = host::sqlca.faults();

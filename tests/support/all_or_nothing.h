@@ -5,8 +5,10 @@
 // The check therefore runs the command once without faults, then once with
 // each of its statements failing in turn, then once with its commit failing;
 // after every run the next, unrelated command commits, and only then is the
-// stored data read. It must be wholly as before or wholly as after the
-// clean run (as before when the commit failed), never half of either.
+// stored data read. The clean run must leave exactly what the caller says it
+// must (a change that forgets a table is no change "after"); every other run
+// must leave the data wholly as before or wholly as after the clean run (as
+// before when the commit failed), never half of either.
 //
 // What the user was told is the caller's to check: `after_run` is called
 // after each faulty run, before the next command's commit, with what failed.
@@ -30,6 +32,8 @@ struct AllOrNothing {
   std::function<void()> reset;
   // The stored data the command changes, as comparable lines.
   std::function<std::vector<std::string>()> stored;
+  // What `stored` must give after the clean run; called after `reset`.
+  std::function<std::vector<std::string>()> must_leave;
   // The command as the user runs it (opening windows, answering questions).
   std::function<void()> command;
   // Called after a faulty run; `what` is "statement N" or "commit".
@@ -68,12 +72,15 @@ class FaultsHeldBack {
 inline void expect_all_or_nothing(const AllOrNothing& check) {
   auto next_command_commits = [] { host::sqlca.Commit(); };
 
+  ASSERT_TRUE(check.must_leave) << "say what the clean run must leave";
   check.reset();
   const std::vector<std::string> before = check.stored();
+  const std::vector<std::string> expected = check.must_leave();
   check.command();
   next_command_commits();
   const std::vector<std::string> after = check.stored();
   ASSERT_NE(after, before) << "the command changed nothing without faults";
+  ASSERT_EQ(after, expected) << "what the clean run left";
 
   bool ran_out = false;
   for (long n = 1; n <= check.max_statements && !ran_out; ++n) {

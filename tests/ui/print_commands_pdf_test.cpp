@@ -95,7 +95,7 @@ TEST_P(PrintCommandsPdf, LabelCarriesItsQrPicture) {
   pdf_ = data_folder() / "label.pdf";
 
   post_and_run("ue_print_label_one");
-  ASSERT_TRUE(fs::exists(data_folder() / "photo" / "ZC_0001.bmp"));
+  ASSERT_TRUE(fs::exists(data_folder() / "photo" / "ZC%2F0001.bmp"));
   ASSERT_TRUE(fs::exists(pdf_));
 
   const QString images = run_tool("pdfimages", {QStringLiteral("-list"), QString::fromStdString(pdf_.string())});

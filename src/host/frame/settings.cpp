@@ -45,12 +45,11 @@ std::string folder_with_slash(const std::string& folder) {
 
 }  // namespace
 
-std::string config_file(const std::string& program_folder) {
-  return (std::filesystem::path(program_folder.empty() ? "." : program_folder) / "config.ini").string();
-}
+std::string config_file(const std::string& program_folder) { return folder_with_slash(program_folder) + "config.ini"; }
 
 void apply_default_settings() {
   gs_path = folder_with_slash(".");
+  rt::set_named_folder(gs_path);
   gs_sysdir = "C:/Windows/System32/";
   gs_fast = "1";
   gs_userpic = "1";
@@ -75,6 +74,8 @@ void apply_default_settings() {
 int load_settings(const std::string& program_folder) {
   apply_default_settings();
   gs_path = folder_with_slash(program_folder);
+  // The program's paths start with gs_path: its text stays as the user wrote it.
+  rt::set_named_folder(gs_path);
   const std::string file = config_file(program_folder);
   NullableText user(kAdministrator);
   if (!rt::FileExists(file)) {

@@ -18,11 +18,13 @@ void apply_default_settings();
 
 // Applies the defaults, then reads "config.ini" in `program_folder` (a missing
 // file is no error): gs_path becomes that folder, absolute and ending in "/",
+// and is used as named (a "\" in it is part of a name: rt::set_named_folder),
 // and the current user becomes [login] user (default "管理员"). Returns 1 when
 // the file was read, 0 when there was none.
 int load_settings(const std::string& program_folder);
 
-// The settings file of a program folder ("<folder>/config.ini").
+// The settings file of a program folder: the folder as gs_path writes it
+// (absolute, ending in "/") + "config.ini".
 std::string config_file(const std::string& program_folder);
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "host/services/file_names.h"
 #include "runtime/values/text_util.h"
@@ -47,6 +48,96 @@ int hex_value(char c) {
 
 bool ends_with_jpg(std::string_view name) {
   return name.size() >= 4 && rt::dw::iequals(name.substr(name.size() - 4), ".jpg");
+}
+
+// The cache's records, one file per downloaded file and of the same name, in
+// a folder that no download name can reach: every photo's name ends in ".JPG".
+constexpr const char* kRecordFolder = ".fetched";
+// A record holds an asset number (at most 50 GBK bytes); anything longer is
+// not one of ours.
+constexpr size_t kMaxRecordBytes = 4096;
+
+// A download's local file name and the text it was made from.
+struct DownloadName {
+  std::string file;
+  std::string source;
+};
+
+std::optional<DownloadName> name_of_segment(const std::string& decoded) {
+  DownloadName name;
+  if (ends_with_jpg(decoded)) {
+    name.source = decoded.substr(0, decoded.size() - 4);
+    name.file = photo_cache_name(name.source);
+  } else {
+    name.source = decoded;
+    name.file = asset_file_name(decoded);
+  }
+  if (name.file.empty() || name.file == "." || name.file == "..") return std::nullopt;
+  return name;
+}
+
+std::string with_slash(const std::string& folder) { return folder.back() == '/' ? folder : folder + "/"; }
+
+std::string record_path(const std::string& dir, const std::string& file) {
+  return dir + kRecordFolder + "/" + file;
+}
+
+// A file's whole content when it is a regular file of at most `limit` bytes;
+// opened without blocking, so that nothing put in its place can hang us.
+std::optional<std::string> read_small_file(const std::string& path, size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> content;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= limit) {
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (done == bytes.size()) content = std::move(bytes);
+  }
+  ::close(fd);
+  return content;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the cache file `file` in `dir` may be shown for `source` (see the
+// header): its record decides; without one, only a name without "_".
+bool counts_for(const std::string& dir, const std::string& file, const std::string& source) {
+  if (const auto recorded = read_small_file(record_path(dir, file), kMaxRecordBytes)) return *recorded == source;
+  return file.find('_') == std::string::npos;
+}
+
+void forget(const std::string& dir, const std::string& file) {
+  ::unlink((dir + file).c_str());
+  ::unlink(record_path(dir, file).c_str());
+}
+
+// Records what `name` was made from, whole or not at all.
+void record(const std::string& dir, const DownloadName& name) {
+  const std::string folder = dir + kRecordFolder;
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return;
+  std::string tmp = folder + "/.record-XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) return;
+  fchmod(fd, 0644);
+  size_t done = 0;
+  while (done < name.source.size()) {
+    const ssize_t n = ::write(fd, name.source.data() + done, name.source.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool written = ::close(fd) == 0 && done == name.source.size();
+  if (!written || std::rename(tmp.c_str(), record_path(dir, name.file).c_str()) != 0) ::unlink(tmp.c_str());
 }
 
 // What every transfer shares: time limits, protocols, no signals (we may run
@@ -149,9 +240,20 @@ std::string photo_address(const std::string& server, long port, const std::strin
   return photo_folder_address(server, port, account) + percent_encode(asset_number + ".jpg");
 }
 
+std::string photo_cache_name(const std::string& asset_number) { return asset_file_name(asset_number) + ".JPG"; }
+
+bool holds_downloaded_photo(const std::string& folder, const std::string& asset_number) {
+  if (folder.empty()) return false;
+  const std::string dir = with_slash(folder);
+  const std::string file = photo_cache_name(asset_number);
+  return is_regular_file(dir + file) && counts_for(dir, file, asset_number);
+}
+
 PhotoClient::PhotoClient(PhotoClientOptions options) : options_(options) {}
 
-std::string PhotoClient::download_file_name(const std::string& url) {
+namespace {
+
+std::optional<DownloadName> name_of_download(const std::string& url) {
   init_curl_once();
   std::unique_ptr<CURLU, UrlFree> u(curl_url());
   if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK) {
@@ -162,17 +264,24 @@ std::string PhotoClient::download_file_name(const std::string& url) {
   const std::unique_ptr<char, CurlStringFree> path(raw);
   const std::string_view p(path.get());
   const std::string segment(p.substr(p.rfind('/') + 1));  // npos + 1 == 0
-  std::string name = safe_file_name(percent_decode(segment));
-  if (name.empty() || name == "." || name == "..") return {};
-  if (ends_with_jpg(name)) name.replace(name.size() - 4, 4, ".JPG");
-  return name;
+  return name_of_segment(percent_decode(segment));
+}
+
+}  // namespace
+
+std::string PhotoClient::download_file_name(const std::string& url) {
+  const std::optional<DownloadName> name = name_of_download(url);
+  return name ? name->file : std::string();
 }
 
 long PhotoClient::ue_send(const std::string& url, const std::string& folder) const {
-  const std::string name = download_file_name(url);
-  if (name.empty() || folder.empty()) return -1;
-  const std::string dir = folder.back() == '/' ? folder : folder + "/";
-  const std::string target = dir + name;
+  const std::optional<DownloadName> name = name_of_download(url);
+  if (!name || folder.empty()) return -1;
+  const std::string dir = with_slash(folder);
+  const std::string target = dir + name->file;
+  // A file under this name that does not count for this number goes now: a
+  // failure below must not leave it to be shown as this number's photo.
+  if (!counts_for(dir, name->file, name->source)) forget(dir, name->file);
 
   std::string tmp = dir + ".download-XXXXXX";
   FileSink sink;
@@ -193,7 +302,10 @@ long PhotoClient::ue_send(const std::string& url, const std::string& folder) con
          status == 200;
   }
   if (::close(sink.fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), target.c_str()) == 0) return 1;
+  if (ok && std::rename(tmp.c_str(), target.c_str()) == 0) {
+    record(dir, *name);
+    return 1;
+  }
   ::unlink(tmp.c_str());
   return -1;
 }

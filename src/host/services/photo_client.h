@@ -15,6 +15,16 @@
 // 30 seconds before the call gives up. Only http and https are spoken, also
 // across redirects. A download lands whole or not at all: it is written under
 // a temporary name in the folder and renamed into place when complete.
+//
+// The cache keeps, for each download, the text its file was named from (the
+// asset number) in a record beside it, so that a cached photo is used only
+// for the number it was fetched for. Earlier versions wrote the cache under
+// lossy names in which "_" stood for any character a file name cannot hold
+// ("A/1" and "A_1" both in "A_1.JPG"); such a file without a record counts
+// for no number, and a download under its name removes it first, so that a
+// failed download cannot leave it to be shown for the wrong asset. A name
+// without "_" was only ever made from one number, so an existing file of
+// that name still counts for it.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +46,15 @@ std::string photo_folder_address(const std::string& server, long port, const std
 std::string photo_address(const std::string& server, long port, const std::string& account,
                           const std::string& asset_number);
 
+// The name under which an asset's photo lands in the cache folder: the
+// number as asset_file_name makes it, with ".JPG".
+std::string photo_cache_name(const std::string& asset_number);
+
+// Whether `folder` holds the photo downloaded for `asset_number`: its cache
+// file is there, and either its record names that number or, without a
+// record, its name cannot have been made from another number.
+bool holds_downloaded_photo(const std::string& folder, const std::string& asset_number);
+
 struct PhotoClientOptions {
   long connect_timeout_ms = 5000;
   long total_timeout_ms = 30000;
@@ -54,10 +73,12 @@ class PhotoClient {
   explicit PhotoClient(PhotoClientOptions options = {});
 
   // Downloads `url` into `folder` (with or without a closing "/") under
-  // download_file_name(url), replacing an older file. Returns 1 when the file
-  // is in place, -1 otherwise (bad address, no connection, an HTTP status
-  // other than 200, a time-out, a file that cannot be written); on failure
-  // an older file of that name stays as it was and no partial file is left.
+  // download_file_name(url), replacing an older file, and records what the
+  // name was made from. Returns 1 when the file is in place, -1 otherwise
+  // (bad address, no connection, an HTTP status other than 200, a time-out,
+  // a file that cannot be written); on failure an older file of that name
+  // stays as it was when it counts for the same number (see above), and no
+  // partial file is left.
   long ue_send(const std::string& url, const std::string& folder) const;
 
   // Uploads `blob` as `file_name` of `account` to the server. Returns the
@@ -70,9 +91,10 @@ class PhotoClient {
                        long port) const;
 
   // The local name of a download: the address's last path segment,
-  // percent-decoded and made safe by safe_file_name. A photo's ".jpg" ending
-  // becomes ".JPG", the spelling under which every reader of the photo cache
-  // looks for it. Empty when the address has no usable last segment.
+  // percent-decoded; a photo ("<number>.jpg", any case) is named by
+  // photo_cache_name(number), the name under which every reader of the photo
+  // cache looks for it, anything else by asset_file_name. Empty when the
+  // address has no usable last segment.
   static std::string download_file_name(const std::string& url);
 
  private:

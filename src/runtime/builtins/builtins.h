@@ -12,7 +12,8 @@
 //
 // Every path given to a file or INI function goes through native_path first,
 // so the module's relative names written with "\" ("photo\", "ico\add.ico")
-// work as they are.
+// work as they are, while the folder the user named for the data is used as
+// named (set_named_folder).
 //
 // Null: the text functions take plain texts; a script tests for null first, as
 // the module does. `String` of a null gives "", `Round` of a null Value gives
@@ -36,7 +37,12 @@ namespace rt {
 
 // The module's path with every "\" turned into "/". UTF-8 has no multi-byte
 // character containing the byte of "\", so this is safe for Chinese names.
+// A path that begins with the named folder keeps that beginning as written:
+// a "\" in a folder the user chose is part of a name, not a separator.
 std::string native_path(std::string_view path);
+// The folder the user named for the program's data, as the program writes it
+// before its own relative names (ending in "/"); "" for none.
+void set_named_folder(std::string_view folder);
 
 // ---------------------------------------------------------------- numbers
 

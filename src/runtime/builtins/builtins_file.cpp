@@ -58,6 +58,16 @@ R with_file(int handle, R fallback, F f) {
   return f(*it->second);
 }
 
+std::mutex& named_folder_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string& named_folder() {
+  static std::string folder;
+  return folder;
+}
+
 std::mutex& hook_mutex() {
   static std::mutex m;
   return m;
@@ -108,10 +118,24 @@ int spawn_program(const std::string& program, const std::vector<std::string>& ar
 
 std::string native_path(std::string_view path) {
   std::string s(path);
-  for (char& c : s) {
-    if (c == '\\') c = '/';
+  size_t kept = 0;
+  {
+    std::lock_guard lock(named_folder_mutex());
+    // The folder itself or anything inside it, with or without its closing "/".
+    std::string_view folder = named_folder();
+    while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+    if (!folder.empty() && s.starts_with(folder) && (s.size() == folder.size() || s[folder.size()] == '/'))
+      kept = folder.size();
+  }
+  for (size_t i = kept; i < s.size(); ++i) {
+    if (s[i] == '\\') s[i] = '/';
   }
   return s;
+}
+
+void set_named_folder(std::string_view folder) {
+  std::lock_guard lock(named_folder_mutex());
+  named_folder() = std::string(folder);
 }
 
 bool DirectoryExists(std::string_view path) {

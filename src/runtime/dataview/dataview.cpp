@@ -6,6 +6,7 @@
 #include "runtime/dataview/dataview.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "runtime/dataview/dataview_internal.h"
 #include "runtime/builtins/builtins.h"
@@ -350,6 +351,19 @@ int DataView::RowsDiscard(long start, long end, DwBuffer b) {
 
 // ------------------------------------------------------------------ items
 
+namespace {
+
+// A number as a long column holds it, its fraction dropped; nullopt beyond
+// the 64 bits of a long: such a number is refused, never stored clamped.
+std::optional<long long> long_of(const Decimal& d) {
+  const Decimal whole = d.truncate(0);
+  const long long n = whole.to_long();
+  if (!(Decimal(n) == whole)) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
 bool DataView::coerce(int col, const Value& in, Value& out) const {
   if (in.is_null()) {
     out = Value();
@@ -362,11 +376,12 @@ bool DataView::coerce(int col, const Value& in, Value& out) const {
       return true;
     case dw::ColumnType::Long:
       if (in.is_long()) { out = in; return true; }
-      if (in.is_decimal()) { out = Value(static_cast<long long>(in.decimal().to_long())); return true; }
-      if (in.is_text()) {
-        auto d = Decimal::parse(dw::trim(in.text()));
-        if (!d) return false;
-        out = Value(static_cast<long long>(d->to_long()));
+      if (in.is_decimal() || in.is_text()) {
+        const std::optional<Decimal> d =
+            in.is_decimal() ? std::optional<Decimal>(in.decimal()) : Decimal::parse(dw::trim(in.text()));
+        const std::optional<long long> n = d ? long_of(*d) : std::nullopt;
+        if (!n) return false;
+        out = Value(*n);
         return true;
       }
       return false;
@@ -710,8 +725,9 @@ bool DataView::convert_edit_text(int c, const std::string& text, Value& out) con
       auto d = dw::parse_masked_number(trimmed, e.mask);
       if (!d) return false;
       if (col.type == dw::ColumnType::Long) {
-        if (!(d->truncate(0) == *d)) return false;
-        out = Value(static_cast<long long>(d->to_long()));
+        const std::optional<long long> n = long_of(*d);
+        if (!n || !(Decimal(*n) == *d)) return false;  // a fraction or beyond a long
+        out = Value(*n);
       } else {
         out = Value(*d);
       }

@@ -551,9 +551,11 @@ class Evaluator {
       auto d = Decimal::from_double(r);
       return d ? Value(*d) : Value();
     }
-    long long n = e.to_long();
-    bool invert = n < 0;
-    if (invert) n = -n;
+    const long long exponent = e.to_long();
+    const bool invert = exponent < 0;
+    // The exponent's size, unsigned: the smallest long has no positive twin.
+    unsigned long long n = invert ? 0ULL - static_cast<unsigned long long>(exponent)
+                                  : static_cast<unsigned long long>(exponent);
     // By squaring: a large exponent of 0, 1 or -1 must not take that many steps.
     Decimal r = 1;
     Decimal square = base;
@@ -563,7 +565,12 @@ class Evaluator {
       if (n > 0) square = square * square;
     }
     if (invert) r = Decimal(1) / r;
-    if (a.is_long() && b.is_long() && !invert) return Value(static_cast<long long>(r.to_long()));
+    // Whole numbers stay whole while the result fits a long; beyond it they
+    // carry on as a decimal, as an overflowing sum or product does.
+    if (a.is_long() && b.is_long() && !invert) {
+      const long long whole = r.to_long();
+      if (Decimal(whole) == r) return Value(whole);
+    }
     return Value(r);
   }
 
@@ -623,7 +630,9 @@ class Evaluator {
       need(n, 3, 3);
       Value r = arg(n, 0, row), g = arg(n, 1, row), b = arg(n, 2, row);
       if (r.is_null() || g.is_null() || b.is_null()) return Value();
-      return Value(static_cast<long long>(r.to_long() + 256 * g.to_long() + 65536 * b.to_long()));
+      // Whole parts, added as the language adds: no sum of them overflows.
+      const auto whole = [](const Value& v) { return Value(static_cast<long long>(v.to_long())); };
+      return whole(r) + Value(256) * whole(g) + Value(65536) * whole(b);
     }
     if (f == "mod") {
       need(n, 2, 2);
@@ -631,6 +640,7 @@ class Evaluator {
       if (a.is_null() || b.is_null()) return Value();
       if (a.is_long() && b.is_long()) {
         if (b.long_value() == 0) throw EvalError{};
+        if (b.long_value() == -1) return Value(0);  // the smallest long % -1 overflows in C++
         return Value(static_cast<long long>(a.long_value() % b.long_value()));
       }
       Decimal x = a.to_decimal(), y = b.to_decimal();
@@ -642,7 +652,9 @@ class Evaluator {
       need(n, 1, 1);
       Value a = arg(n, 0, row);
       if (a.is_null()) return a;
-      if (a.is_long()) return Value(static_cast<long long>(a.long_value() < 0 ? -a.long_value() : a.long_value()));
+      // Through the language's subtraction: the smallest long's magnitude is
+      // beyond a long and carries on as a decimal.
+      if (a.is_long()) return a.long_value() < 0 ? Value(0) - a : a;
       Decimal d = a.to_decimal();
       return Value(d.sign() < 0 ? -d : d);
     }
