@@ -12,15 +12,22 @@
 //                change); NotModified, DataModified once edited.
 //   none         a Retrieve that found no asset (deleted meanwhile).
 // A save (cb_save_clicked) writes a new row as an INSERT and a stored row as
-// an UPDATE by its stored number, and reloads it only once its commit
-// succeeded; a failed statement or commit rolls back, and the row keeps the
-// user's values and its pending status, so the next save writes them again.
+// an UPDATE by its stored number and every value as read, and reloads it
+// only once its commit succeeded; a failed statement or commit rolls back,
+// and the row keeps the user's values and its pending status, so the next
+// save writes them again.
 //
 // Invariants:
 // - The card never gives a stored asset another number: a save that would
 //   change a stored row's key is refused ("保存失败"); renumbering goes only
 //   through w_product_fixedid_modi, which carries the number into every
 //   table that holds it.
+// - A save never writes over another user's change: a stored row that is no
+//   longer as the form read it is not written ("该资产已被其他用户修改，请关闭
+//   后重新打开"), and a category the asset did not have as read is written
+//   only while it is stored, locked until the commit ("类别:<name> 已不存在,
+//   请重新选择类别"). A category that vanished after it was stored for the
+//   asset stays as it is when the user keeps it.
 // - The mode is fixed at open: a new card stays a new card after a save or a
 //   step (p_id stays editable, the duplicate warning stays on), an edit card
 //   keeps p_id locked.
@@ -108,6 +115,13 @@ class w_product_fixedadd : public host::w_windows_ancestor {
   void apply_right(const char* right);
   // The failure tail of a save: roll back, tell, keep the form as it is.
   void save_failed();
+  // A save refused for what another user (or another window) changed: roll
+  // back, tell `text`, keep the form as it is.
+  void save_refused(const std::string& text);
+  // Whether the save gives the asset a category other than the one it was
+  // read with (a new asset's, or one the user picked), which must then still
+  // be stored.
+  bool takes_new_category(const rt::Value& category) const;
   // Whether the form's row is an asset as stored (not a new row).
   bool holds_stored_row() const;
   // Whether `number` is the number of a stored asset other than the one the

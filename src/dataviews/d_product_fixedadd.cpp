@@ -1,7 +1,11 @@
 // d_product_fixedadd: the asset card's entry form.
 //
 // One asset row, all 31 columns written back by the key `p_id`: a new row is
-// inserted, a stored one updated. The form holds no initial values and no
+// inserted, a stored one updated where every column but the list position
+// still holds what the form read, so that a save never writes over what
+// another user stored since (the list position is the register's: its order
+// save renumbers it, and the card only gives a new asset its first one). The
+// form holds no initial values and no
 // validation: the card sets the defaults of a new asset and checks the row
 // itself when it saves, and its constructor sets the number masks and locks
 // the two computed amounts. Every drop-down shows and stores the same column,
@@ -83,6 +87,8 @@ const rt::DwDefinition& d_product_fixedadd() {
         long_column("sort"),
     };
     parts::entry_columns(d);
+    d.update_where = UpdateWhere::KeyAndUpdatable;
+    parts::column(d.columns, "sort").uncompared();
 
     d.objects = {
         text("p_id_t", "资产编号：").at(30, 44, 330, 60),
