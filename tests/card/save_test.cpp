@@ -139,6 +139,8 @@ TEST_P(CardSaveTest, FailedStatementOrCommitKeepsTheEntriesForARetry) {
 }
 
 TEST_P(CardSaveTest, ASaveIsAllOrNothingWhereverItFails) {
+  // A stored category: the save checks it with a read of its own.
+  exec("insert into product_sort_fixed (lvname, lvprt) values ('办公设备', '所有类别')");
   fa_test::expect_all_or_nothing({
       .reset = [this] { exec("delete from Product_fixed"); },
       .stored = [this] { return rows("select p_id, p_name, p_total from Product_fixed"); },
@@ -146,7 +148,7 @@ TEST_P(CardSaveTest, ASaveIsAllOrNothingWhereverItFails) {
           [this] {
             ui().clear_calls();
             fa_test::FaultsHeldBack held;  // until the user presses save
-            with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+            with_new_card(rt::Value("办公设备"), [&](w_product_fixedadd& card) {
               fill(card, "A1");
               type(card, "p_price", "10");
               held.release();
