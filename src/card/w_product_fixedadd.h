@@ -23,11 +23,11 @@
 //   through w_product_fixedid_modi, which carries the number into every
 //   table that holds it.
 // - A save never writes over another user's change: a stored row that is no
-//   longer as the form read it is not written ("该资产已被其他用户修改，请关闭
-//   后重新打开"), and a category the asset did not have as read is written
-//   only while it is stored, locked until the commit ("类别:<name> 已不存在,
-//   请重新选择类别"). A category that vanished after it was stored for the
-//   asset stays as it is when the user keeps it.
+//   longer as the form read it is not written, and a category the asset did
+//   not have as read is written only while it is stored, locked until the
+//   commit; either refusal is told and leaves the form as it is. A category
+//   that vanished after it was stored for the asset stays as it is when the
+//   user keeps it.
 // - The mode is fixed at open: a new card stays a new card after a save or a
 //   step (p_id stays editable, the duplicate warning stays on), an edit card
 //   keeps p_id locked.

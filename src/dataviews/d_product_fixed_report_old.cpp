@@ -5,8 +5,9 @@
 // use, this month's depreciation, net value, accumulated depreciation). Those
 // five exist in the table but are never written: `sort` is the only column
 // an update of the list stores, each row found by its number and the
-// position it was read with (as in the register's list). The SELECT carries no condition or order,
-// since the query appends its own; every column is qualified by the table.
+// position it was read with (as in the register's list). The SELECT carries
+// no condition or order, since the query appends its own; every column is
+// qualified by the table.
 // The summary totals the money columns over all rows; their display formats,
 // like the columns' masks, come from the list's constructor.
 #include "dataviews/dataviews.h"
