@@ -22,6 +22,7 @@
 #include "runtime/core/window.h"
 #include "runtime/dataview/expression.h"
 #include "shared/asset_figures.h"
+#include "shared/asset_rules.h"
 #include "shared/new_asset.h"
 
 namespace card {
@@ -40,6 +41,8 @@ constexpr const char* kLifeBelowOne = "使用年限不能小于1";
 constexpr const char* kQtyBelowOne = "数量不能小于1";
 constexpr const char* kSaved = "保存成功";
 constexpr const char* kSaveFailed = "保存失败";
+constexpr const char* kChangedByOther = "该资产已被其他用户修改，请关闭后重新打开";
+std::string category_gone(const std::string& category) { return "类别:" + category + " 已不存在,请重新选择类别"; }
 constexpr const char* kPickerCancel = categories::kPickerCancel;
 
 // The columns whose change recomputes the figures. A changed life does not:
@@ -48,6 +51,14 @@ bool recomputes(std::string_view column) { return column == "p_qty" || column ==
 
 bool is_date_column(std::string_view column) {
   return column == "p_usedate" || column == "p_indate" || column == "p_makedate";
+}
+
+// The stored row of a category, read locked until the save ends, so that no
+// rename or delete of the category overtakes the save: 0 stored, 100 gone,
+// -1 when it cannot be read.
+int lock_stored_category(const rt::Value& category) {
+  rt::Value name("");
+  return sqlca.SelectIntoForUpdate("select lvname from product_sort_fixed where lvname = ?", {category}, {&name});
 }
 
 bool is_administrator_or_nobody() { return host::gs_cuserid.is_null() || host::gs_cuserid == host::kAdministrator; }
@@ -307,6 +318,18 @@ void w_product_fixedadd::save_failed() {
   host::f_showerror(kSaveFailed);
 }
 
+void w_product_fixedadd::save_refused(const std::string& text) {
+  sqlca.Rollback();
+  host::f_showinfo(text);
+}
+
+bool w_product_fixedadd::takes_new_category(const rt::Value& category) const {
+  // The root is never renamed or deleted; no category names nothing to check.
+  if (host::f_isnull(category) || category == rt::Value(fa::kRootCategory)) return false;
+  if (!holds_stored_row()) return true;
+  return !(dw_1->GetItemString(1, "p_sort", rt::DwBuffer::Primary, true) == category);
+}
+
 void w_product_fixedadd::cb_save_clicked() {
   if (!probe_connection()) return;
   dw_1->SetTransObject(sqlca);
@@ -337,9 +360,19 @@ void w_product_fixedadd::cb_save_clicked() {
   // every table that holds it.
   if (holds_stored_row() && !(dw_1->GetItemString(1, "p_id", rt::DwBuffer::Primary, true) == number))
     return save_failed();
+  // A category the asset did not have as read must still be stored, and
+  // stays so until the commit.
+  const rt::Value category = dw_1->GetItemString(1, "p_sort");
+  if (takes_new_category(category)) {
+    const int stored = lock_stored_category(category);
+    if (stored == 100) return save_refused(category_gone(category.text()));
+    if (stored != 0) return save_failed();
+  }
   // Checked to its commit: success is told only for what is stored. After a
   // failure the form keeps the user's row, still pending, for the next save.
-  if (dw_1->Update() != 1 || sqlca.Commit() != 0) return save_failed();
+  // The update finds the stored row only as the form read it.
+  if (dw_1->Update() != 1) return dw_1->row_changed_since_retrieve() ? save_refused(kChangedByOther) : save_failed();
+  if (sqlca.Commit() != 0) return save_failed();
   dw_1->Retrieve(number);
   host::f_showinfo(kSaved);
 }

@@ -12,15 +12,22 @@
 //                change); NotModified, DataModified once edited.
 //   none         a Retrieve that found no asset (deleted meanwhile).
 // A save (cb_save_clicked) writes a new row as an INSERT and a stored row as
-// an UPDATE by its stored number, and reloads it only once its commit
-// succeeded; a failed statement or commit rolls back, and the row keeps the
-// user's values and its pending status, so the next save writes them again.
+// an UPDATE by its stored number and every value as read, and reloads it
+// only once its commit succeeded; a failed statement or commit rolls back,
+// and the row keeps the user's values and its pending status, so the next
+// save writes them again.
 //
 // Invariants:
 // - The card never gives a stored asset another number: a save that would
 //   change a stored row's key is refused ("保存失败"); renumbering goes only
 //   through w_product_fixedid_modi, which carries the number into every
 //   table that holds it.
+// - A save never writes over another user's change: a stored row that is no
+//   longer as the form read it is not written, and a category the asset did
+//   not have as read is written only while it is stored, locked until the
+//   commit; either refusal is told and leaves the form as it is. A category
+//   that vanished after it was stored for the asset stays as it is when the
+//   user keeps it.
 // - The mode is fixed at open: a new card stays a new card after a save or a
 //   step (its rights and the duplicate warning stay). The number p_id is
 //   locked whenever the form holds a stored asset: from the open in edit
@@ -117,6 +124,13 @@ class w_product_fixedadd : public host::w_windows_ancestor {
   void lock_number_once_stored();
   // The failure tail of a save: roll back, tell, keep the form as it is.
   void save_failed();
+  // A save refused for what another user (or another window) changed: roll
+  // back, tell `text`, keep the form as it is.
+  void save_refused(const std::string& text);
+  // Whether the save gives the asset a category other than the one it was
+  // read with (a new asset's, or one the user picked), which must then still
+  // be stored.
+  bool takes_new_category(const rt::Value& category) const;
   // Whether the form's row is an asset as stored (not a new row).
   bool holds_stored_row() const;
   // Whether `number` is the number of a stored asset other than the one the

@@ -4,7 +4,9 @@
 // both start from this SELECT's text and append their own WHERE and ORDER BY,
 // so the SELECT carries neither and names the table without an alias (the category filter orders by
 // `product_fixed.sort`). The only column written back is `sort`, the manual
-// list position that the order save renumbers.
+// list position that the order save renumbers; each row is found by its
+// number and the position it was read with, so an order save never mixes its
+// positions with those another user stored since the list was read.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"
@@ -24,6 +26,7 @@ const rt::DwDefinition& d_product_fixed() {
         "p_oldtotal, p_makedate, p_usedate, p_indate, p_content1, p_content2, "
         "p_content3, p_content4, sort, p_stop from Product_fixed";
     d.update_table = "Product_fixed";
+    d.update_where = UpdateWhere::KeyAndUpdatable;
     d.bands = {.header = 92, .detail = 84};
 
     // The residual rate stands before the acquisition cost on screen, unlike

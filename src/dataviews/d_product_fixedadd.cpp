@@ -1,16 +1,19 @@
 // d_product_fixedadd: the asset card's entry form.
 //
 // One asset row, all 31 columns written back by the key `p_id`: a new row is
-// inserted, a stored one updated. The form holds no initial values and no
-// validation: the card sets the defaults of a new asset and checks the row
-// itself when it saves, and its constructor sets the number masks and locks
-// the two computed amounts. Every drop-down shows and stores the same column,
-// so the row holds names, never codes. The three dates take no typing (the
-// card fills them from its date picker), and the two depreciation rates and
-// the list position have no field at all. The picture `p_1` has no file of
-// its own; the card points it at the asset's photo. No object here carries the
-// `_t_t` ending that the card's colour settings name, so those settings change
-// nothing.
+// inserted, a stored one updated where every column but the list position still
+// holds what the form read, so that a save never writes over what another user
+// stored since (the list position is the register's: its order save renumbers
+// it, and the card only gives a new asset its first one). The form holds no
+// initial values and no validation: the card sets the defaults of a new asset
+// and checks the row itself when it saves, and its constructor sets the number
+// masks and locks the two computed amounts. Every drop-down shows and stores
+// the same column, so the row holds names, never codes. The three dates take no
+// typing (the card fills them from its date picker), and the two depreciation
+// rates and the list position have no field at all. The picture `p_1` has no
+// file of its own; the card points it at the asset's photo. No object here
+// carries the `_t_t` ending that the card's colour settings name, so those
+// settings change nothing.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"
@@ -83,6 +86,8 @@ const rt::DwDefinition& d_product_fixedadd() {
         long_column("sort"),
     };
     parts::entry_columns(d);
+    d.update_where = UpdateWhere::KeyAndUpdatable;
+    parts::column(d.columns, "sort").uncompared();
 
     d.objects = {
         text("p_id_t", "资产编号：").at(30, 44, 330, 60),

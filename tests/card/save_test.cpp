@@ -52,6 +52,7 @@ TEST_P(CardSaveTest, ChecksComeInOrderAfterTheNumberAndNameAreTrimmed) {
 }
 
 TEST_P(CardSaveTest, NewAssetIsStoredTrimmedShownAsStoredAndSavedAgainAsAChange) {
+  exec("insert into product_sort_fixed (lvname, lvprt) values ('办公设备', '所有类别')");
   with_new_card(rt::Value("办公设备"), [&](w_product_fixedadd& card) {
     fill(card, "  A1  ", "  笔记本电脑 ");
     card.dw_1->user_choose(1, "p_stop", "否");
@@ -91,15 +92,17 @@ TEST_P(CardSaveTest, ANumberAlreadyStoredFailsTheSaveAndKeepsTheEntries) {
   EXPECT_EQ(stored_assets(), (std::vector<std::string>{"A1|旧资产", "A2|新资产"}));
 }
 
-// A statement that fails (the asset was deleted by someone else while the
-// card showed it) and a commit that fails are both told as "保存失败" after a
-// rollback; the form keeps the entries, still pending, and a retry writes them.
+// A commit that fails is told as "保存失败", an update that finds the stored
+// row gone (deleted by someone else while the card showed it) as changed by
+// another user, both after a rollback; the form keeps the entries, still
+// pending, and a retry writes them.
 TEST_P(CardSaveTest, FailedStatementOrCommitKeepsTheEntriesForARetry) {
   struct Case {
     const char* what;
     bool new_card;
     std::function<void()> break_it;
     std::function<void()> mend_it;
+    std::string told = "保存失败";
   } cases[] = {
       {"the insert's commit fails", true, [] { host::sqlca.faults().fail_commit = true; }, [] {}},
       {"the update's commit fails", false, [] { host::sqlca.faults().fail_commit = true; }, [] {}},
@@ -109,7 +112,7 @@ TEST_P(CardSaveTest, FailedStatementOrCommitKeepsTheEntriesForARetry) {
          other->Execute("delete from Product_fixed where p_id = 'A1'");
          other->Commit();
        },
-       [this] { seed_asset("A1", {{"p_name", rt::Value("旧名")}}); }},
+       [this] { seed_asset("A1", {{"p_name", rt::Value("旧名")}}); }, "该资产已被其他用户修改，请关闭后重新打开"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,7 +127,7 @@ TEST_P(CardSaveTest, FailedStatementOrCommitKeepsTheEntriesForARetry) {
       c.break_it();
       const std::vector<std::string> before = stored_assets();
       card.cb_save->click();
-      EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存失败"});
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{c.told});
       EXPECT_EQ(stored_assets(), before);
       EXPECT_EQ(item(card, "p_name"), "新名");
       EXPECT_EQ(card.dw_1->GetItemStatus(1, 0), pending);
@@ -135,12 +138,14 @@ TEST_P(CardSaveTest, FailedStatementOrCommitKeepsTheEntriesForARetry) {
       c.mend_it();
       card.cb_save->click();
     });
-    EXPECT_EQ(ui().messages(), (std::vector<std::string>{"保存失败", "保存成功"}));
+    EXPECT_EQ(ui().messages(), (std::vector<std::string>{c.told, "保存成功"}));
     EXPECT_EQ(stored_assets(), std::vector<std::string>{"A1|新名"});
   }
 }
 
 TEST_P(CardSaveTest, ASaveIsAllOrNothingWhereverItFails) {
+  // A stored category: the save checks it with a read of its own.
+  exec("insert into product_sort_fixed (lvname, lvprt) values ('办公设备', '所有类别')");
   fa_test::expect_all_or_nothing({
       .reset = [this] { exec("delete from Product_fixed"); },
       .stored = [this] { return rows("select p_id, p_name, p_total from Product_fixed"); },
@@ -149,7 +154,7 @@ TEST_P(CardSaveTest, ASaveIsAllOrNothingWhereverItFails) {
           [this] {
             ui().clear_calls();
             fa_test::FaultsHeldBack held;  // until the user presses save
-            with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+            with_new_card(rt::Value("办公设备"), [&](w_product_fixedadd& card) {
               fill(card, "A1");
               type(card, "p_price", "10");
               held.release();

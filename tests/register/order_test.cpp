@@ -138,6 +138,47 @@ TEST_P(OrderTest, ASaveThatFailedCanBeSavedAgain) {
   EXPECT_FALSE(ordering_mode());
 }
 
+// Another user on a connection of their own writes while the list is in
+// ordering mode: positions stored since the list was read refuse the whole
+// save, since the order it writes was made from the positions it read; a
+// change of anything else the save does not write is no obstacle.
+TEST_P(OrderTest, ASaveWritesOnlyOverThePositionsItRead) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    rt::Value value;
+    std::vector<std::string> stored;  // after the save
+  } cases[] = {
+      {"another order saved", "update Product_fixed set sort = ? where p_id = 'B'", rt::Value(1L),
+       {"A|10", "B|1", "C|30"}},
+      {"an asset renamed", "update Product_fixed set p_name = ? where p_id = 'B'", rt::Value("别名"),
+       {"A|1", "B|3", "C|2"}},
+  };
+  open_sheet();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("delete from Product_fixed");
+    add_assets({{"A", 10}, {"B", 20}, {"C", 30}});
+    query();
+    if (!ordering_mode()) click_toolbar("排序设置");
+    highlight_only(3);
+    click_toolbar("上移");
+    ui().clear_calls();
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->Execute(c.sql, {c.value}), 0) << other->SQLErrText;
+    ASSERT_EQ(other->Commit(), 0);
+    click_toolbar("保存排序");
+    EXPECT_EQ(positions(), c.stored);
+    const bool refused = c.stored.front() == "A|10";
+    EXPECT_EQ(messages(), std::vector<std::string>{refused ? "保存排序失败" : "保存排序成功"});
+    if (refused) {
+      EXPECT_TRUE(ordering_mode()) << "the user can save again";
+      EXPECT_EQ(listed(), (std::vector<std::string>{"A", "C", "B"})) << "the user's order stays";
+    }
+  }
+}
+
 FA_INSTANTIATE_ON_ENGINES(OrderTest);
 
 }  // namespace

@@ -1038,6 +1038,7 @@ long DataView::retrieve_with(const std::vector<Value>& args) {
 // ------------------------------------------------------------------ update
 
 int DataView::Update(bool accept, bool reset) {
+  row_changed_ = false;
   if (!has_definition_) return -1;
   if (accept && AcceptText() != 1) return -1;
   const dw::UpdatePlan plan = dw::plan_update(work_, primary_, filter_, delete_);
@@ -1058,8 +1059,8 @@ int DataView::Update(bool accept, bool reset) {
 }
 
 // Runs the statements in order; the first that fails (or finds no row to
-// change) raises dberror and stops the Update with nothing changed in the
-// buffers.
+// change or delete) raises dberror and stops the Update with nothing changed
+// in the buffers.
 bool DataView::run_update(const dw::UpdatePlan& plan, std::vector<GeneratedId>& ids) {
   using Kind = dw::PlannedStatement::Kind;
   const std::string id_name =
@@ -1073,9 +1074,14 @@ bool DataView::run_update(const dw::UpdatePlan& plan, std::vector<GeneratedId>& 
     } else {
       rc = trans_->Execute(plan.sql(s), s.params);
     }
-    if (rc != 0 || (s.kind != Kind::Insert && trans_->SQLNRows == 0)) {
-      long row = static_cast<long>(s.index) + 1;
+    const long row = static_cast<long>(s.index) + 1;
+    if (rc != 0) {
       raise_dberror(trans_->SQLDBCode != 0 ? trans_->SQLDBCode : trans_->SQLCode, plan.sql(s), row);
+      return false;
+    }
+    if (s.kind != Kind::Insert && trans_->SQLNRows == 0) {
+      row_changed_ = true;
+      raise_dberror(kRowChangedSinceRetrieve, plan.sql(s), row);
       return false;
     }
   }

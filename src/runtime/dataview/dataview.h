@@ -163,8 +163,17 @@ class DataView : private TransactionListener {
   // go first, then updates (a row taking a key that another row gives up
   // waits for it), then inserts. A row to update or delete whose original
   // key holds a null cannot be found by its key: the Update fails before any
-  // statement runs.
+  // statement runs. An UPDATE or DELETE that finds no row (the definition's
+  // UpdateWhere says what it compares) fails the Update too, raising dberror
+  // with kRowChangedSinceRetrieve; row_changed_since_retrieve() then tells
+  // it apart from other failures. After any failure the caller rolls back:
+  // the statements that ran are undone and every row is still pending.
   int Update(bool accept = true, bool reset = true);
+  // dberror's code for a row that was no longer stored as it was retrieved.
+  static constexpr long kRowChangedSinceRetrieve = -3;
+  // Whether the last Update failed because a row to update or delete was no
+  // longer stored as it was retrieved: another user changed or deleted it.
+  bool row_changed_since_retrieve() const { return row_changed_; }
   int ResetUpdate();
   int Reset();
 
@@ -373,6 +382,7 @@ class DataView : private TransactionListener {
   std::string data_object_;
   Transaction* trans_ = nullptr;
   bool listening_ = false;
+  bool row_changed_ = false;  // see row_changed_since_retrieve()
 
   std::vector<dw::Row> primary_, filter_, delete_;
   // The blocks of the retrieved rows; forgotten with every row (reset_state).

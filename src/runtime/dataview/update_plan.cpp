@@ -18,9 +18,11 @@ using Kind = PlannedStatement::Kind;
 class Planner {
  public:
   explicit Planner(const Definition& def) : def_(def), table_(def.update_table) {
+    const bool compare_updatable = def.update_where == UpdateWhere::KeyAndUpdatable;
     for (int c = 0; c < column_count(); ++c) {
       const Column& col = column(c);
       if (col.is_key) keys_.push_back(c);
+      else if (compare_updatable && col.is_updatable && col.is_compared && !col.is_identity) compared_.push_back(c);
       if (col.is_identity && plan_.identity < 0) plan_.identity = c;
     }
   }
@@ -32,8 +34,8 @@ class Planner {
       if (r.status == RowStatus::New || r.status == RowStatus::NewModified) continue;
       if (table_.empty() || keys_.empty()) return false;
       PlannedStatement s{Kind::Delete, 0, {}, Buffer::Delete, i};
-      if (!add_original_key(r, s.params)) return false;
-      s.text = text_for("D", [&] { return "DELETE FROM " + table_ + where_text(); });
+      if (!add_original_where(r, s.params, nulls_)) return false;
+      s.text = text_for("D" + nulls_, [&] { return "DELETE FROM " + table_ + where_text(nulls_); });
       deletes_.push_back(std::move(s));
     }
     return true;
@@ -51,10 +53,10 @@ class Planner {
         if (changed_.empty()) continue;
         if (table_.empty() || keys_.empty()) return false;
         PlannedStatement s{Kind::Update, 0, {}, buffer, i};
-        s.params.reserve(changed_.size() + keys_.size());
+        s.params.reserve(changed_.size() + keys_.size() + compared_.size());
         for (int c : changed_) s.params.push_back(r.get(c));
-        if (!add_original_key(r, s.params)) return false;
-        s.text = update_text(changed_);
+        if (!add_original_where(r, s.params, nulls_)) return false;
+        s.text = update_text(changed_, nulls_);
         // Only a row that writes a key column can move to another key.
         if (writes_key(r)) {
           std::string from = key_text(r, false), to = key_text(r, true);
@@ -105,22 +107,37 @@ class Planner {
     return it->second;
   }
 
-  std::string where_text() const {
+  // `nulls` marks the compared columns whose original was null ('1').
+  std::string where_text(const std::string& nulls) const {
     std::string w = " WHERE ";
     for (std::size_t k = 0; k < keys_.size(); ++k) {
       if (k) w += " AND ";
       w += name_of(keys_[k]) + " = ?";
     }
+    for (std::size_t k = 0; k < compared_.size(); ++k)
+      w += " AND " + name_of(compared_[k]) + (nulls[k] == '1' ? " IS NULL" : " = ?");
     return w;
   }
 
-  // The key as retrieved. A null value cannot name one row: false.
-  bool add_original_key(const Row& r, std::vector<Value>& params) const {
+  static Value original(const Row& r, int c) {
+    const Value* ov = r.change ? r.change->original_of(c) : nullptr;
+    return ov ? *ov : r.get(c);
+  }
+
+  // The row as retrieved: its key, then the compared columns that were not
+  // null; `nulls` becomes the mark of each compared column. A null key value
+  // cannot name one row: false.
+  bool add_original_where(const Row& r, std::vector<Value>& params, std::string& nulls) const {
     for (int c : keys_) {
-      const Value* ov = r.change ? r.change->original_of(c) : nullptr;
-      Value v = ov ? *ov : r.get(c);
+      Value v = original(r, c);
       if (v.is_null()) return false;
       params.push_back(std::move(v));
+    }
+    nulls.assign(compared_.size(), '0');
+    for (std::size_t k = 0; k < compared_.size(); ++k) {
+      Value v = original(r, compared_[k]);
+      if (v.is_null()) nulls[k] = '1';
+      else params.push_back(std::move(v));
     }
     return true;
   }
@@ -144,23 +161,25 @@ class Planner {
 
   // Rows changed alike follow each other (a column renumbered down the
   // list): the text of the row before is looked up once.
-  std::size_t update_text(const std::vector<int>& changed) {
-    if (last_update_text_ && changed == last_changed_) return *last_update_text_;
+  std::size_t update_text(const std::vector<int>& changed, const std::string& nulls) {
+    if (last_update_text_ && changed == last_changed_ && nulls == last_nulls_) return *last_update_text_;
     last_changed_ = changed;
-    last_update_text_ = update_text_of(changed);
+    last_nulls_ = nulls;
+    last_update_text_ = update_text_of(changed, nulls);
     return *last_update_text_;
   }
 
-  std::size_t update_text_of(const std::vector<int>& changed) {
+  std::size_t update_text_of(const std::vector<int>& changed, const std::string& nulls) {
     std::string shape = "U";
     for (int c : changed) shape += std::to_string(c) + ",";
+    shape += "|" + nulls;
     return text_for(shape, [&] {
       std::string sql = "UPDATE " + table_ + " SET ";
       for (std::size_t k = 0; k < changed.size(); ++k) {
         if (k) sql += ", ";
         sql += name_of(changed[k]) + " = ?";
       }
-      return sql + where_text();
+      return sql + where_text(nulls);
     });
   }
 
@@ -249,6 +268,7 @@ class Planner {
   const Definition& def_;
   const std::string& table_;
   std::vector<int> keys_;
+  std::vector<int> compared_;  // updatable columns compared besides the key
   UpdatePlan plan_;
   std::map<std::string, std::size_t> shapes_;  // shape -> index into plan_.texts
   std::vector<PlannedStatement> deletes_, updates_, inserts_;
@@ -259,7 +279,9 @@ class Planner {
   };
   std::vector<Rename> renames_;  // in row order
   std::vector<int> changed_;  // scratch: the columns of the row being planned
+  std::string nulls_;  // scratch: the compared columns of the row whose original is null
   std::vector<int> last_changed_;
+  std::string last_nulls_;
   std::optional<std::size_t> last_update_text_;
 };
 

@@ -15,7 +15,13 @@
 //   has moved on. Rows waiting on each other (two keys swapped) keep their
 //   order; the table's unique key then refuses the Update.
 // - Updates and deletes find their row by the key values as retrieved (the
-//   originals), never by what the user typed.
+//   originals), never by what the user typed. With UpdateWhere::KeyAndUpdatable
+//   they also compare every other updatable column (neither generated nor
+//   marked uncompared) with its value as retrieved, so that a row another
+//   user changed since is not found; an original null is matched by "IS NULL"
+//   and binds nothing. The engine's own comparison serves each type: decimals
+//   compare as numbers on every engine (SQLite's decimal columns carry a
+//   collation that compares them so).
 // - An update sets only the columns that changed and may be written
 //   (updatable, not generated); a row with no such column writes nothing. An
 //   insert writes the updatable and key columns that hold a value, never the
@@ -44,7 +50,7 @@ struct PlannedStatement {
   enum class Kind { Insert, Update, Delete };
   Kind kind = Kind::Insert;
   std::size_t text = 0;       // index into UpdatePlan::texts
-  std::vector<Value> params;  // values written, then the original key values
+  std::vector<Value> params;  // values written, then the originals compared (key first)
   Buffer buffer = Buffer::Primary;
   std::size_t index = 0;      // 0-based row of that buffer
 };
