@@ -32,8 +32,8 @@ const rt::dw::AttributeExpression* find_expr(const std::vector<rt::dw::Attribute
   return nullptr;
 }
 
-Qt::Alignment qt_align(Align a, bool multiline) {
-  Qt::Alignment v = multiline ? Qt::AlignTop : Qt::AlignVCenter;
+Qt::Alignment qt_align(Align a, bool from_top) {
+  Qt::Alignment v = from_top ? Qt::AlignTop : Qt::AlignVCenter;
   switch (a) {
     case Align::Right: return v | Qt::AlignRight;
     case Align::Center: return v | Qt::AlignHCenter;
@@ -57,6 +57,8 @@ void paint_border(QPainter& p, const QRectF& r, int border, const QColor& colour
 }
 
 }  // namespace
+
+bool holds_several_lines(double height, const QFontMetricsF& metrics) { return height >= 2 * metrics.height(); }
 
 QImage load_picture(const std::string& runtime_path) {
   if (runtime_path.empty()) return {};
@@ -279,7 +281,7 @@ void LayoutPainter::paint_column(QPainter& p, const rt::dw::Column& c, long row,
     }
   } else {
     const QString text = qs(view_.display_text(row, rt::ColumnRef(c.name)));
-    int flags = static_cast<int>(qt_align(c.alignment, e.multiline));
+    int flags = static_cast<int>(qt_align(c.alignment, e.multiline || holds_several_lines(r.height(), fm)));
     flags |= e.multiline ? Qt::TextWordWrap : Qt::TextSingleLine;
     p.drawText(r.adjusted(1, 0, -1, 0), flags, text);
   }

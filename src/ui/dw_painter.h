@@ -13,6 +13,7 @@
 // painter scaled to its resolution.
 #pragma once
 
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
 #include <QPageLayout>
@@ -128,6 +129,12 @@ class LayoutPainter {
   LayoutScale scale_;
   TextTarget target_;
 };
+
+// Whether a box of that height (pixels) holds more than one line of the
+// font's text. Such a box reads as a box of several lines, and its text
+// starts at the top, as the platform's edit boxes start theirs; a box of one
+// line centres its text.
+bool holds_several_lines(double height, const QFontMetricsF& metrics);
 
 // A picture file, loaded once per path and modification time; a null image
 // when the file is missing or unreadable. The path is given the runtime's way.

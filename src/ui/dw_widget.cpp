@@ -19,6 +19,8 @@
 // A view with a title bar is drawn as a child window of its window: moved by
 // its title, minimised, restored and closed from its control menu
 // (child_title_bar.h).
+// A field taller than two lines starts its text at the top, as a box of
+// several lines does; a field of one line centres it.
 // A refused value keeps the user in its grid cell or form field until it
 // is put right or Esc restores the old one (refused_edit.h).
 // Every engine change arrives through DataViewObserver and redraws at once;
@@ -481,6 +483,9 @@ class FormCanvas : public QWidget {
         QWidget* w = make_editor(*v, r, static_cast<int>(i));
         w->setGeometry(static_cast<int>(std::lround(rect.x())), static_cast<int>(std::lround(rect.y())),
                        static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (edit != nullptr && holds_several_lines(rect.height(), QFontMetricsF(edit->font())))
+          edit->setAlignment((edit->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
         w->show();
       }
       y += lp.band_height(Band::Detail, r);
