@@ -13,6 +13,7 @@
 // painter scaled to its resolution.
 #pragma once
 
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
 #include <QPageLayout>
@@ -75,9 +76,13 @@ class PageLayout {
 // margins), on A4 where they leave the paper to the printer.
 QPageLayout page_layout_of(const rt::DataView& view);
 
+// Where a painter's texts go: the screen, or a document (a print, a PDF),
+// whose text must read back as it was drawn (pdf_fonts.h).
+enum class TextTarget { Screen, Document };
+
 class LayoutPainter {
  public:
-  explicit LayoutPainter(rt::DataView& view);
+  explicit LayoutPainter(rt::DataView& view, TextTarget target = TextTarget::Screen);
 
   const LayoutScale& scale() const { return scale_; }
   // The band's height for `row` in pixels; a nested report inside it makes
@@ -118,10 +123,18 @@ class LayoutPainter {
   long colour_attr(const std::string& name, const char* attribute, long fallback, long row,
                    const std::vector<rt::dw::AttributeExpression>& expressions) const;
   void paint_label_grid(QPainter& p) const;
+  QFont font_of(const rt::dw::Font& font) const;
 
   rt::DataView& view_;
   LayoutScale scale_;
+  TextTarget target_;
 };
+
+// Whether a box of that height (pixels) holds more than one line of the
+// font's text. Such a box reads as a box of several lines, and its text
+// starts at the top, as the platform's edit boxes start theirs; a box of one
+// line centres its text.
+bool holds_several_lines(double height, const QFontMetricsF& metrics);
 
 // A picture file, loaded once per path and modification time; a null image
 // when the file is missing or unreadable. The path is given the runtime's way.

@@ -16,6 +16,11 @@
 // - Label and composite styles: the whole layout painted, read-only.
 // - Any view in print preview: its print's pages (page_view.h), painted
 //   only where shown.
+// A view with a title bar is drawn as a child window of its window: moved by
+// its title, minimised, restored and closed from its control menu
+// (child_title_bar.h).
+// A field taller than two lines starts its text at the top, as a box of
+// several lines does; a field of one line centres it.
 // A refused value keeps the user in its grid cell or form field until it
 // is put right or Esc restores the old one (refused_edit.h).
 // Every engine change arrives through DataViewObserver and redraws at once;
@@ -29,7 +34,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,6 +54,7 @@
 #include "runtime/dataview/format.h"
 #include "runtime/values/gbk.h"
 #include "ui/adapter.h"
+#include "ui/child_title_bar.h"
 #include "ui/dw_model.h"
 #include "ui/dw_painter.h"
 #include "ui/page_view.h"
@@ -478,6 +483,9 @@ class FormCanvas : public QWidget {
         QWidget* w = make_editor(*v, r, static_cast<int>(i));
         w->setGeometry(static_cast<int>(std::lround(rect.x())), static_cast<int>(std::lround(rect.y())),
                        static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (edit != nullptr && holds_several_lines(rect.height(), QFontMetricsF(edit->font())))
+          edit->setAlignment((edit->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
         w->show();
       }
       y += lp.band_height(Band::Detail, r);
@@ -969,14 +977,6 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    title_ = new QLabel(frame);
-    title_->setAutoFillBackground(true);
-    QPalette pal = title_->palette();
-    pal.setColor(QPalette::Window, QColor(0, 84, 227));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    title_->setPalette(pal);
-    title_->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(title_);
     observed_id_ = dw.id();
     dw.add_observer(this);
     QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focus_moved(old, now); });
@@ -1041,9 +1041,8 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     if (dw == nullptr) return;
     if (property == "DataObject") {
       rebuild();
-    } else if (property == "TitleBar" || property == "Title") {
-      title_->setVisible(dw->TitleBar);
-      title_->setText(qs(dw->Title.get()));
+    } else if (property == "TitleBar" || property == "Title" || property == "ControlMenu") {
+      show_title_bar(*dw);
     } else if (property == "Border") {
       frame_->setFrameShape(dw->Border ? QFrame::StyledPanel : QFrame::NoFrame);
     } else if (property == "Enabled") {
@@ -1056,6 +1055,35 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
 
  private:
   enum class Mode { Grid, Form, Painted, Pages };
+
+  // The title bar, made the first time the view shows one: most views never do.
+  void show_title_bar(const rt::DataWindow& dw) {
+    if (title_ == nullptr && !dw.TitleBar) return;
+    if (title_ == nullptr) {
+      title_ = new ChildTitleBar(frame_, dw.id());
+      title_->state_changed = [this] {
+        show_content(!title_->minimised());
+        apply_geometry();
+      };
+      static_cast<QVBoxLayout*>(frame_->layout())->insertWidget(0, title_);
+    }
+    if (!dw.TitleBar && title_->minimised()) title_->restore();
+    title_->setVisible(dw.TitleBar);
+    title_->set_title(qs(dw.Title.get()));
+    title_->set_control_menu(dw.ControlMenu);
+  }
+  bool minimised() const { return title_ != nullptr && title_->minimised(); }
+
+  // A minimised control shows its title bar alone.
+  void apply_geometry() override {
+    ControlAdapter::apply_geometry();
+    if (minimised()) frame_->setGeometry(title_->frame_place(frame_->geometry()));
+  }
+  void show_content(bool shown) {
+    for (QWidget* w : {static_cast<QWidget*>(grid_.data()), static_cast<QWidget*>(scroll_.data()),
+                       static_cast<QWidget*>(summary_.data())})
+      if (w != nullptr) w->setVisible(shown);
+  }
 
   Mode mode_for() const {
     auto* dw = as<rt::DataWindow>();
@@ -1157,6 +1185,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
       layout->addWidget(scroll_, 1);
       frame_->setFocusProxy(form_ ? form_->first_editor() : nullptr);
     }
+    if (minimised()) show_content(false);
   }
 
   void focus_moved(QWidget* old, QWidget* now) {
@@ -1172,7 +1201,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   }
 
   QFrame* frame_;
-  QLabel* title_;
+  ChildTitleBar* title_ = nullptr;
   Mode mode_ = Mode::Painted;
   QPointer<DwTableModel> model_;
   QPointer<GridView> grid_;

@@ -405,6 +405,26 @@ TEST_F(SheetTest, RegisteredControlsFollowTheSheetsSize) {
   EXPECT_EQ(sheet->st_own->X.get(), own_x);
 }
 
+TEST_F(SheetTest, AControlMovedMeanwhileKeepsItsPlaceAsTheSheetResizes) {
+  auto* sheet = main->open_sheet<w_test_sheet>("", "", &log);
+  ASSERT_NE(sheet, nullptr);
+  rt::StaticText& own = *sheet->st_own;  // follows the right edge
+  const long x = own.X, y = own.Y;
+  sheet->Width = sheet->Width + 400;
+  ASSERT_EQ(own.X.get(), x + 400);
+
+  // The user drags it 300 left and 50 down, and makes the sheet wider again.
+  own.Move(x + 100, y + 50);
+  sheet->Width = sheet->Width + 100;
+  EXPECT_EQ(own.X.get(), x + 200);
+  EXPECT_EQ(own.Y.get(), y + 50);
+  // Back at the design size it stands where the drag put it, less the growth.
+  sheet->Width = 4910;
+  EXPECT_EQ(own.X.get(), x - 300);
+  EXPECT_EQ(own.Y.get(), y + 50);
+  EXPECT_EQ(own.Width.get(), 300);
+}
+
 TEST_F(SheetTest, ExportWritesTheVisibleColumnsLeftToRightWithTheirHeaders) {
   TempFolder folder;
   auto* sheet = main->open_sheet<w_test_sheet>("", "资产", &log);

@@ -20,6 +20,7 @@
 #include "host/spreadsheet/n_cst_import_xls.h"
 #include "host/services/qr_writer.h"
 #include "host/services/w_calendar.h"
+#include "host/services/file_names.h"
 #include "host/services/w_dw_print_preview.h"
 #include "host/services/w_dw_set.h"
 #include "host/spreadsheet/xls_reader.h"
@@ -343,6 +344,52 @@ TEST_F(HostServicesTest, PrintPreviewFailuresAreTold) {
   rt::OpenWithParm<host::w_dw_print_preview>("not a control");
   EXPECT_EQ(ui().calls("PrintPreview").size(), 0u);
   EXPECT_EQ(ui().messages().size(), 1u);
+}
+
+// A window holding a list, as a sheet holds the list it prints.
+class w_listing : public rt::Window {
+ public:
+  w_listing() {
+    set_class_name("w_listing");
+    dw_1 = add_control<rt::DataWindow>("dw_1");
+  }
+  rt::DataWindow* dw_1 = nullptr;
+};
+
+TEST_F(HostServicesTest, PrintPreviewNamesThePrintAfterItsDocumentOrTheWindowHoldingIt) {
+  host::set_pdf_writer([](rt::Object&, const std::string&) { return 1; });
+  struct Case {
+    const char* data_object;
+    const char* window_title;
+    const char* named;  // the preview's name for the print
+  } cases[] = {
+      {"d_product_sort_fixed", "折旧统计", "折旧统计"},             // no document name: the window's title
+      {"d_product_fixed_print", "固定资产管理", "固定资产详情单"},  // the document's own name
+      {"d_product_sort_fixed", "O'Neil \"表\" x=1", "O'Neil \"表\" x=1"},  // a title is a value, never a Modify
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    auto* w = rt::Open<w_listing>();
+    ASSERT_NE(w, nullptr);
+    w->Title = c.window_title;
+    w->dw_1->DataObject = c.data_object;
+    const std::string own_name = w->dw_1->Describe("DataWindow.Print.DocumentName");
+    std::string while_open;
+    ui().drive("w_dw_print_preview", [&](rt::Window& window) {
+      auto& preview = dynamic_cast<host::w_dw_print_preview&>(window);
+      while_open = w->dw_1->Describe("DataWindow.Print.DocumentName");
+      EXPECT_EQ(preview.st_info->Text.get(), std::string(c.named) + "：共0行");
+      ui().answer_file({0, "", ""});  // the user looks at the name offered and cancels
+      preview.cb_pdf->click();
+      preview.cb_close->click();
+    });
+    rt::OpenWithParm<host::w_dw_print_preview>(static_cast<rt::Object&>(*w->dw_1));
+    EXPECT_EQ(while_open, c.named);
+    ASSERT_NE(ui().last("GetFileSaveName"), nullptr);
+    EXPECT_EQ(ui().last("GetFileSaveName")->args[2], host::safe_file_name(c.named) + ".pdf");
+    EXPECT_EQ(w->dw_1->Describe("DataWindow.Print.DocumentName"), own_name) << "the control gets its own name back";
+    rt::Close(*w);
+  }
 }
 
 // ---------------------------------------------------------------- column settings

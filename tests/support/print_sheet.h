@@ -59,7 +59,7 @@ class PrintTest : public ModuleTest {
     host::register_externals();  // the label library's Make
     main_ = host::open_main_window();
     ASSERT_NE(main_, nullptr);
-    sheet_ = main_->open_sheet<w_print_test_sheet>(kRegisterKey);
+    sheet_ = main_->open_sheet<w_print_test_sheet>(kRegisterKey, kRegisterKey);  // titled as the program opens it
     ASSERT_NE(sheet_, nullptr);
     ui().drive("w_dw_print_preview", [this](rt::Window& w) {
       auto& preview = dynamic_cast<host::w_dw_print_preview&>(w);

@@ -343,4 +343,46 @@ TEST_F(FormTest, FocusOnTheFormGoesToItsFirstOpenField) {
   EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>(form, "p_name"));
 }
 
+// The rows of a widget's picture that hold text: the first and the last.
+std::pair<int, int> ink_rows(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  int first = -1, last = -1;
+  // The frame's few pixels at each edge are left out.
+  for (int y = 3; y < image.height() - 3; ++y)
+    for (int x = 6; x < image.width() - 6; ++x)
+      if (qGray(image.pixel(x, y)) < 128) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
+}
+
+TEST_F(FormTest, AFieldOfSeveralLinesStartsItsTextAtTheTopAOneLineFieldCentresIt) {
+  auto* w = rt::Open<w_form>("d_product_fixed_change_add");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  w->dw_1->SetItem(1, "reason", rt::Value("部门调整"));
+  w->dw_1->SetItem(1, "p_addressend", rt::Value("二号楼"));
+  QApplication::processEvents();
+  QWidget* form = form_of(*w);
+  struct Case {
+    const char* column;
+    bool from_top;
+  } cases[] = {{"reason", true}, {"p_addressend", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    auto* edit = find<QLineEdit>(form, c.column);
+    ASSERT_NE(edit, nullptr);
+    const auto [first, last] = ink_rows(edit);
+    ASSERT_GE(first, 0) << "no text drawn";
+    const double middle = (first + last) / 2.0;
+    if (c.from_top) {
+      EXPECT_LT(middle, edit->height() / 3.0) << first << ".." << last << " of " << edit->height();
+    } else {
+      EXPECT_NEAR(middle, edit->height() / 2.0, 3) << first << ".." << last << " of " << edit->height();
+    }
+  }
+}
+
 }  // namespace

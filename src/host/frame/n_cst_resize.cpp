@@ -34,7 +34,11 @@ int n_cst_resize::of_register(rt::Control& control, long move_x, long move_y, lo
           move_x,
           move_y,
           scale_width,
-          scale_height};
+          scale_height,
+          control.X,
+          control.Y,
+          control.Width,
+          control.Height};
   for (auto& x : entries_) {
     if (x.control.get() == &control) {
       x = e;
@@ -70,12 +74,20 @@ int n_cst_resize::of_resize(long width, long height) {
   const long dw = width - design_width_;
   const long dh = height - design_height_;
   std::erase_if(entries_, [](const Entry& e) { return !e.control; });
-  for (const Entry& e : entries_) {
+  for (Entry& e : entries_) {
     rt::Control* c = e.control.get();
-    c->X = e.x + dw * e.move_x / 100;
-    c->Y = e.y + dh * e.move_y / 100;
-    c->Width = std::max(0L, e.width + dw * e.scale_width / 100);
-    c->Height = std::max(0L, e.height + dh * e.scale_height / 100);
+    e.x += c->X - e.set_x;
+    e.y += c->Y - e.set_y;
+    e.width += c->Width - e.set_width;
+    e.height += c->Height - e.set_height;
+    e.set_x = e.x + dw * e.move_x / 100;
+    e.set_y = e.y + dh * e.move_y / 100;
+    e.set_width = std::max(0L, e.width + dw * e.scale_width / 100);
+    e.set_height = std::max(0L, e.height + dh * e.scale_height / 100);
+    c->X = e.set_x;
+    c->Y = e.set_y;
+    c->Width = e.set_width;
+    c->Height = e.set_height;
   }
   resizing_ = false;
   return 1;

@@ -12,8 +12,11 @@
 // The window's size when the first control registers is the design size, and
 // each control's position and size at its registration is its design place;
 // every later size of the window is measured against them, so shrinking back
-// restores the design. The service follows the window by watching its Width
-// and Height, which the front end sets; of_resize does the same by hand.
+// restores the design. A control moved or resized since by someone else (the
+// user dragging a panel by its title bar, a script) keeps that change: its
+// design place shifts by as much. The service follows the window by watching
+// its Width and Height, which the front end sets; of_resize does the same by
+// hand.
 #pragma once
 
 #include <cstddef>
@@ -51,8 +54,9 @@ class n_cst_resize {
  private:
   struct Entry {
     rt::ObjectRef<rt::Control> control;
-    long x, y, width, height;
+    long x, y, width, height;  // the design place
     long move_x, move_y, scale_width, scale_height;
+    long set_x, set_y, set_width, set_height;  // the place the service gave it last
   };
   void follow();
 

@@ -4,8 +4,10 @@
 #include "host/services/file_names.h"
 #include "host/frame/functions.h"
 #include "runtime/core/application.h"
+#include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
 #include "runtime/dataview/dataview.h"
+#include "runtime/dataview/modify_syntax.h"
 #include "runtime/values/text_util.h"
 #include "runtime/core/ui.h"
 
@@ -20,6 +22,14 @@ PdfWriter& pdf_writer() {
 
 bool ends_with_pdf(std::string_view path) {
   return path.size() >= 4 && rt::dw::iequals(path.substr(path.size() - 4), ".pdf");
+}
+
+// The title of the window that holds the control (a sheet, a response
+// window), or "" for a view on no window.
+std::string holder_title(rt::Object& view) {
+  auto* control = dynamic_cast<rt::Control*>(&view);
+  rt::Window* window = control != nullptr ? control->parent_window() : nullptr;
+  return window != nullptr ? rt::Trim(window->Title.get()) : std::string();
 }
 
 }  // namespace
@@ -95,6 +105,8 @@ void w_dw_print_preview::on_open() {
   view_ = rt::ObjectRef<rt::Object>(parm);
   previous_mode_ = dv->Describe("DataWindow.Print.Preview");
   dv->Modify("DataWindow.Print.Preview=yes");
+  if (const std::string title = holder_title(*parm); dv->layout().print.document_name.empty() && !title.empty())
+    named_here_ = dv->Modify("DataWindow.Print.DocumentName='" + rt::dw::quote_modify_value(title) + "'").empty();
   const std::string& document = dv->layout().print.document_name;
   st_info->Text = (document.empty() ? std::string() : document + "：") + "共" +
                   std::to_string(dv->RowCount()) + "行";
@@ -102,8 +114,10 @@ void w_dw_print_preview::on_open() {
 }
 
 void w_dw_print_preview::on_close() {
-  if (rt::DataView* dv = data_view(); dv != nullptr && (previous_mode_ == "no" || previous_mode_ == "yes"))
-    dv->Modify("DataWindow.Print.Preview=" + previous_mode_);
+  rt::DataView* dv = data_view();
+  if (dv == nullptr) return;
+  if (named_here_) dv->Modify("DataWindow.Print.DocumentName=''");
+  if (previous_mode_ == "no" || previous_mode_ == "yes") dv->Modify("DataWindow.Print.Preview=" + previous_mode_);
 }
 
 int w_dw_print_preview::wf_save_pdf(std::string path) {

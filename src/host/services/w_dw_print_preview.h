@@ -7,6 +7,11 @@
 // the mode it had. The preview opens at once through the Ui and can be shown
 // again with "预览"; "打印" sends the control to the printer through the Ui;
 // "存为PDF" asks for a file name and has the PDF writer render the control.
+// The print is named by the definition's document name or, where it has
+// none, by the title of the window that holds the control (the sheet's
+// title): the preview's title, the printer's job and the PDF file offered
+// carry that name, never the control's; the control's own document name
+// comes back on closing.
 // Drawing a page is the front end's business: the Qt front end installs the
 // PDF writer, tests install one that records.
 #pragma once
@@ -52,6 +57,7 @@ class w_dw_print_preview : public rt::Window {
 
   rt::ObjectRef<rt::Object> view_;
   std::string previous_mode_;
+  bool named_here_ = false;  // the document name is the window's title, set on opening
 };
 
 }  // namespace host
