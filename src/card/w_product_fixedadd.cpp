@@ -41,7 +41,6 @@ constexpr const char* kLifeBelowOne = "使用年限不能小于1";
 constexpr const char* kQtyBelowOne = "数量不能小于1";
 constexpr const char* kSaved = "保存成功";
 constexpr const char* kSaveFailed = "保存失败";
-constexpr const char* kChangedByOther = "该资产已被其他用户修改，请关闭后重新打开";
 std::string category_gone(const std::string& category) { return "类别:" + category + " 已不存在,请重新选择类别"; }
 constexpr const char* kPickerCancel = categories::kPickerCancel;
 
@@ -371,7 +370,7 @@ void w_product_fixedadd::cb_save_clicked() {
   // Checked to its commit: success is told only for what is stored. After a
   // failure the form keeps the user's row, still pending, for the next save.
   // The update finds the stored row only as the form read it.
-  if (dw_1->Update() != 1) return dw_1->row_changed_since_retrieve() ? save_refused(kChangedByOther) : save_failed();
+  if (dw_1->Update() != 1) return dw_1->row_changed_since_retrieve() ? save_refused(fa::kAssetChangedByOther) : save_failed();
   if (sqlca.Commit() != 0) return save_failed();
   dw_1->Retrieve(number);
   host::f_showinfo(kSaved);
