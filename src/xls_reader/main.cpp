@@ -36,16 +36,22 @@ rlim_t address_space_at_start() {
   return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// Sets both the soft and the hard limit, never above a hard limit already
+// in force (which only a privileged process could raise).
+bool limit(int resource, rlim_t most) {
+  rlimit now{};
+  if (::getrlimit(resource, &now) != 0) return false;
+  if (now.rlim_max != RLIM_INFINITY && now.rlim_max < most) most = now.rlim_max;
+  const rlimit wanted{most, most};
+  return ::setrlimit(resource, &wanted) == 0;
+}
+
 bool limit_this_process() {
   // Killed with the program, unless the program went before this was set.
   const pid_t parent = ::getppid();
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) return false;
-  const rlim_t memory = address_space_at_start() + kMemoryBeyondStart;
-  const rlimit address_space{memory, memory};
-  const rlimit cpu{kCpuSeconds, kCpuSeconds};
-  const rlimit no_core{0, 0};
-  return ::setrlimit(RLIMIT_AS, &address_space) == 0 && ::setrlimit(RLIMIT_CPU, &cpu) == 0 &&
-         ::setrlimit(RLIMIT_CORE, &no_core) == 0;
+  return limit(RLIMIT_AS, address_space_at_start() + kMemoryBeyondStart) && limit(RLIMIT_CPU, kCpuSeconds) &&
+         limit(RLIMIT_CORE, 0);
 }
 
 bool write_all(const std::string& bytes) {

@@ -264,7 +264,7 @@ TEST_P(ImportTest, UnreadableFilesAndOtherKindsAreRefused) {
 
 // An export whose DIMENSIONS record claims 65,536 rows by 256 columns, padded
 // with zero bytes until the file is large enough for that claim to pass the
-// reader's size check: reading it exhausts the reader's memory.
+// check of cells against the file's size.
 void write_padded_huge_sheet(const std::string& path) {
   const host::SheetTable sheet{{"资产编号", "资产名称"}, {{"H-1", "大表"}}};
   ASSERT_TRUE(host::write_xls(path, "Sheet1", sheet, nullptr));
@@ -308,22 +308,37 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
     fs::permissions(path, fs::perms::owner_all);
     return path;
   };
+  const std::string damaged = "无法读取Excel文件：文件已损坏";
   struct Case {
     const char* what;
     std::string reader;  // "" for the real one
     const char* file;
     milliseconds deadline;  // 0 for the real one's
+    std::string message;
   };
-  const Case cases[] = {
-      {"runs out of memory on a padded sheet", "", "padded.xls", milliseconds(0)},
-      {"crashes", script("crash.sh", "ulimit -c 0; kill -SEGV $$"), "good.xls", milliseconds(0)},
-      {"dies of an uncaught exception", script("abort.sh", "ulimit -c 0; kill -ABRT $$"), "good.xls", milliseconds(0)},
-      {"fails after answering", script("fails.sh", "printf '\\001'; exit 3"), "good.xls", milliseconds(0)},
-      {"answers garbage", script("garbage.sh", "printf 'garbage'"), "good.xls", milliseconds(0)},
-      {"hangs", script("hangs.sh", "exec sleep 600"), "good.xls", milliseconds(300)},
-      {"leaves a child holding its answer open", script("child.sh", "sleep 600 &"), "good.xls", milliseconds(300)},
-      {"is missing", file("no-such-reader"), "good.xls", milliseconds(0)},
+  std::vector<Case> cases = {
+      {"refuses a padded sheet claiming 65,536 by 256 cells", "", "padded.xls", milliseconds(0),
+       "无法读取Excel文件：工作表过大"},
+      {"crashes", script("crash.sh", "ulimit -c 0; kill -SEGV $$"), "good.xls", milliseconds(0), damaged},
+      {"dies of an uncaught exception", script("abort.sh", "ulimit -c 0; kill -ABRT $$"), "good.xls",
+       milliseconds(0), damaged},
+      {"fails after answering", script("fails.sh", "printf '\\001'; exit 3"), "good.xls", milliseconds(0), damaged},
+      {"answers garbage", script("garbage.sh", "printf 'garbage'"), "good.xls", milliseconds(0), damaged},
+      {"hangs", script("hangs.sh", "exec sleep 600"), "good.xls", milliseconds(300), damaged},
+      {"leaves a child holding its answer open", script("child.sh", "sleep 600 &"), "good.xls", milliseconds(300),
+       damaged},
+      {"is missing", file("no-such-reader"), "good.xls", milliseconds(0), damaged},
   };
+#ifndef __SANITIZE_ADDRESS__
+  // Two texts of 8,200 bytes in every row: the file holds each once, the
+  // reading copies them into 131,070 cells, far past the reader's memory.
+  // (A sanitizer's reserved address space leaves that limit without effect.)
+  host::SheetTable copies{{"资产编号", "资产名称", "备注"}, {}};
+  copies.rows.assign(host::kXlsMaxRows - 1,
+                     {Value("C"), Value(std::string(8200, 'x')), Value(std::string(8200, 'y'))});
+  ASSERT_TRUE(host::write_xls(file("copies.xls"), "Sheet1", copies, nullptr));
+  cases.push_back({"runs out of memory and throws", "", "copies.xls", milliseconds(0), damaged});
+#endif
   std::string renamed = "旧资产";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,7 +347,7 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
       const ReaderInPlace reader(c.reader, c.deadline);
       import(file(c.file));
     }
-    EXPECT_EQ(ui().messages(), std::vector<std::string>{"无法读取Excel文件：文件已损坏"});
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{c.message});
     EXPECT_EQ(assets(), 1);
 
     ASSERT_EQ(host::sqlca.Execute("update Product_fixed set p_name = p_name || ? where p_id = ?",

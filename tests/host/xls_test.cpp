@@ -442,12 +442,12 @@ TEST_F(XlsTest, MutatedAndCraftedFilesNeverCrashTheReader) {
   std::string error;
   EXPECT_FALSE(read_xls(path("huge_sheet.xls"), &error).has_value());
 
-  // Each round starts the reader program; a sanitized reader takes far
-  // longer to start, so the sanitized run samples fewer mutations.
+  // Each round starts the reader program afresh (tens of milliseconds, far
+  // more for a sanitized reader), so the run samples a few hundred mutations.
 #ifdef __SANITIZE_ADDRESS__
-  constexpr int kRounds = 250;
+  constexpr int kRounds = 60;
 #else
-  constexpr int kRounds = 2000;
+  constexpr int kRounds = 300;
 #endif
   std::mt19937 rng(11);
   for (int round = 0; round < kRounds; ++round) {

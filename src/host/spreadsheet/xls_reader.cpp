@@ -32,9 +32,11 @@ namespace host {
 namespace {
 
 constexpr const char* kReaderName = "fixed-assets-xls-reader";
-// The reader stops itself after 30 seconds of CPU time; the deadline leaves
-// it time to wait for a slow disk besides.
-constexpr std::chrono::milliseconds kDefaultDeadline{35000};
+// The reader stops itself after 30 seconds of CPU time; the deadline is for
+// a reader that waits instead (a stalled disk or network share) and leaves a
+// busy machine room to give those 30 seconds: on a loaded machine the
+// largest sheet the format holds took over 35 seconds to read.
+constexpr std::chrono::milliseconds kDefaultDeadline{90000};
 // More than the reader's own memory limit could ever build: garbage.
 constexpr size_t kMaxAnswerBytes = size_t{512} << 20;
 

@@ -110,6 +110,9 @@ std::string header_text(const rt::Value& v) {
 // range are rare. A file claiming more is damaged or made to exhaust us.
 constexpr std::uintmax_t kCellsPerFileByte = 8;
 constexpr std::uintmax_t kCellAllowance = 65536;
+// The most cells read at all (65,536 rows by 64 columns): freexl's cells and
+// ours then take about half of the reader's memory, whatever the file's size.
+constexpr std::uintmax_t kMaxCells = std::uintmax_t{1} << 22;
 
 }  // namespace
 
@@ -160,9 +163,9 @@ std::optional<SheetTable> read_sheet_in_this_process(const std::string& path, st
       freexl_worksheet_dimensions(handle.get(), &rows, &columns) != FREEXL_OK) {
     return fail(error, "文件已损坏");
   }
-  if (static_cast<std::uintmax_t>(rows) * columns > file_bytes * kCellsPerFileByte + kCellAllowance) {
-    return fail(error, "文件已损坏");
-  }
+  const std::uintmax_t cells = static_cast<std::uintmax_t>(rows) * columns;
+  if (cells > file_bytes * kCellsPerFileByte + kCellAllowance) return fail(error, "文件已损坏");
+  if (cells > kMaxCells) return fail(error, "工作表过大");
 
   SheetTable table;
   FreeXL_CellValue cell;

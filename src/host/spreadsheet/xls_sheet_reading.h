@@ -9,8 +9,8 @@
 // freexl sees the file, its shared strings are walked the way freexl walks
 // them, and a file freexl would read past a record for is refused
 // (xls_shared_strings.h). The work is bounded by what the file can hold: a
-// sheet whose claimed size is far beyond its bytes is refused before any
-// cell is read.
+// sheet whose claimed size is far beyond its bytes, or beyond what the
+// reader's memory holds, is refused before any cell is read.
 #pragma once
 
 #include <optional>
