@@ -143,7 +143,8 @@ class SubrecordTest : public fa_test::ModuleTest {
   }
   void other_user_commits(const std::vector<Statement>& statements) {
     auto other = other_user_runs(statements);
-    if (other) EXPECT_EQ(other->Commit(), 0) << other->SQLErrText;
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Commit(), 0) << other->SQLErrText;
   }
   // Runs `act` while the other user's statements are open (PostgreSQL), and
   // commits them as soon as the window's connection waits for a lock they
