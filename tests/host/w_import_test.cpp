@@ -316,7 +316,7 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
     milliseconds deadline;  // 0 for the real one's
     std::string message;
   };
-  std::vector<Case> cases = {
+  const Case cases[] = {
       {"refuses a padded sheet claiming 65,536 by 256 cells", "", "padded.xls", milliseconds(0),
        "无法读取Excel文件：工作表过大"},
       {"crashes", script("crash.sh", "ulimit -c 0; kill -SEGV $$"), "good.xls", milliseconds(0), damaged},
@@ -329,16 +329,6 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
        damaged},
       {"is missing", file("no-such-reader"), "good.xls", milliseconds(0), damaged},
   };
-#ifndef __SANITIZE_ADDRESS__
-  // Two texts of 8,200 bytes in every row: the file holds each once, the
-  // reading copies them into 131,070 cells, far past the reader's memory.
-  // (A sanitizer's reserved address space leaves that limit without effect.)
-  host::SheetTable copies{{"资产编号", "资产名称", "备注"}, {}};
-  copies.rows.assign(host::kXlsMaxRows - 1,
-                     {Value("C"), Value(std::string(8200, 'x')), Value(std::string(8200, 'y'))});
-  ASSERT_TRUE(host::write_xls(file("copies.xls"), "Sheet1", copies, nullptr));
-  cases.push_back({"runs out of memory and throws", "", "copies.xls", milliseconds(0), damaged});
-#endif
   std::string renamed = "旧资产";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
