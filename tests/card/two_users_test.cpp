@@ -5,16 +5,13 @@
 // other user stored since the card read the asset, and never stores an asset
 // under a category that is no longer there; refused, it writes nothing and
 // the card keeps the entries.
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "card_fixture.h"
 #include "categories/w_product_sort_fixed.h"
 #include "categories/w_product_sortlist_fixed.h"
-#include "runtime/db/postgres_driver.h"
 
 namespace card_test {
 namespace {
@@ -239,18 +236,7 @@ TEST_P(CardTwoUsersTest, ASaveWaitsForARenameOfItsCategoryAndIsThenRefused) {
     ASSERT_EQ(other->SelectIntoForUpdate("select lvname from product_sort_fixed where lvname = ?", {"文件柜"}, {&name}),
               0);
     ASSERT_EQ(other->Execute("update product_sort_fixed set lvname = ? where lvname = ?", {"档案柜", "文件柜"}), 0);
-    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
-    std::thread committer([&] {
-      auto watcher = database().connect();
-      for (int i = 0; watcher && i < 6000; ++i) {
-        if (count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0) break;
-        watcher->Rollback();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      other->Commit();
-    });
-    card.cb_save->click();
-    committer.join();
+    while_other_user_holds(*other, [&] { card.cb_save->click(); });
     EXPECT_EQ(ui().messages(), std::vector<std::string>{category_gone("文件柜")});
   });
   EXPECT_EQ(stored("A1"), "");

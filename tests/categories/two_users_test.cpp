@@ -7,11 +7,9 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "category_fixture.h"
-#include "runtime/db/postgres_driver.h"
 
 namespace categories_test {
 namespace {
@@ -196,20 +194,11 @@ TEST_P(CategoryTwoUsersTest, ADeleteWaitsForAnAddUnderTheCategoryAndThenFails) {
     ASSERT_EQ(other->Execute("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
                              {"墨盒", "打印机", 99L}),
               0);
-    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
-    std::thread committer([&] {
-      auto watcher = database().connect();
-      for (int i = 0; watcher && i < 6000; ++i) {
-        if (count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0) break;
-        watcher->Rollback();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      other->Commit();
+    while_other_user_holds(*other, [&] {
+      w.tv_1->click_item(item_of(w, "打印机"));
+      ui().answer_message(1);
+      w.cb_3->click();
     });
-    w.tv_1->click_item(item_of(w, "打印机"));
-    ui().answer_message(1);
-    w.cb_3->click();
-    committer.join();
     EXPECT_EQ(ui().messages().back(), "删除类别数据出错 ");
     EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本),打印机(墨盒)),运输设备,O'Neil柜)");
   });

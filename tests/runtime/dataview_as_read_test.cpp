@@ -16,7 +16,6 @@
 
 namespace {
 
-using fa_test::DatabaseTest;
 using rt::DataStore;
 using rt::Decimal;
 using rt::DwItemStatus;
@@ -30,15 +29,8 @@ rt::dw::Definition asset_as_read() {
   return d;
 }
 
-class DataViewAsReadTest : public DatabaseTest {
+class DataViewAsReadTest : public dataview_test::TablesTest {
  protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    dataview_test::register_test_definitions();
-    ASSERT_EQ(dataview_test::create_test_tables(sqlca()), 0) << sqlca().SQLErrText;
-  }
-
   // A1 and C3 hold every value; B2 holds nulls in its quantity and total.
   void seed() {
     sqlca().Execute("delete from t_asset");

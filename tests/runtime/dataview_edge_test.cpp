@@ -20,19 +20,16 @@
 
 namespace {
 
-using fa_test::DatabaseTest;
 using rt::DataStore;
 using rt::DwBuffer;
 using rt::DwItemStatus;
 using rt::Value;
 
-class DataViewEdgeTest : public DatabaseTest {
+class DataViewEdgeTest : public dataview_test::TablesTest {
  protected:
   void SetUp() override {
-    DatabaseTest::SetUp();
+    TablesTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    dataview_test::register_test_definitions();
-    ASSERT_EQ(dataview_test::create_test_tables(sqlca()), 0) << sqlca().SQLErrText;
     for (const char* id : {"A1", "B2", "C3"})
       ASSERT_EQ(sqlca().Execute("insert into t_asset (p_id, p_name, sort) values (?, ?, 1)",
                                 {Value(id), Value(std::string("n") + id)}),

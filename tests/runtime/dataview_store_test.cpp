@@ -17,7 +17,6 @@
 
 namespace {
 
-using fa_test::DatabaseTest;
 using rt::DataStore;
 using rt::Decimal;
 using rt::DwBuffer;
@@ -26,15 +25,8 @@ using rt::Value;
 
 Value dec(const char* text) { return Value(*Decimal::parse(text)); }
 
-class DataStoreTest : public DatabaseTest {
+class DataStoreTest : public dataview_test::TablesTest {
  protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    dataview_test::register_test_definitions();
-    ASSERT_EQ(dataview_test::create_test_tables(sqlca()), 0) << sqlca().SQLErrText;
-  }
-
   void add_asset(const char* id, const char* name, long qty, long sort, const char* kind = "A") {
     ASSERT_EQ(sqlca().Execute("insert into t_asset (p_id, p_name, p_qty, p_total, p_kind, sort) "
                               "values (?, ?, ?, ?, ?, ?)",

@@ -5,6 +5,7 @@
 #include "runtime/dataview/definition.h"
 #include "runtime/db/table_def.h"
 #include "runtime/db/transaction.h"
+#include "support/databases.h"
 
 namespace dataview_test {
 
@@ -133,5 +134,17 @@ inline int create_test_tables(rt::Transaction& t) {
     if (t.CreateTable(*table) != 0) return -1;
   return t.Commit();
 }
+
+// A fresh database on each engine holding the tables above, their
+// definitions registered.
+class TablesTest : public fa_test::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    register_test_definitions();
+    ASSERT_EQ(create_test_tables(sqlca()), 0) << sqlca().SQLErrText;
+  }
+};
 
 }  // namespace dataview_test

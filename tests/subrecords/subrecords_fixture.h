@@ -11,11 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/frame/class_registry.h"
@@ -26,7 +24,6 @@
 #include "runtime/core/window.h"
 #include "runtime/dataview/datawindow.h"
 #include "runtime/dataview/format.h"
-#include "runtime/db/postgres_driver.h"
 #include "subrecords/subrecords.h"
 #include "subrecords/uo_fixedinfo.h"
 #include "support/module_fixture.h"
@@ -145,23 +142,6 @@ class SubrecordTest : public fa_test::ModuleTest {
     auto other = other_user_runs(statements);
     ASSERT_TRUE(other);
     EXPECT_EQ(other->Commit(), 0) << other->SQLErrText;
-  }
-  // Runs `act` while the other user's statements are open (PostgreSQL), and
-  // commits them as soon as the window's connection waits for a lock they
-  // hold, or after 30 seconds when it never does.
-  void while_other_user_holds(rt::Transaction& other, const std::function<void()>& act) {
-    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
-    std::thread committer([&] {
-      auto watcher = database().connect();
-      for (int i = 0; watcher && i < 6000; ++i) {
-        if (count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0) break;
-        watcher->Rollback();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      other.Commit();
-    });
-    act();
-    committer.join();
   }
 
   // The committed rows of a SELECT, read through a connection of its own

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataviews/dataviews.h"
@@ -22,6 +25,7 @@
 #include "host/frame/schema.h"
 #include "runtime/core/application.h"
 #include "runtime/core/scripted_ui.h"
+#include "runtime/db/postgres_driver.h"
 #include "support/databases.h"
 #include "support/temp_folder.h"
 
@@ -89,6 +93,24 @@ class ModuleTest : public DatabaseTest {
     }
     EXPECT_GE(host::sqlca.SQLCode, 0) << sql << ": " << host::sqlca.SQLErrText;
     return out;
+  }
+
+  // Runs `act` while another user's open transaction holds its locks
+  // (PostgreSQL), and commits that transaction as soon as host::sqlca waits
+  // for one of them, or after 30 seconds when it never does.
+  void while_other_user_holds(rt::Transaction& other, const std::function<void()>& act) {
+    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
+    std::thread committer([&] {
+      auto watcher = database().connect();
+      for (int i = 0; watcher && i < 6000; ++i) {
+        if (count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0) break;
+        watcher->Rollback();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      other.Commit();
+    });
+    act();
+    committer.join();
   }
 
  private:

@@ -48,25 +48,36 @@ bool names_a_program_picture(std::string_view name) {
   return false;
 }
 
-}  // namespace
-
-std::string asset_file_name(const std::string& utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+// Calls `character(cp, bytes)` for each decoded character of `utf8` and
+// `stray(byte)` for each byte that starts no valid one.
+template <class OnCharacter, class OnStrayByte>
+void for_each_character(std::string_view utf8, OnCharacter character, OnStrayByte stray) {
   size_t i = 0;
   while (i < utf8.size()) {
     char32_t cp = 0;
     const size_t len = rt::decode_utf8(utf8, i, cp);
     if (len == 0) {
-      append_percent_encoded(out, std::string_view(utf8).substr(i, 1));
+      stray(utf8.substr(i, 1));
       ++i;
       continue;
     }
-    const std::string_view character = std::string_view(utf8).substr(i, len);
-    if (cp == U'%' || unfit_for_file_name(cp)) append_percent_encoded(out, character);
-    else out.append(character);
+    character(cp, utf8.substr(i, len));
     i += len;
   }
+}
+
+}  // namespace
+
+std::string asset_file_name(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for_each_character(
+      utf8,
+      [&](char32_t cp, std::string_view character) {
+        if (cp == U'%' || unfit_for_file_name(cp)) append_percent_encoded(out, character);
+        else out.append(character);
+      },
+      [&](std::string_view byte) { append_percent_encoded(out, byte); });
   // Encoding the first character leaves a name that no number spells as it
   // is: a plain number never holds "%". The program's pictures have ASCII
   // names, so that character is one byte.
@@ -81,22 +92,13 @@ std::string asset_file_name(const std::string& utf8) {
 std::string safe_file_name(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    char32_t cp = 0;
-    const size_t len = rt::decode_utf8(utf8, i, cp);
-    if (len == 0) {
-      out += '_';
-      ++i;
-      continue;
-    }
-    if (unfit_for_file_name(cp)) {
-      out += '_';
-    } else {
-      out.append(utf8, i, len);
-    }
-    i += len;
-  }
+  for_each_character(
+      utf8,
+      [&](char32_t cp, std::string_view character) {
+        if (unfit_for_file_name(cp)) out += '_';
+        else out.append(character);
+      },
+      [&](std::string_view) { out += '_'; });
   return out;
 }
 
