@@ -33,6 +33,17 @@ class OrderTest : public RegisterTest {
     sheet().dw_1->user_clicked(row, "p_id");
     app().drain();
   }
+  // A, B and C stored at 10, 20 and 30, listed, and C moved above B in
+  // ordering mode, nothing saved yet.
+  void c_moved_above_b() {
+    exec("delete from Product_fixed");
+    add_assets({{"A", 10}, {"B", 20}, {"C", 30}});
+    query();
+    if (!ordering_mode()) click_toolbar("排序设置");
+    highlight_only(3);
+    click_toolbar("上移");
+    ui().clear_calls();
+  }
 };
 
 TEST_P(OrderTest, OrderingModeNeedsRowsInTheList) {
@@ -100,16 +111,7 @@ TEST_P(OrderTest, SaveNumbersTheListedRowsAndLeavesOrderingMode) {
 TEST_P(OrderTest, ASaveIsWholeOrRolledBackBeforeItsFailureIsTold) {
   open_sheet();
   fa_test::expect_all_or_nothing({
-      .reset =
-          [&] {
-            exec("delete from Product_fixed");
-            add_assets({{"A", 10}, {"B", 20}, {"C", 30}});
-            query();
-            if (!ordering_mode()) click_toolbar("排序设置");
-            highlight_only(3);
-            click_toolbar("上移");
-            ui().clear_calls();
-          },
+      .reset = [&] { c_moved_above_b(); },
       .stored = [&] { return positions(); },
       .must_leave = [] { return std::vector<std::string>{"A|1", "B|3", "C|2"}; },
       .command = [&] { click_toolbar("保存排序"); },
@@ -157,13 +159,7 @@ TEST_P(OrderTest, ASaveWritesOnlyOverThePositionsItRead) {
   open_sheet();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    exec("delete from Product_fixed");
-    add_assets({{"A", 10}, {"B", 20}, {"C", 30}});
-    query();
-    if (!ordering_mode()) click_toolbar("排序设置");
-    highlight_only(3);
-    click_toolbar("上移");
-    ui().clear_calls();
+    c_moved_above_b();
     auto other = database().connect();
     ASSERT_TRUE(other);
     ASSERT_EQ(other->Execute(c.sql, {c.value}), 0) << other->SQLErrText;
