@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "runtime/dataview/expression.h"
+#include "ui/pdf_fonts.h"
 
 namespace ui {
 
@@ -85,7 +86,12 @@ QIcon load_icon(const std::string& runtime_path) {
   return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
-LayoutPainter::LayoutPainter(rt::DataView& view) : view_(view), scale_(scale_of(view.layout())) {}
+LayoutPainter::LayoutPainter(rt::DataView& view, TextTarget target)
+    : view_(view), scale_(scale_of(view.layout())), target_(target) {}
+
+QFont LayoutPainter::font_of(const rt::dw::Font& font) const {
+  return target_ == TextTarget::Document ? document_font(paint_font(font)) : paint_font(font);
+}
 
 const std::vector<rt::dw::AttributeExpression>* LayoutPainter::expressions_of(const std::string& name) const {
   const auto& def = view_.layout();
@@ -124,7 +130,7 @@ long LayoutPainter::colour_attr(const std::string& name, const char* attribute, 
 double LayoutPainter::nested_height(const rt::dw::Object& o, long row) const {
   rt::DataView* nested = view_.nested_report(o.name, row);
   if (nested == nullptr) return scale_.sy(o.geometry.height);
-  LayoutPainter inner(*nested);
+  LayoutPainter inner(*nested, target_);
   double h = inner.band_height(Band::Header, 1) + inner.band_height(Band::Summary, nested->RowCount());
   for (long r = 1; r <= nested->RowCount(); ++r) h += inner.band_height(Band::Detail, r);
   return std::max(h, scale_.sy(o.geometry.height));
@@ -200,7 +206,7 @@ void LayoutPainter::paint_object(QPainter& p, const rt::dw::Object& o, long row,
       break;
     case ObjectKind::GroupBox: {
       p.setPen(QPen(to_qcolor(o.pen_color == rt::dw::kWindowText ? kSysButtonFace : o.pen_color).darker(150)));
-      QFont f = paint_font(o.font);
+      QFont f = font_of(o.font);
       QFontMetricsF fm(f);
       p.drawRect(r.adjusted(0, fm.height() / 2, -1, -1));
       p.setFont(f);
@@ -214,7 +220,7 @@ void LayoutPainter::paint_object(QPainter& p, const rt::dw::Object& o, long row,
     case ObjectKind::Text:
     case ObjectKind::Compute: {
       if (!is_transparent(bg)) p.fillRect(r, to_qcolor(bg));
-      p.setFont(paint_font(o.font));
+      p.setFont(font_of(o.font));
       p.setPen(to_qcolor(fg));
       const std::string text = o.kind == ObjectKind::Text ? o.text : view_.display_text(row, rt::ColumnRef(o.name));
       p.drawText(r, static_cast<int>(qt_align(o.alignment, false)) | Qt::TextSingleLine, qs(text));
@@ -232,7 +238,7 @@ void LayoutPainter::paint_column(QPainter& p, const rt::dw::Column& c, long row,
   const long bg = colour_attr(c.name, "background.color", c.background_color, row, c.expressions);
   p.save();
   if (!is_transparent(bg)) p.fillRect(r, to_qcolor(bg));
-  QFont font = paint_font(c.font);
+  QFont font = font_of(c.font);
   p.setFont(font);
   p.setPen(to_qcolor(fg));
   const rt::dw::EditStyle& e = c.edit;
@@ -286,7 +292,7 @@ void LayoutPainter::paint_column(QPainter& p, const rt::dw::Column& c, long row,
 void LayoutPainter::paint_nested(QPainter& p, const rt::dw::Object& o, long row, QRectF rect) const {
   rt::DataView* nested = view_.nested_report(o.name, row);
   if (nested == nullptr) return;
-  LayoutPainter inner(*nested);
+  LayoutPainter inner(*nested, target_);
   double y = rect.top();
   inner.paint_band(p, Band::Header, 1, QPointF(rect.left(), y));
   y += inner.band_height(Band::Header, 1);
@@ -527,7 +533,7 @@ int print_view(rt::DataView& view, QPrinter& printer) {
   p.setRenderHint(QPainter::TextAntialiasing);
   const QRect printable = printer.pageLayout().paintRectPixels(static_cast<int>(kScreenDpi));
   const PageLayout pages(view, printable.size());
-  const LayoutPainter lp(view);
+  const LayoutPainter lp(view, TextTarget::Document);
   for (int i = 0; i < pages.count(); ++i) {
     if (i > 0) printer.newPage();
     lp.paint_page(p, pages, i, QPointF(0, 0));

@@ -76,9 +76,13 @@ class PageLayout {
 // margins), on A4 where they leave the paper to the printer.
 QPageLayout page_layout_of(const rt::DataView& view);
 
+// Where a painter's texts go: the screen, or a document (a print, a PDF),
+// whose text must read back as it was drawn (pdf_fonts.h).
+enum class TextTarget { Screen, Document };
+
 class LayoutPainter {
  public:
-  explicit LayoutPainter(rt::DataView& view);
+  explicit LayoutPainter(rt::DataView& view, TextTarget target = TextTarget::Screen);
 
   const LayoutScale& scale() const { return scale_; }
   // The band's height for `row` in pixels; a nested report inside it makes
@@ -119,9 +123,11 @@ class LayoutPainter {
   long colour_attr(const std::string& name, const char* attribute, long fallback, long row,
                    const std::vector<rt::dw::AttributeExpression>& expressions) const;
   void paint_label_grid(QPainter& p) const;
+  QFont font_of(const rt::dw::Font& font) const;
 
   rt::DataView& view_;
   LayoutScale scale_;
+  TextTarget target_;
 };
 
 // Whether a box of that height (pixels) holds more than one line of the

@@ -1,7 +1,9 @@
 // The print commands saved as PDF through the print preview's "存为PDF" and
 // the front end's PDF writer: the information sheet of an asset with many
 // accessories repeats its form on every page, and the label carries its QR
-// picture. Read back with poppler's pdftotext and pdfimages.
+// picture; both read back exactly as they show (a Latin number keeps its
+// digits, 用人门 are no radicals). Read back with poppler's pdftotext and
+// pdfimages.
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "host/services/w_dw_print_preview.h"
+#include "pdf_text.h"
 #include "runtime/dataview/dataview.h"
 #include "support/print_sheet.h"
 #include "ui/dw_painter.h"
@@ -54,13 +57,10 @@ class PrintCommandsPdf : public fa_test::PrintTest {
 };
 
 TEST_P(PrintCommandsPdf, SheetOfFortyAccessoriesRepeatsTheAssetsFormOnEveryPage) {
-  // The number starts with Chinese: Qt's PDF text layer drops digits that
-  // follow Latin letters in the CJK font (the page shows them), so a Latin
-  // number could not be read back.
-  add_asset("固资0040", {{"p_name", "数控机床"}, {"p_savedepartment", "生产部"}});
-  add_accessories("固资0040", 40);
+  add_asset("NB-002", {{"p_name", "用人门禁机"}, {"p_savedepartment", "生产部"}});
+  add_accessories("NB-002", 40);
   host::gs_company = "某某机械有限公司";
-  select_asset("固资0040");
+  select_asset("NB-002");
   pdf_ = data_folder() / "sheet.pdf";
 
   post_and_run("ue_print_one");
@@ -70,33 +70,37 @@ TEST_P(PrintCommandsPdf, SheetOfFortyAccessoriesRepeatsTheAssetsFormOnEveryPage)
   EXPECT_EQ(ui().last("GetFileSaveName")->args[2], "固定资产详情单.pdf") << "the name the dialog offers";
   ASSERT_TRUE(fs::exists(pdf_));
 
-  // The CJK fonts' glyphs may read back as their Kangxi radical twins: NFKC.
-  const QString text = run_tool("pdftotext", {QString::fromStdString(pdf_.string()), QStringLiteral("-")})
-                           .normalized(QString::NormalizationForm_KC);
+  const QString text = ui_test::pdf_text(pdf_.string());
   if (text.isNull()) GTEST_SKIP() << "pdftotext is not installed: the pages were not read back";
+  EXPECT_FALSE(ui_test::has_radicals(text)) << text.toStdString();
   QStringList pages = text.split(QChar('\f'));
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
   ASSERT_GE(pages.size(), 2) << text.toStdString();
-  auto nfkc = [](const char* s) { return QString::fromUtf8(s).normalized(QString::NormalizationForm_KC); };
   for (int page = 0; page < pages.size(); ++page) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
-    for (const char* header : {"某某机械有限公司", "固定资产详情单", "资产编号：", "固资0040", "数控机床", "生产部"})
-      EXPECT_TRUE(pages[page].contains(nfkc(header))) << header;
+    for (const char* header : {"某某机械有限公司", "固定资产详情单", "资产编号：", "NB-002", "用人门禁机", "生产部"})
+      EXPECT_TRUE(pages[page].contains(QString::fromUtf8(header))) << header;
   }
   for (int i = 1; i <= 40; ++i) {
-    const QString name = nfkc((std::string("附件") + (i < 10 ? "0" : "") + std::to_string(i)).c_str());
+    const QString name = QString::fromUtf8("附件%1").arg(i, 2, 10, QChar('0'));
     EXPECT_EQ(text.count(name), 1) << name.toStdString();
   }
 }
 
-TEST_P(PrintCommandsPdf, LabelCarriesItsQrPicture) {
-  add_asset("ZC/0001", {{"p_name", "激光打印机"}, {"p_maxyear", "5"}});
+TEST_P(PrintCommandsPdf, LabelCarriesItsQrPictureAndItsTexts) {
+  add_asset("ZC/0001", {{"p_name", "激光打印机"},
+                        {"p_maxyear", "5"},
+                        {"p_savedepartment", "门卫室"},
+                        {"p_useperson", "用户甲"},
+                        {"p_usedate", "2023-04-05"}});
   select_asset("ZC/0001");
   pdf_ = data_folder() / "label.pdf";
 
   post_and_run("ue_print_label_one");
   ASSERT_TRUE(fs::exists(data_folder() / "photo" / "ZC%2F0001.bmp"));
   ASSERT_TRUE(fs::exists(pdf_));
+  // The label is named after the sheet that prints it, not its control.
+  EXPECT_EQ(ui().last("GetFileSaveName")->args[2], std::string(fa_test::kRegisterKey) + ".pdf");
 
   const QString images = run_tool("pdfimages", {QStringLiteral("-list"), QString::fromStdString(pdf_.string())});
   if (images.isNull()) GTEST_SKIP() << "pdfimages is not installed: the picture was not looked for";
@@ -105,10 +109,11 @@ TEST_P(PrintCommandsPdf, LabelCarriesItsQrPicture) {
   ASSERT_EQ(lines.size(), 3) << images.toStdString();
   EXPECT_TRUE(lines[2].contains(QStringLiteral("image"))) << images.toStdString();
 
-  const QString text = run_tool("pdftotext", {QString::fromStdString(pdf_.string()), QStringLiteral("-")})
-                           .normalized(QString::NormalizationForm_KC);
-  EXPECT_TRUE(text.contains(QString::fromUtf8("激光打印机").normalized(QString::NormalizationForm_KC)))
-      << text.toStdString();
+  const QString text = ui_test::pdf_text(pdf_.string());
+  EXPECT_FALSE(ui_test::has_radicals(text)) << text.toStdString();
+  const std::vector<std::string> shown = ui_test::printed_texts(*sheet().dw_print_label_one);
+  EXPECT_EQ(shown.size(), 12u);
+  for (const std::string& s : shown) EXPECT_TRUE(text.contains(QString::fromStdString(s))) << s << "\n" << text.toStdString();
 }
 
 FA_INSTANTIATE_ON_ENGINES(PrintCommandsPdf);
