@@ -282,21 +282,28 @@ QByteArray font_file_with(std::vector<std::pair<QByteArray, QByteArray>> tables,
 
 QFont document_font(const QFont& screen_font) {
   // A print asks for the same few fonts over and over, once for each text.
-  static QHash<QString, QFont> made;
-  const QString key = screen_font.key();
-  if (auto it = made.constFind(key); it != made.constEnd()) return *it;
+  static QHash<QString, QString> chosen;  // family, weight and slant -> the family drawn with
   QStringList families = screen_font.families();
   if (families.isEmpty()) families << screen_font.family();
   for (QString& family : families) {
-    if (!QFontDatabase::hasFamily(family)) continue;
-    QFont probe(screen_font);
-    probe.setFamilies({family});
-    family = copy_family(probe, family);
+    const QString key = family + QLatin1Char('\n') + QString::number(screen_font.weight()) + QLatin1Char('\n') +
+                        QString::number(screen_font.italic());
+    if (auto it = chosen.constFind(key); it != chosen.constEnd()) {
+      family = *it;
+      continue;
+    }
+    QString drawn_with = family;
+    if (QFontDatabase::hasFamily(family)) {
+      QFont probe(screen_font);
+      probe.setFamilies({family});
+      drawn_with = copy_family(probe, family);
+    }
+    chosen.insert(key, drawn_with);
+    family = drawn_with;
   }
   QFont out(screen_font);
   out.setFamilies(families);
   out.setStyleStrategy(QFont::StyleStrategy(out.styleStrategy() | QFont::PreferNoShaping));
-  made.insert(key, out);
   return out;
 }
 
