@@ -33,7 +33,15 @@ scripts/setup.sh
 if [ "$build" = "build-sanitize" ]; then
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFA_SANITIZE=ON -DFA_BUILD_BENCH=OFF
   cmake --build build-sanitize
-  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+  # intercept_tls_get_addr=0: this compiler's runtime takes a thread-local
+  # block that the C library allocated with malloc for a library loaded
+  # later (libjpeg, loaded with Qt's JPEG plugin when a PDF page holds a
+  # picture) for one with an older glibc's header whenever the block starts
+  # 16 bytes into a page, reads a bogus range from before it, and the leak
+  # check's tracer dies on it at exit. Those blocks and the table that
+  # points at them are ordinary heap blocks reached from the thread's own
+  # storage, so the leak check still sees what they hold.
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 fi
