@@ -85,6 +85,9 @@ TEST_P(PrintCommandsPdf, SheetOfFortyAccessoriesRepeatsTheAssetsFormOnEveryPage)
     const QString name = QString::fromUtf8("附件%1").arg(i, 2, 10, QChar('0'));
     EXPECT_EQ(text.count(name), 1) << name.toStdString();
   }
+  const std::vector<std::string> shown = ui_test::printed_texts(*sheet().dw_print_one);
+  ASSERT_GT(shown.size(), 40u) << "each accessory row's texts";
+  for (const std::string& s : shown) EXPECT_TRUE(text.contains(QString::fromStdString(s))) << s;
 }
 
 TEST_P(PrintCommandsPdf, LabelCarriesItsQrPictureAndItsTexts) {

@@ -79,12 +79,10 @@ TEST_F(PrintTest, LabelOfOneAssetPrintsToAPdfPageWithItsPictureAndTexts) {
   EXPECT_TRUE(bytes.contains("/Font")) << "the texts are on the page";
   EXPECT_EQ(page_count(bytes), 1);
 
-  // Read back with NFKC: the CJK fonts' glyphs may come out as their Kangxi
-  // radical twins (U+2F64 for 用).
-  const QString text = pdf_text(pdf).normalized(QString::NormalizationForm_KC);
+  const QString text = pdf_text(pdf);
   if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not installed: the page's texts were not read back";
-  for (const char* expected : {"资产编号：", "资产名称：", "激光打印机", "使用年限：5", "2024-03-01"})
-    EXPECT_TRUE(text.contains(QString::fromUtf8(expected).normalized(QString::NormalizationForm_KC))) << expected << " in\n" << text.toStdString();
+  for (const char* expected : {"资产编号：", "资产名称：", "激光打印机", "使用年限：5", "2024-03-01", "ZC-0001"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n" << text.toStdString();
 }
 
 TEST_F(PrintTest, GridPrintRepeatsItsHeaderOnEveryPage) {
@@ -126,11 +124,10 @@ TEST_F(PrintTest, AListWiderThanThePageIsPrintedWholeAtItsWidth) {
   const auto pdf = folder() / "wide.pdf";
   ASSERT_EQ(ui::print_to_pdf(list, pdf.string()), 1);
   EXPECT_EQ(page_count(read(pdf)), 1);
-  const QString text = pdf_text(pdf).normalized(QString::NormalizationForm_KC);
+  const QString text = pdf_text(pdf);
   if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not installed: the page's texts were not read back";
   for (const char* expected : {"资产编号", "累计折旧", "本月折旧", "备注4", "宽表资产", "末列备注", "合计"})
-    EXPECT_TRUE(text.contains(QString::fromUtf8(expected).normalized(QString::NormalizationForm_KC)))
-        << expected << " in\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n" << text.toStdString();
 }
 
 TEST_F(PrintTest, LabelStylePlacesLabelsAcrossAndDownEachPage) {
