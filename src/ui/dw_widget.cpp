@@ -977,6 +977,12 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    title_ = new ChildTitleBar(frame, dw.id());
+    title_->state_changed = [this] {
+      show_content(!title_->minimised());
+      apply_geometry();
+    };
+    layout->addWidget(title_);
     observed_id_ = dw.id();
     dw.add_observer(this);
     QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focus_moved(old, now); });
@@ -994,6 +1000,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   void sync_all() override {
     ControlAdapter::sync_all();
     changed("TitleBar");
+    changed("ControlMenu");
     changed("Border");
   }
 
@@ -1041,8 +1048,12 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
     if (dw == nullptr) return;
     if (property == "DataObject") {
       rebuild();
-    } else if (property == "TitleBar" || property == "Title" || property == "ControlMenu") {
-      show_title_bar(*dw);
+    } else if (property == "TitleBar" || property == "Title") {
+      if (!dw->TitleBar && title_->minimised()) title_->restore();
+      title_->setVisible(dw->TitleBar);
+      title_->set_title(qs(dw->Title.get()));
+    } else if (property == "ControlMenu") {
+      title_->set_control_menu(dw->ControlMenu);
     } else if (property == "Border") {
       frame_->setFrameShape(dw->Border ? QFrame::StyledPanel : QFrame::NoFrame);
     } else if (property == "Enabled") {
@@ -1056,28 +1067,10 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
  private:
   enum class Mode { Grid, Form, Painted, Pages };
 
-  // The title bar, made the first time the view shows one: most views never do.
-  void show_title_bar(const rt::DataWindow& dw) {
-    if (title_ == nullptr && !dw.TitleBar) return;
-    if (title_ == nullptr) {
-      title_ = new ChildTitleBar(frame_, dw.id());
-      title_->state_changed = [this] {
-        show_content(!title_->minimised());
-        apply_geometry();
-      };
-      static_cast<QVBoxLayout*>(frame_->layout())->insertWidget(0, title_);
-    }
-    if (!dw.TitleBar && title_->minimised()) title_->restore();
-    title_->setVisible(dw.TitleBar);
-    title_->set_title(qs(dw.Title.get()));
-    title_->set_control_menu(dw.ControlMenu);
-  }
-  bool minimised() const { return title_ != nullptr && title_->minimised(); }
-
   // A minimised control shows its title bar alone.
   void apply_geometry() override {
     ControlAdapter::apply_geometry();
-    if (minimised()) frame_->setGeometry(title_->frame_place(frame_->geometry()));
+    if (title_->minimised()) frame_->setGeometry(title_->frame_place(frame_->geometry()));
   }
   void show_content(bool shown) {
     for (QWidget* w : {static_cast<QWidget*>(grid_.data()), static_cast<QWidget*>(scroll_.data()),
@@ -1185,7 +1178,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
       layout->addWidget(scroll_, 1);
       frame_->setFocusProxy(form_ ? form_->first_editor() : nullptr);
     }
-    if (minimised()) show_content(false);
+    if (title_->minimised()) show_content(false);
   }
 
   void focus_moved(QWidget* old, QWidget* now) {
@@ -1201,7 +1194,7 @@ class DwAdapter : public ControlAdapter, public rt::DataViewObserver {
   }
 
   QFrame* frame_;
-  ChildTitleBar* title_ = nullptr;
+  ChildTitleBar* title_;
   Mode mode_ = Mode::Painted;
   QPointer<DwTableModel> model_;
   QPointer<GridView> grid_;
