@@ -30,6 +30,7 @@
 
 #include "bench_support.h"
 #include "dataviews/dataviews.h"
+#include "shared/asset_rules.h"
 #include "host/frame/schema.h"
 #include "runtime/core/memory.h"
 #include "runtime/dataview/datastore.h"
@@ -54,7 +55,7 @@ std::string with_search_path(const std::string& base) {
 
 // The list as the register asks for every asset.
 std::string list_sql() {
-  return dataviews::d_product_fixed().select + " where 1 =1  order by sort ASC";
+  return dataviews::d_product_fixed().select + " where 1 =1 " + fa::kAssetListOrder;
 }
 
 class Fixture {

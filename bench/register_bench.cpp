@@ -37,6 +37,7 @@
 
 #include "bench_support.h"
 #include "dataviews/dataviews.h"
+#include "shared/asset_rules.h"
 #include "program_database.h"
 #include "host/frame/globals.h"
 #include "host/frame/schema.h"
@@ -140,11 +141,11 @@ class Raw {
  public:
   explicit Raw(const std::string& path, const std::string& list_select) : cells_(bench::cells_of(dataviews::d_product_fixed())) {
     db_ = bench::open_like_the_driver(path);
-    query_ = bench::prepare(db_, list_select + " where 1 =1  and (p_stop is null or p_stop <> ?) order by sort ASC");
+    query_ = bench::prepare(db_, list_select + " where 1 =1  and (p_stop is null or p_stop <> ?)" +
+                                     fa::kAssetListOrder);
     sqlite3_bind_text(query_, 1, "是", -1, SQLITE_STATIC);
-    category_ = bench::prepare(db_, list_select +
-                                        " where p_sort in (select typename from temp_sort where username = ?)"
-                                        " order by product_fixed.sort ASC");
+    category_ = bench::prepare(db_, list_select + " where p_sort in (select typename from temp_sort where username = ?)" +
+                                        fa::kAssetListOrder);
     clear_ = bench::prepare(db_, "delete from temp_sort where username = ?");
     add_ = bench::prepare(db_, "insert into temp_sort (typename, username) values (?, ?)");
     position_ = bench::prepare(db_, "update Product_fixed set sort = ? where p_id = ?");

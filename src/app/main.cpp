@@ -189,9 +189,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool created = false;
-  if (host::open_database(sqlca, created) != 0) {
+  if (const int opened = host::open_database(sqlca, created); opened != 0) {
     sqlca.Rollback();
     sqlca.Disconnect();
+    if (opened == host::kNotUpgraded) {
+      std::cerr << "fixed-assets: the database could not be brought up to date: another session holds it\n";
+      tell_user(QStringLiteral("数据库需要升级，但它正被其他程序使用，程序将退出。\n请关闭其他使用该数据库的程序后重新启动。"),
+                options.smoke_test);
+      return 1;
+    }
     std::cerr << "fixed-assets: cannot connect to the " << sqlca.DBMS << " database\n";
     tell_user(QStringLiteral("无法连接数据库，程序将退出。\n请检查数据文件夹中 config.ini 的 [database] 设置。"),
               options.smoke_test);

@@ -33,7 +33,6 @@ using host::sqlca;
 
 // Messages of the card, byte for byte.
 constexpr const char* kConnectionLost = "连接服务器失败！";
-constexpr const char* kNoEditRight = "你没有修改权限";
 constexpr const char* kDuplicateNumber = "编号重复";
 constexpr const char* kNumberEmpty = "资产编号不能为空";
 constexpr const char* kNameEmpty = "资产名称不能为空";
@@ -271,7 +270,7 @@ void w_product_fixedadd::wf_rate() {
 
 void w_product_fixedadd::cb_5_clicked() {
   if (!is_administrator_or_nobody() && !wf_find_purview(host::kRightEdit)) {
-    host::f_showwarn(kNoEditRight);
+    host::f_showwarn(fa::kNoEditRight);
     return;
   }
   dw_1->AcceptText();

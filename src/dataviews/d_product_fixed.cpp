@@ -1,12 +1,12 @@
 // d_product_fixed: the register sheet's asset list.
 //
 // A read-only grid of the assets. The list's query and the category filter
-// both start from this SELECT's text and append their own WHERE and ORDER BY,
-// so the SELECT carries neither and names the table without an alias (the category filter orders by
-// `product_fixed.sort`). The only column written back is `sort`, the manual
-// list position that the order save renumbers; each row is found by its
-// number and the position it was read with, so an order save never mixes its
-// positions with those another user stored since the list was read.
+// both start from this SELECT's text and append their own WHERE and ORDER BY
+// (fa::kAssetListOrder), so the SELECT carries neither and names the table
+// without an alias. The only column written back is `sort`, the manual list
+// position that the order save renumbers; each row is found by its number and
+// the position it was read with, so an order save never mixes its positions
+// with those another user stored since the list was read.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"

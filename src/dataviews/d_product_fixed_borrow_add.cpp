@@ -1,8 +1,8 @@
 // d_product_fixed_borrow_add: the loan entry form of the loan window.
 //
 // One loan, written back by the database-generated key `id`. The user picks
-// the borrower and the borrowing department and types the quantity and
-// remarks; the two dates change only through the date picker. The lender, the
+// or types the borrower and the borrowing department (their lists offer
+// what earlier assets and loans hold) and types the quantity and remarks; the two dates change only through the date picker. The lender, the
 // lending department, the asset number and the operator travel in the row
 // without a field (the window copies them into a new loan), and so do the
 // return date and remark that the return window writes.
@@ -27,15 +27,16 @@ const rt::DwDefinition& d_product_fixed_borrow_add() {
     d.bands = {.detail = 1028};
 
     // Keyboard order: borrower, borrowing department, quantity, remarks.
+    constexpr bool kTyped = true;  // a drop-down that also takes typed text
     d.columns = {
         long_column("id").key().identity(),
         char_column("num", 50),
         char_column("person", 50),
         char_column("department", 50),
         char_column("personend", 50).at(1330, 52, 535, 88).tab(10)
-            .dddw("d_employee_listdownall", "name", "name"),
+            .dddw("d_employee_listdownall", "name", "name", kTyped).limit(50),
         char_column("departmentend", 50).at(366, 52, 535, 88).tab(20)
-            .dddw("d_department_list", "name", "name"),
+            .dddw("d_department_list", "name", "name", kTyped).limit(50),
         char_column("borrowdate", 10).at(366, 244, 535, 88).limit(10),
         char_column("rebackdate", 10).at(1330, 244, 535, 88).limit(10),
         long_column("p_qty").at(366, 416, 535, 88).tab(30),

@@ -10,10 +10,12 @@
 // masks and locks the two computed amounts. Every drop-down shows and stores
 // the same column, so the row holds names, never codes. The three dates take no
 // typing (the card fills them from its date picker), and the two depreciation
-// rates and the list position have no field at all. The picture `p_1` has no
-// file of its own; the card points it at the asset's photo. No object here
-// carries the `_t_t` ending that the card's colour settings name, so those
-// settings change nothing.
+// rates and the list position have no field at all. Unit, brand, custodian
+// department, custodian and user also take typed text: their lists (the
+// host's) offer what earlier assets hold besides the host's own entries. The
+// picture `p_1` has no file of its own; the card points it at the asset's
+// photo. No object here carries the `_t_t` ending that the card's colour
+// settings name, so those settings change nothing.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"
@@ -42,6 +44,7 @@ const rt::DwDefinition& d_product_fixedadd() {
     // buttons beside the asset number and the category stand at its window's
     // fixed places: the rows line up with them and those two fields end
     // short of them, and the band fits the card's form without scrolling.
+    constexpr bool kTyped = true;  // a drop-down that also takes typed text
     d.columns = {
         char_column("p_id", 50).key().at(370, 36, 590, 76).tab(10).limit(50),
         char_column("p_name", 255).at(370, 168, 1660, 76).tab(20).limit(255),
@@ -49,12 +52,12 @@ const rt::DwDefinition& d_product_fixedadd() {
         char_column("p_sort", 50).at(1420, 300, 570, 76).tab(40)
             .dddw("d_product_sort_fixedlist", "lvname", "lvname"),
         char_column("p_brand", 50).at(370, 432, 630, 76).tab(50)
-            .dddw("d_product_brandlist", "pname", "pname"),
+            .dddw("d_product_brandlist", "pname", "pname", kTyped).limit(50),
         char_column("p_supplier", 50).at(1420, 432, 610, 76).tab(60).limit(50),
         char_column("p_savedepartment", 50).at(370, 564, 630, 76).tab(70)
-            .dddw("d_department_list", "name", "name"),
+            .dddw("d_department_list", "name", "name", kTyped).limit(50),
         char_column("p_saveperson", 50).at(1420, 564, 610, 76).tab(80)
-            .dddw("d_employee_listdownall", "name", "name"),
+            .dddw("d_employee_listdownall", "name", "name", kTyped).limit(50),
         char_column("p_address", 255).at(370, 696, 630, 76).tab(90).limit(255),
         char_column("p_addtype", 50).at(1420, 828, 610, 76).tab(100)
             .ddlb(parts::add_types()),
@@ -63,9 +66,9 @@ const rt::DwDefinition& d_product_fixedadd() {
         char_column("p_states", 50).at(370, 828, 630, 76).tab(120)
             .ddlb(parts::usage_states()),
         char_column("p_useperson", 50).at(1420, 696, 610, 76).tab(130)
-            .dddw("d_employee_listdownall", "name", "name"),
+            .dddw("d_employee_listdownall", "name", "name", kTyped).limit(50),
         char_column("p_int", 50).at(370, 300, 630, 76).tab(140)
-            .dddw("d_product_intlist", "pname", "pname"),
+            .dddw("d_product_intlist", "pname", "pname", kTyped).limit(50),
         decimal_column("p_total", 6).at(1420, 1224, 610, 76).tab(150),
         long_column("p_qty").at(1420, 960, 610, 76).tab(160),
         long_column("p_maxyear").at(1420, 1092, 610, 76).tab(230),

@@ -1,7 +1,8 @@
 // d_product_sort_fixed: the asset categories, the category window's grid and
 // the row source of every category tree.
 //
-// Every category in display order. The grid writes the table back by the
+// Every category in display order, equal order codes in the order the
+// categories were added. The grid writes the table back by the
 // category name: a changed row is found by the name it was retrieved with, so
 // a rename updates the stored row. Only the order code can be typed into the
 // grid; names and parents change through the window's commands. `id` is
@@ -20,7 +21,7 @@ const rt::DwDefinition& d_product_sort_fixed() {
     d.style = Style::Grid;
     d.select =
         "select lvname, lvprt, sort, id from product_sort_fixed "
-        "order by sort asc";
+        "order by sort asc, id asc";
     d.update_table = "product_sort_fixed";
     d.bands = {.header = 92, .detail = 88};
     d.color = kWindowBackground;

@@ -3,8 +3,8 @@
 // printed sheets).
 //
 // One column, the name, shown and stored alike, so an asset holds the
-// category's name itself. The list offers the names in display order and
-// never writes.
+// category's name itself. The list offers the names in display order (equal
+// order codes in the order the categories were added) and never writes.
 #include "dataviews/dataviews.h"
 
 namespace dataviews {
@@ -15,7 +15,7 @@ const rt::DwDefinition& d_product_sort_fixedlist() {
     Definition d;
     d.name = "d_product_sort_fixedlist";
     d.style = Style::Tabular;
-    d.select = "select lvname from product_sort_fixed order by sort asc";
+    d.select = "select lvname from product_sort_fixed order by sort asc, id asc";
     d.bands = {.header = 0, .detail = 88};
     d.color = kWindowBackground;
     d.columns = {

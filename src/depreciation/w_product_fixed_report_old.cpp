@@ -183,7 +183,7 @@ void w_product_fixed_report_old::cb_1_clicked() {
 
   std::string sql = ls_sql + " where 1 = 1";
   if (!search.empty()) sql += kSearchCondition;
-  sql += " order by sort ASC";
+  sql += fa::kAssetListOrder;
   if (dw_1->SetSQLSelect(sql) != 1) return;
   // One pattern for the three comparisons; an empty or failed result is
   // simply an empty list.

@@ -74,20 +74,25 @@ constexpr ToolbarItem kToolbar[] = {
     {"关闭", "ue_exit", "close.ico", true},
 };
 
-// The pane's buttons that each right governs, page by page.
+// The toolbar items and the pane's buttons (page by page) that each right
+// governs: an import adds assets, the manual order rewrites their positions.
 using PaneButton = host::uo_xpbutton* subrecords::uo_fixedinfo::*;
-struct RightButtons {
+struct RightControls {
   const char* right;
+  const char* toolbar_items[2];
   PaneButton buttons[5];
 };
-constexpr RightButtons kRightButtons[] = {
+constexpr RightControls kRightControls[] = {
     {host::kRightAdd,
+     {"新增", "导入"},
      {&subrecords::uo_fixedinfo::cb_add, &subrecords::uo_fixedinfo::cb_1, &subrecords::uo_fixedinfo::cb_4,
       &subrecords::uo_fixedinfo::cb_7, &subrecords::uo_fixedinfo::cb_10}},
     {host::kRightEdit,
+     {"修改", "排序设置"},
      {&subrecords::uo_fixedinfo::cb_edit, &subrecords::uo_fixedinfo::cb_2, &subrecords::uo_fixedinfo::cb_5,
       &subrecords::uo_fixedinfo::cb_8, &subrecords::uo_fixedinfo::cb_11}},
     {host::kRightDelete,
+     {"删除", nullptr},
      {&subrecords::uo_fixedinfo::cb_delete, &subrecords::uo_fixedinfo::cb_3, &subrecords::uo_fixedinfo::cb_6,
       &subrecords::uo_fixedinfo::cb_9, &subrecords::uo_fixedinfo::cb_12}},
 };
@@ -267,13 +272,18 @@ void w_product_fixed::ue_open() {
 }
 
 void w_product_fixed::apply_rights() {
-  // The administrator, and a start without a user, are asked no right.
-  if (host::f_isnull(host::gs_cuserid) || host::gs_cuserid == host::kAdministrator) return;
-  for (const RightButtons& governed : kRightButtons) {
-    if (wf_find_purview(governed.right)) continue;
+  for (const RightControls& governed : kRightControls) {
+    if (holds_right(governed.right)) continue;
     for (PaneButton button : governed.buttons) (tab_1->*button)->Enabled = false;
-    uo_toolbar->of_setenabled(governed.right, false);
+    for (const char* item : governed.toolbar_items)
+      if (item != nullptr) uo_toolbar->of_setenabled(item, false);
   }
+}
+
+bool w_product_fixed::holds_right(const char* right) const {
+  // The administrator, and a start without a user, are asked no right.
+  if (host::f_isnull(host::gs_cuserid) || host::gs_cuserid == host::kAdministrator) return true;
+  return wf_find_purview(right);
 }
 
 void w_product_fixed::ue_tabstrip_bck_color_changed(long al_new_bck_color) {
@@ -319,7 +329,7 @@ void w_product_fixed::query() {
   }
   conditions += status_condition(status, params);
 
-  dw_1->SetSQLSelect(ls_sql + conditions + " order by sort ASC");
+  dw_1->SetSQLSelect(ls_sql + conditions + fa::kAssetListOrder);
   dw_1->Retrieve(params);
   highlight(1);
   currow = 1;
@@ -497,9 +507,8 @@ void w_product_fixed::wf_set_sort(long al_handle) {
   if (ids_dstastore->Update() != 1) return failed();
   if (sqlca.Commit() != 0) return failed();
 
-  dw_1->SetSQLSelect(ls_sql +
-                     " where p_sort in (select typename from temp_sort where username = ?)"
-                     " order by product_fixed.sort ASC");
+  dw_1->SetSQLSelect(ls_sql + " where p_sort in (select typename from temp_sort where username = ?)" +
+                     fa::kAssetListOrder);
   if (dw_1->Retrieve(user) < 1) return;
   highlight(1);
   currow = 1;
@@ -538,7 +547,14 @@ void w_product_fixed::ue_delete() {
   if (delete_current_asset(*dw_1) == DeleteOutcome::kDeleted) cb_1->TriggerEvent("clicked");
 }
 
-void w_product_fixed::ue_import() { host::open_window_by_name("w_import", rt::Parm("fixed")); }
+void w_product_fixed::ue_import() {
+  // Raised by name the event meets a user whose toolbar item is disabled.
+  if (!holds_right(host::kRightAdd)) {
+    host::f_showwarn(fa::kNoAddRight);
+    return;
+  }
+  host::open_window_by_name("w_import", rt::Parm("fixed"));
+}
 
 void w_product_fixed::ue_help() {
   if (host::gs_isshowhelp != "1") {

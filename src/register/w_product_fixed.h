@@ -119,7 +119,11 @@ class w_product_fixed : public host::u_sheet_ancestor_toolbar_onedw {
   void dw_2_doubleclicked();
 
   // Steps shared by the events.
+  // Disables the toolbar items and pane buttons of the rights the user
+  // lacks: 新增 (with 导入), 修改 (with 排序设置) and 删除.
   void apply_rights();
+  // Whether the current user may run a command under `right`.
+  bool holds_right(const char* right) const;
   // Clears every highlight and highlights, scrolls to and focuses on `row`
   // as the events that move the list do.
   void highlight(long row);

@@ -30,6 +30,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -49,6 +50,8 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "runtime/dataview/datawindow.h"
 #include "runtime/dataview/format.h"
@@ -74,6 +77,8 @@ using rt::dw::EditKind;
 constexpr long kMaxFormRows = 100;
 
 // The list of a drop-down column: display texts and the data each stores.
+// An entry that would look and store the same as one before it is offered
+// once (a person the list holds under several departments, say).
 struct Choice {
   QString display;
   std::string data;
@@ -88,9 +93,13 @@ std::vector<Choice> choices_of(const rt::DataView& view, int column) {
     if (child == nullptr) return out;
     const std::string& data_col = col.edit.dddw_data;
     const std::string& shown = col.edit.dddw_display.empty() ? data_col : col.edit.dddw_display;
+    std::set<std::pair<std::string, std::string>> offered;
     for (long r = 1; r <= child->RowCount(); ++r) {
       const rt::Value d = child->GetItem(r, rt::ColumnRef(data_col));
-      out.push_back({qs(child->GetItem(r, rt::ColumnRef(shown)).to_text()), d.is_null() ? std::string() : d.to_text()});
+      std::string display = child->GetItem(r, rt::ColumnRef(shown)).to_text();
+      std::string data = d.is_null() ? std::string() : d.to_text();
+      if (!offered.emplace(display, data).second) continue;
+      out.push_back({qs(display), std::move(data)});
     }
   }
   return out;
@@ -125,6 +134,23 @@ bool within_limit(const rt::dw::Column& c, const std::string& text) {
   return decimals <= *places;
 }
 
+// Keeps what is typed into a line within the column's limit: a keystroke
+// that would pass it is taken back. The line's text as last accepted is its
+// property "typed", which whoever sets the text sets too.
+void keep_within_limit(QLineEdit* line, const rt::dw::Column& column) {
+  QObject::connect(line, &QLineEdit::textEdited, line, [line, column](const QString& t) {
+    if (within_limit(column, to_std(t))) line->setProperty("typed", t);
+    else take_back_keystroke(*line, line->property("typed").toString());
+  });
+}
+
+// A drop-down's own text shown anew, as the point a taken-back keystroke
+// returns to.
+void set_combo_text(QComboBox* combo, const QString& text) {
+  combo->setEditText(text);
+  if (combo->lineEdit() != nullptr) combo->lineEdit()->setProperty("typed", text);
+}
+
 // A drop-down that reads its list afresh each time it opens: the child view
 // may have been retrieved again meanwhile.
 class ChoiceCombo : public QComboBox {
@@ -137,12 +163,34 @@ class ChoiceCombo : public QComboBox {
   }
 };
 
-void fill_combo(ChoiceCombo* combo, const std::vector<Choice>& choices) {
+// Fills the drop-down with the column's list as it is now, and notes how many
+// rows the list had, so that a redraw reads it again only when that changed.
+void fill_combo(ChoiceCombo* combo, const rt::DataView& view, int column) {
   const QSignalBlocker block(combo);
   const QString text = combo->currentText();
   combo->clear();
-  for (const auto& c : choices) combo->addItem(c.display, qs(c.data));
-  combo->setEditText(text);
+  for (const auto& c : choices_of(view, column)) combo->addItem(c.display, qs(c.data));
+  combo->setProperty("list_rows", static_cast<qlonglong>(choice_count(view, column)));
+  set_combo_text(combo, text);
+}
+bool list_changed(const ChoiceCombo* combo, const rt::DataView& view, int column) {
+  return choice_count(view, column) != combo->property("list_rows").toLongLong();
+}
+
+// The editor of a drop-down column. One that takes typed text keeps it within
+// the column's limit, and offers the entries that match what is typed below
+// the field without filling them in: the text typed is the text kept unless
+// the user picks an entry.
+ChoiceCombo* make_choice_combo(QWidget* parent, const rt::dw::Column& column) {
+  auto* combo = new ChoiceCombo(parent);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->lineEdit()->setReadOnly(!column.edit.allow_edit);
+  if (column.edit.allow_edit) {
+    keep_within_limit(combo->lineEdit(), column);
+    if (QCompleter* completer = combo->completer()) completer->setCompletionMode(QCompleter::PopupCompletion);
+  }
+  return combo;
 }
 
 class DwAdapter;
@@ -159,26 +207,20 @@ class GridDelegate : public QStyledItemDelegate {
     if (v == nullptr || column < 0) return nullptr;
     const auto& col = v->layout().columns[static_cast<std::size_t>(column)];
     if (col.edit.kind == EditKind::DropDownList || col.edit.kind == EditKind::DropDownDw) {
-      auto* combo = new ChoiceCombo(parent);
-      combo->setEditable(true);
-      combo->lineEdit()->setReadOnly(!col.edit.allow_edit);
-      fill_combo(combo, choices_of(*v, column));
+      auto* combo = make_choice_combo(parent, col);
+      fill_combo(combo, *v, column);
       return combo;
     }
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
     edit->setAlignment(qt_align(col.alignment));
-    const rt::dw::Column copy = col;
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, copy](const QString& t) {
-      if (within_limit(copy, to_std(t))) edit->setProperty("typed", t);
-      else take_back_keystroke(*edit, edit->property("typed").toString());
-    });
+    keep_within_limit(edit, col);
     (void)option;
     return edit;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     const QString text = index.data(Qt::EditRole).toString();
-    if (auto* combo = dynamic_cast<ChoiceCombo*>(editor)) combo->setEditText(text);
+    if (auto* combo = dynamic_cast<ChoiceCombo*>(editor)) set_combo_text(combo, text);
     else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
       edit->setText(text);
       edit->setProperty("typed", text);
@@ -633,13 +675,10 @@ class FormCanvas : public QWidget {
     switch (c.edit.kind) {
       case EditKind::DropDownList:
       case EditKind::DropDownDw: {
-        auto* combo = new ChoiceCombo(this);
-        combo->setEditable(true);
-        combo->lineEdit()->setReadOnly(!c.edit.allow_edit);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        fill_combo(combo, choices_of(v, column));
+        auto* combo = make_choice_combo(this, c);
+        fill_combo(combo, v, column);
         combo->before_popup = [this, combo, column] {
-          if (rt::DataWindow* dv = view()) fill_combo(combo, choices_of(*dv, column));
+          if (rt::DataWindow* dv = view()) fill_combo(combo, *dv, column);
         };
         QObject::connect(combo, &QComboBox::activated, combo, [this, combo, row, column](int index) {
           choose(row, column, to_std(combo->itemData(index).toString()), combo);
@@ -726,11 +765,11 @@ class FormCanvas : public QWidget {
     if (auto* combo = dynamic_cast<ChoiceCombo*>(w)) {
       const QSignalBlocker block(combo);
       // The drop-down's rows may have been read since the editor was made.
-      if (choice_count(v, e.column) != combo->count()) fill_combo(combo, choices_of(v, e.column));
+      if (list_changed(combo, v, e.column)) fill_combo(combo, v, e.column);
       combo->setEnabled(editable);
       const int i = combo->findData(qs(data));
       if (i >= 0 && !value.is_null()) combo->setCurrentIndex(i);
-      combo->setEditText(qs(v.display_text(e.row, rt::ColumnRef(e.column + 1))));
+      set_combo_text(combo, qs(v.display_text(e.row, rt::ColumnRef(e.column + 1))));
     } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
       const QSignalBlocker block(check);
       check->setEnabled(editable);

@@ -7,6 +7,7 @@
 #include "categories/w_product_sortlist_fixed.h"
 #include "host/frame/rights.h"
 #include "host/services/w_calendar.h"
+#include "host/services/w_dw_set.h"
 
 namespace card_test {
 namespace {
@@ -260,6 +261,61 @@ TEST_P(CardOpenTest, DepartmentNarrowsBothPersonListsAndKeepsTheChosenPeople) {
     ASSERT_EQ(users->RowCount(), 1);
     EXPECT_EQ(users->GetItemString(1, "name").to_text(), "赵六");
   });
+}
+
+// On a new installation the host's lists are empty: a unit, a brand, a
+// department and people typed on one card are stored, and the next card
+// offers them, the people under the department they were typed with.
+TEST_P(CardOpenTest, TypedUnitBrandDepartmentAndPeopleAreOfferedByTheNextCard) {
+  const std::vector<std::pair<const char*, const char*>> typed = {
+      {"p_int", "箱"}, {"p_brand", "华为"}, {"p_savedepartment", "研发部"}, {"p_saveperson", "孙七"},
+      {"p_useperson", "周八"}};
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    fill(card, "A1");
+    for (const auto& [column, text] : typed) ASSERT_EQ(type(card, column, text), 1) << column;
+    card.cb_save->click();
+  });
+  EXPECT_EQ(committed("select p_int, p_brand, p_savedepartment, p_saveperson, p_useperson from Product_fixed"),
+            std::vector<std::string>{"箱|华为|研发部|孙七|周八"});
+
+  auto offered = [](w_product_fixedadd& card, const char* column) {
+    rt::DataWindowChild list;
+    EXPECT_EQ(card.dw_1->GetChild(column, list), 1);
+    std::vector<std::string> names;
+    for (long r = 1; list && r <= list->RowCount(); ++r) names.push_back(list->GetItem(r, 1).to_text());
+    return names;
+  };
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    EXPECT_EQ(offered(card, "p_int"), std::vector<std::string>{"箱"});
+    EXPECT_EQ(offered(card, "p_brand"), std::vector<std::string>{"华为"});
+    EXPECT_EQ(offered(card, "p_savedepartment"), std::vector<std::string>{"研发部"});
+    card.dw_1->user_choose(1, "p_savedepartment", "研发部");
+    for (const char* people : {"p_saveperson", "p_useperson"})
+      EXPECT_EQ(offered(card, people), (std::vector<std::string>{"周八", "孙七"})) << people;
+    type(card, "p_savedepartment", "行政部");
+    EXPECT_TRUE(offered(card, "p_saveperson").empty());
+  });
+}
+
+// 配置 keeps the form's layout for the user; every card opens with it.
+TEST_P(CardOpenTest, TheFormOpensWithTheLayoutTheUserSaved) {
+  auto hide_supplier = [](rt::Window& window) {
+    auto& settings = dynamic_cast<host::w_dw_set&>(window);
+    for (long r = 1; r <= settings.dw_cols->RowCount(); ++r)
+      if (settings.dw_cols->GetItem(r, "col_name").to_text() == "p_supplier")
+        settings.dw_cols->SetItem(r, "col_visible", rt::Value("0"));
+    settings.cb_ok->click();
+  };
+  auto supplier_shown = [](w_product_fixedadd& card) { return card.dw_1->layout().find_column("p_supplier")->visible; };
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    EXPECT_TRUE(supplier_shown(card));
+    ui().drive("w_dw_set", hide_supplier);
+    card.cb_4->click();
+    EXPECT_FALSE(supplier_shown(card));
+  });
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) { EXPECT_FALSE(supplier_shown(card)); });
+  host::set_current_user(host::NullableText("张三"));
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) { EXPECT_TRUE(supplier_shown(card)) << "another user"; });
 }
 
 TEST_P(CardOpenTest, NewNumberOfAStoredAssetIsWarnedOnceAndKept) {

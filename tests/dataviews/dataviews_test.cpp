@@ -30,17 +30,23 @@ namespace dw = rt::dw;
 
 Value dec(const char* text) { return Value(*rt::Decimal::parse(text)); }
 
-// The first table named after " from " in a SELECT.
+// The first table named after " from " in a SELECT (past a "from (" that
+// opens a subquery).
 std::string source_table(const dw::Definition& def) {
   const std::string sql = dw::to_lower(def.select);
-  auto at = sql.find(" from ");
-  if (at == std::string::npos) return {};
-  at += 6;
-  std::string name;
-  while (at < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[at])) || sql[at] == '_'))
-    name += sql[at++];
-  return name;
+  for (auto at = sql.find(" from "); at != std::string::npos; at = sql.find(" from ", at)) {
+    at += 6;
+    std::string name;
+    while (at < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[at])) || sql[at] == '_'))
+      name += sql[at++];
+    if (!name.empty()) return name;
+  }
+  return {};
 }
+
+// The host's lookup lists behind the drop-downs.
+const std::set<std::string> kHostLists = {"d_product_intlist", "d_product_brandlist", "d_department_list",
+                                          "d_employee_listdownall"};
 
 // The prefix under which a joined view carries the accessory's columns.
 constexpr const char* kAppendPrefix = "product_fixed_append_";
@@ -146,14 +152,25 @@ TEST_P(DataviewsTest, EveryDefinitionReadsEachColumnUnderItsOwnName) {
       EXPECT_EQ(v.InsertRow(0), 1);
       continue;
     }
-    ASSERT_EQ(v.Retrieve(seeded_arguments(*def)), 1) << sqlca().SQLErrText;
     const std::string table = source_table(*def);
     ASSERT_TRUE(seeds_.count(table)) << table;
+    // The host's lists offer what assets and loans hold besides their own
+    // table's row (host_lists_test.cpp): that row is found by its first
+    // column. Every other definition reads the seeded row alone.
+    const long read = v.Retrieve(seeded_arguments(*def));
+    long row = 1;
+    if (kHostLists.count(name)) {
+      const Value own = *seeded(table, def->columns.front().name);
+      while (row <= read && !(v.GetItem(row, 1) == own)) ++row;
+      ASSERT_LE(row, read) << sqlca().SQLErrText;
+    } else {
+      ASSERT_EQ(read, 1) << sqlca().SQLErrText;
+    }
     for (const dw::Column& c : def->columns) {
       auto expected = seeded(table, c.name);
       ASSERT_TRUE(expected.has_value()) << c.name << " is not a column of " << table;
-      EXPECT_TRUE(v.GetItem(1, c.name) == *expected)
-          << c.name << ": read " << v.GetItem(1, c.name).to_text() << ", stored "
+      EXPECT_TRUE(v.GetItem(row, c.name) == *expected)
+          << c.name << ": read " << v.GetItem(row, c.name).to_text() << ", stored "
           << expected->to_text();
     }
     // Computed fields and row-dependent attributes name columns that exist.
@@ -481,7 +498,8 @@ TEST_P(RoundTripTest, UpdatableDefinitionsWriteInsertUpdateKeyChangeAndDelete) {
 // ---------------------------------------------------------------- edit styles
 
 // Every drop-down of another definition fills from that definition when its
-// form gets its row, and stores what it shows.
+// form gets its row, and stores what it shows. (What the host's lists offer
+// besides their table: host_lists_test.cpp.)
 TEST_P(DataviewsTest, DropDownsFillFromTheirDefinitions) {
   for (const std::string& name : dataviews::all_names()) {
     const dw::Definition& def = *dw::find_definition(name);
@@ -499,9 +517,11 @@ TEST_P(DataviewsTest, DropDownsFillFromTheirDefinitions) {
       rt::DataWindowChild child;
       ASSERT_EQ(v.GetChild(c.name, child), 1);
       EXPECT_EQ(child->DataObject.get(), c.edit.dddw_name);
-      ASSERT_EQ(child->RowCount(), 1);
-      EXPECT_TRUE(child->GetItem(1, c.edit.dddw_data) ==
-                  *seeded(source_table(*child_def), c.edit.dddw_data));
+      // The list's own table's row among what it offers.
+      const Value own = *seeded(source_table(*child_def), c.edit.dddw_data);
+      bool offered = false;
+      for (long r = 1; r <= child->RowCount(); ++r) offered = offered || child->GetItem(r, c.edit.dddw_data) == own;
+      EXPECT_TRUE(offered);
     }
   }
 }
@@ -515,12 +535,16 @@ TEST_P(DataviewsTest, PersonListsFilterByDepartmentAndCategoriesComeInOrder) {
     ASSERT_EQ(sqlca().Execute("insert into employees (name, department) values (?, ?)",
                               {Value(name), Value(department)}),
               0);
+  // Equal order codes keep the order the categories were added, also after
+  // one was changed (a new row version on PostgreSQL).
   const std::pair<const char*, int> categories_in_table[] = {
-      {"电脑", 3}, {"所有类别", 1}, {"打印机", 2}};
+      {"电脑", 3}, {"所有类别", 1}, {"打印机", 2}, {"扫描仪", 2}};
   for (const auto& [name, sort] : categories_in_table)
     ASSERT_EQ(sqlca().Execute("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
                               {Value(name), Value("所有类别"), Value(sort)}),
               0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  ASSERT_EQ(sqlca().Execute("update product_sort_fixed set lvprt = ? where lvname = ?", {Value("电脑"), Value("打印机")}), 0);
   ASSERT_EQ(sqlca().Commit(), 0);
 
   DataView form("d_product_fixedadd");
@@ -533,13 +557,13 @@ TEST_P(DataviewsTest, PersonListsFilterByDepartmentAndCategoriesComeInOrder) {
   ASSERT_EQ(keepers->SetFilter("(department ='财务部')"), 1);
   ASSERT_EQ(keepers->Filter(), 1);
   EXPECT_EQ(keepers->RowCount(), 2);
-  EXPECT_EQ(users->RowCount(), 4);  // each list has its own filter
+  // Each list has its own filter: the users' offers all four employees and
+  // the four people the seeded asset and loan hold.
+  EXPECT_EQ(users->RowCount(), 8);
 
-  ASSERT_EQ(categories->RowCount(), 4);
-  EXPECT_TRUE(categories->GetItem(1, "lvname") == Value("所有类别"));
-  EXPECT_TRUE(categories->GetItem(2, "lvname") == Value("打印机"));
-  EXPECT_TRUE(categories->GetItem(3, "lvname") == Value("电脑"));
-  EXPECT_TRUE(categories->GetItem(4, "lvname") == Value("lvname"));  // seeded with sort 40
+  std::vector<std::string> names;
+  for (long r = 1; r <= categories->RowCount(); ++r) names.push_back(categories->GetItem(r, "lvname").to_text());
+  EXPECT_EQ(names, (std::vector<std::string>{"所有类别", "打印机", "扫描仪", "电脑", "lvname"}));  // seeded: 40
 }
 
 // The sheet of every asset with accessories is the sheet of one asset with

@@ -94,6 +94,18 @@ TEST_P(SheetQueryTest, SearchMatchesNumberNameOrSerialAsTyped) {
   EXPECT_EQ(sheet->dw_1->GetSQLSelect(), first);
 }
 
+// Assets of equal position stand in the order they were entered, on both
+// engines, also after one of them was edited.
+TEST_P(SheetQueryTest, EqualPositionsKeepTheOrderOfEntryThroughEdits) {
+  for (const char* id : {"C", "A", "B"}) seed({id, "资产", 0});
+  w_product_fixed_report_old* sheet = open_sheet("1");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(listed(*sheet->dw_1), (std::vector<std::string>{"C", "A", "B"}));
+  exec("update Product_fixed set p_name = '改' where p_id = 'C'");
+  sheet->cb_1->click();
+  EXPECT_EQ(listed(*sheet->dw_1), (std::vector<std::string>{"C", "A", "B"}));
+}
+
 // The figures of each method, a row of another method left as read, the
 // faults built soundly (life 0, digits past life, an exact half), a row
 // without a start date whose elapsed figures stay empty, and the totals over

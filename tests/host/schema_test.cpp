@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,32 +34,50 @@ class SchemaTest : public DatabaseTest {
     ASSERT_EQ(host::create_schema(sqlca()), 0) << sqlca().SQLErrText;
   }
 
-  // The asset table as the first build made it, whose list position takes
-  // nulls: A1 without one, A3 and A2 at 1 and 2.
-  void make_first_build_database() {
+  // The asset table as an earlier build made it: keyed by the number, with no
+  // id; the first build's position also takes nulls. Assets entered in this
+  // order: N2 and N1 at 0, A3 at 1, A2 at 2, and (first build) A1 without a
+  // position.
+  void make_earlier_database(long version) {
     rt::TableDef assets = *host::find_table("Product_fixed");
+    std::erase_if(assets.columns, [](const rt::ColumnDef& c) { return c.kind == rt::ColumnKind::Id; });
+    assets.primary_key = {"p_id"};
+    assets.indexes = {{"product_fixed_sort_ix", {"sort"}, false}, {"product_fixed_p_sort_ix", {"p_sort"}, false}};
     for (rt::ColumnDef& c : assets.columns)
-      if (c.name == "sort") c.nullable = true;
+      if (c.name == "sort") c.nullable = version < 2;
     ASSERT_EQ(sqlca().Execute("drop table Product_fixed"), 0) << sqlca().SQLErrText;
     ASSERT_EQ(sqlca().CreateTable(assets), 0) << sqlca().SQLErrText;
-    ASSERT_EQ(sqlca().Execute("update config set dbversion = 1"), 0);
-    for (const auto& [id, sort] : {std::pair{"A1", Value()}, {"A2", Value(2L)}, {"A3", Value(1L)}})
+    ASSERT_EQ(sqlca().Execute("update config set dbversion = ?", {Value(version)}), 0);
+    std::vector<std::pair<const char*, Value>> entered = {{"N2", Value(0L)}, {"N1", Value(0L)}, {"A3", Value(1L)},
+                                                          {"A2", Value(2L)}};
+    if (version < 2) entered.emplace_back("A1", Value());
+    for (const auto& [id, sort] : entered)
       ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id, sort) values (?, ?)", {Value(id), sort}), 0);
     ASSERT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
   }
   // What the program finds when it starts on the database.
-  void start_program() {
-    ASSERT_EQ(sqlca().Disconnect(), 0);
+  int start_program() {
+    EXPECT_EQ(sqlca().Disconnect(), 0);
     bool created = true;
-    ASSERT_EQ(host::open_database(sqlca(), created), 0) << sqlca().SQLErrText;
+    const int opened = host::open_database(sqlca(), created);
     EXPECT_FALSE(created);
+    return opened;
   }
+  // The assets as the lists order them, with their positions.
   std::string listed() {
     std::string ids;
-    auto cursor = sqlca().Query("select p_id, sort from Product_fixed order by sort asc");
+    auto cursor = sqlca().Query("select p_id, sort from Product_fixed order by sort asc, id asc");
     while (cursor && cursor->next())
       ids += cursor->get_text(0) + "=" + (cursor->is_null(1) ? "-" : cursor->get_text(1)) + " ";
+    sqlca().Rollback();
     return ids;
+  }
+  long version() { return count("select max(dbversion) from config"); }
+  // Whether the asset table still lacks the id: the upgrade has not been made.
+  bool without_id() {
+    const bool missing = sqlca().Execute("select id from Product_fixed") != 0;
+    sqlca().Rollback();
+    return missing;
   }
   long null_position_refused() {
     const long rc = sqlca().Execute("insert into Product_fixed (p_id, sort) values ('N', ?)", {Value()});
@@ -69,11 +88,20 @@ class SchemaTest : public DatabaseTest {
 
 FA_INSTANTIATE_ON_ENGINES(SchemaTest);
 
-TEST(SchemaDescription, AssetTableHasItsThirtySixColumns) {
+// The thirty-six columns of the asset, and the id that numbers the assets in
+// the order they were entered; the number stays unique.
+TEST(SchemaDescription, AssetTableHasItsThirtySixColumnsAndItsEntryNumber) {
   const rt::TableDef* t = host::find_table("product_fixed");
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->columns.size(), 36u);
-  EXPECT_EQ(t->primary_key, std::vector<std::string>{"p_id"});
+  EXPECT_EQ(t->columns.size(), 37u);
+  ASSERT_NE(t->find("id"), nullptr);
+  EXPECT_EQ(t->find("id")->kind, rt::ColumnKind::Id);
+  EXPECT_TRUE(t->primary_key.empty());
+  const auto number_index = std::find_if(t->indexes.begin(), t->indexes.end(), [](const rt::IndexDef& ix) {
+    return ix.columns == std::vector<std::string>{"p_id"};
+  });
+  ASSERT_NE(number_index, t->indexes.end());
+  EXPECT_TRUE(number_index->unique);
   for (const char* rate : {"p_yearrate", "p_monthrate"}) {
     ASSERT_NE(t->find(rate), nullptr);
     EXPECT_EQ(t->find(rate)->scale, 16) << rate;
@@ -158,44 +186,63 @@ TEST_P(SchemaTest, NewAssetDefaultsAndExactRates) {
   EXPECT_EQ(total_back.decimal(), total);
 }
 
-// A database of the first build is brought up to date when the program
-// starts on it: its positions without a value take the default, and on
-// PostgreSQL the column refuses nulls from then on (SQLite cannot change a
-// column in place; nothing this program writes puts a null there).
-TEST_P(SchemaTest, DatabaseOfTheFirstBuildGetsPositionsThatRefuseNulls) {
-  make_first_build_database();
-  EXPECT_EQ(listed(), "A1=- A3=1 A2=2 ");
-  start_program();
-  EXPECT_EQ(listed(), "A1=0 A3=1 A2=2 ");
-  EXPECT_EQ(count("select max(dbversion) from config"), 2);
-  if (on_postgres()) {
+// A database of an earlier build is brought up to date when the program
+// starts on it: positions without a value take the default and refuse nulls
+// from then on, and the assets are numbered in the order they were entered
+// (on PostgreSQL: the order the table keeps them in), which the lists keep
+// among equal positions. The number stays unique.
+TEST_P(SchemaTest, DatabasesOfEarlierBuildsAreBroughtUpToDate) {
+  struct Case {
+    long version;
+    const char* listed;
+    const char* with_new_asset;
+  };
+  const Case cases[] = {
+      {1, "N2=0 N1=0 A1=0 A3=1 A2=2 ", "N2=0 N1=0 A1=0 N0=0 A3=1 A2=2 "},
+      {2, "N2=0 N1=0 A3=1 A2=2 ", "N2=0 N1=0 N0=0 A3=1 A2=2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    make_earlier_database(c.version);
+    ASSERT_EQ(start_program(), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(listed(), c.listed);
+    EXPECT_EQ(version(), 3);
     EXPECT_EQ(null_position_refused(), -1);
+    EXPECT_EQ(sqlca().Execute("insert into Product_fixed (p_id) values ('A2')"), -1);
+    sqlca().Rollback();
+    // A new asset comes after those entered before it.
+    ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id) values ('N0')"), 0);
+    ASSERT_EQ(sqlca().Commit(), 0);
+    EXPECT_EQ(listed(), c.with_new_asset);
+    ASSERT_EQ(start_program(), 0);  // once is enough
+    EXPECT_EQ(version(), 3);
   }
-  start_program();  // once is enough
-  EXPECT_EQ(count("select max(dbversion) from config"), 2);
 }
 
-// While another session uses the asset table (reads it, or holds the very
-// row whose position is to be filled), the change gives up soon and the
-// program starts all the same, its list in the same order; the next start
-// makes the change.
-TEST_P(SchemaTest, UpgradeThatMustWaitForAnotherSessionWaitsForTheNextStart) {
-  if (!on_postgres()) GTEST_SKIP() << "SQLite changes no column in place";
-  const char* uses[] = {"select count(1) from Product_fixed",
-                        "update Product_fixed set p_name = 'x' where p_id = 'A1'"};
-  for (const char* use : uses) {
+// While another session uses the asset table the upgrade gives up soon, the
+// database stays as it was, and the program does not start on it (its lists
+// need the upgrade); once the other session is done, the next start makes
+// it. On SQLite only a writer stands in the way; a reader does not.
+TEST_P(SchemaTest, UpgradeThatMustWaitForAnotherSessionStopsTheStartUntilItIsMade) {
+  std::vector<std::pair<const char*, bool>> uses = {
+      {"update Product_fixed set p_name = 'x' where p_id = 'A2'", true},
+      {"select count(1) from Product_fixed", on_postgres()}};
+  for (const auto& [use, blocks] : uses) {
     SCOPED_TRACE(use);
-    make_first_build_database();
+    make_earlier_database(2);
     auto other = database().connect();
     ASSERT_TRUE(other);
     ASSERT_EQ(other->Execute(use), 0);  // its transaction stays open
-    start_program();
-    EXPECT_EQ(listed(), "A1=- A3=1 A2=2 ");
-    EXPECT_EQ(count("select max(dbversion) from config"), 1);
-    ASSERT_EQ(other->Rollback(), 0);
-    start_program();
-    EXPECT_EQ(listed(), "A1=0 A3=1 A2=2 ");
-    EXPECT_EQ(null_position_refused(), -1);
+    if (blocks) {
+      EXPECT_EQ(start_program(), host::kNotUpgraded);
+      EXPECT_EQ(version(), 2);
+      EXPECT_TRUE(without_id());
+      ASSERT_EQ(other->Rollback(), 0);
+    }
+    EXPECT_EQ(start_program(), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(version(), 3);
+    EXPECT_EQ(listed(), "N2=0 N1=0 A3=1 A2=2 ");
+    other->Rollback();
   }
 }
 

@@ -1,11 +1,13 @@
 // The asset commands of the toolbar: new (in the category last clicked),
-// delete with its cascade over the seven tables, import and help.
+// delete with its cascade over the seven tables, import (and the rights it
+// and the manual order ask) and help.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/frame/rights.h"
 #include "host/services/externals.h"
 #include "host/services/w_dw_print_preview.h"
 #include "register/asset_list_commands.h"
@@ -183,6 +185,52 @@ TEST_P(CommandsTest, ImportOpensTheHostsImportWindowForAssets) {
   open_sheet();
   click_toolbar("导入");
   EXPECT_EQ(import_stand_in::kinds(), std::vector<std::string>{"fixed"});
+  host::unregister_window_class("w_import");
+}
+
+// Raised by name, as the host may raise any toolbar event, an import and the
+// manual order still ask the right the toolbar follows: 新增 for the import,
+// 修改 for the order. The user is told; no window opens and no position moves.
+TEST_P(CommandsTest, ImportAndTheManualOrderAskTheirRightWhenRaisedByName) {
+  host::register_window_class<import_stand_in>("w_import");
+  for (const auto& [id, position] : {std::pair{"A1", 1L}, {"A2", 2L}}) add_asset({id, id, "电脑", "否", position});
+  ASSERT_EQ(host::save_user(host::sqlca, "张三", "张三"), 0);
+  ASSERT_EQ(host::set_right(host::sqlca, "张三", asset_register::kSheetKey, "新增", false), 0);
+  ASSERT_EQ(host::set_right(host::sqlca, "张三", asset_register::kSheetKey, "修改", false), 0);
+  ASSERT_EQ(host::sqlca.Commit(), 0);
+  struct Case {
+    const char* user;
+    bool refused;
+  };
+  for (const Case c : {Case{"张三", true}, Case{"管理员", false}}) {
+    SCOPED_TRACE(c.user);
+    host::set_current_user(host::NullableText(c.user));
+    import_stand_in::kinds().clear();
+    ui().clear_calls();
+    open_sheet();
+    const std::vector<std::string> stored = rows("select p_id, sort from Product_fixed order by p_id");
+
+    sheet().TriggerEvent("ue_import");
+    sheet().TriggerEvent("ue_sort");
+    sheet().dw_1->SelectRow(0, false);
+    sheet().dw_1->SelectRow(2, true);
+    sheet().TriggerEvent("ue_sortup");
+    sheet().TriggerEvent("ue_save");
+    app().drain();
+    if (c.refused) {
+      EXPECT_TRUE(import_stand_in::kinds().empty());
+      EXPECT_EQ(messages(), (std::vector<std::string>{"你没有新增权限", "你没有修改权限", "你没有修改权限",
+                                                      "你没有修改权限"}));
+      EXPECT_EQ(rows("select p_id, sort from Product_fixed order by p_id"), stored);
+      EXPECT_EQ(listed(), (std::vector<std::string>{"A1", "A2"}));
+    } else {
+      EXPECT_EQ(import_stand_in::kinds(), std::vector<std::string>{"fixed"});
+      EXPECT_EQ(messages(), std::vector<std::string>{"保存排序成功"});
+      EXPECT_EQ(listed(), (std::vector<std::string>{"A2", "A1"}));
+    }
+    rt::Close(sheet());
+    app().drain();
+  }
   host::unregister_window_class("w_import");
 }
 

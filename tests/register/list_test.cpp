@@ -146,6 +146,26 @@ TEST_P(ListTest, ListReadsThePositionIndexInOrderOnPostgreSQL) {
   EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
 }
 
+// Assets of equal position (every new asset gets 0) stand in the order they
+// were entered, on both engines, by the query and by a category click alike,
+// and an asset edited meanwhile keeps its place: the row under the user's
+// next click is the one it was.
+TEST_P(ListTest, EqualPositionsKeepTheOrderOfEntryThroughEdits) {
+  for (const char* id : {"C", "A", "D", "B"}) add_asset({id, "资产", "电脑", "否", 0});
+  add_asset({"E", "资产", "电脑", "否", -1});
+  open_sheet();
+  const std::vector<std::string> entered = {"E", "C", "A", "D", "B"};
+  for (int edit = 0; edit < 3; ++edit) {
+    SCOPED_TRACE(edit);
+    query();
+    EXPECT_EQ(listed(), entered);
+    click_category("电脑");
+    EXPECT_EQ(listed(), entered);
+    // An edit as the card saves one: a new version of the row.
+    exec("update Product_fixed set p_name = ? where p_id = ?", {"改" + std::to_string(edit), entered[edit + 1]});
+  }
+}
+
 TEST_P(ListTest, ClicksAndArrowKeysMoveTheCurrentRowAndFeedThePane) {
   for (int i = 1; i <= 3; ++i) add_asset({"A" + std::to_string(i), "资产", "电脑", "否", i});
   add_records("A2");

@@ -1,10 +1,12 @@
 // The register sheet's start-up: where it opens, its toolbar, the first
 // query with gs_fast, the tree built after the start-up, the rights applied to
-// the toolbar and to the pane's buttons, and the theme change.
+// the toolbar and to the pane's buttons, the user's saved list layout, and the
+// theme change.
 #include <string>
 #include <vector>
 
 #include "host/frame/rights.h"
+#include "host/services/w_dw_set.h"
 #include "register_fixture.h"
 
 namespace register_test {
@@ -67,7 +69,7 @@ struct RightsCase {
   std::vector<std::string> denied;
 };
 
-TEST_P(StartupTest, RightsTheUserLacksDisableTheToolbarItemAndThePaneButtons) {
+TEST_P(StartupTest, RightsTheUserLacksDisableTheirToolbarItemsAndThePaneButtons) {
   const std::vector<RightsCase> cases = {
       {"管理员", {"新增", "修改", "删除"}},  // denied rows are ignored for the administrator
       {"", {}},
@@ -96,16 +98,50 @@ TEST_P(StartupTest, RightsTheUserLacksDisableTheToolbarItemAndThePaneButtons) {
         {"修改", {pane.cb_edit, pane.cb_2, pane.cb_5, pane.cb_8, pane.cb_11}},
         {"删除", {pane.cb_delete, pane.cb_3, pane.cb_6, pane.cb_9, pane.cb_12}},
     };
+    // An import adds assets; the manual order rewrites their positions.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> toolbar_items = {
+        {"新增", {"新增", "导入"}}, {"修改", {"修改", "排序设置"}}, {"删除", {"删除"}}};
     for (const auto& [right, buttons] : governed) {
       bool denied = false;
       for (const auto& d : c.denied) denied = denied || (asked && d == right);
-      EXPECT_EQ(sheet().uo_toolbar->of_isenabled(right), !denied) << right;
+      for (const auto& [governing, items] : toolbar_items)
+        if (governing == right)
+          for (const std::string& item : items) EXPECT_EQ(sheet().uo_toolbar->of_isenabled(item), !denied) << item;
       for (host::uo_xpbutton* b : buttons) EXPECT_EQ(b->Enabled.get(), !denied) << right << " " << b->name();
     }
     EXPECT_TRUE(pane.cb_13->Enabled.get()) << "the return button is under no right";
     rt::Close(sheet());
     app().drain();
   }
+}
+
+// 表格设置 of the list keeps its layout for the user: the list opens with it
+// the next time, for that user only.
+TEST_P(StartupTest, TheListOpensAsTheUserLastSetIt) {
+  host::register_window_class<host::w_dw_set>("w_dw_set");
+  auto serial_shown = [this] { return sheet().dw_1->layout().find_column("p_sn")->visible; };
+  open_sheet();
+  ui().drive("w_dw_set", [](rt::Window& window) {
+    auto& settings = dynamic_cast<host::w_dw_set&>(window);
+    for (long r = 1; r <= settings.dw_cols->RowCount(); ++r)
+      if (settings.dw_cols->GetItem(r, "col_name").to_text() == "p_sn")
+        settings.dw_cols->SetItem(r, "col_visible", rt::Value("0"));
+    settings.cb_ok->click();
+  });
+  sheet().PostEvent("ue_dwset");  // as the list's menu item does
+  app().drain();
+  EXPECT_FALSE(serial_shown());
+
+  for (const char* user : {"管理员", "张三"}) {
+    SCOPED_TRACE(user);
+    rt::Close(sheet());
+    app().drain();
+    host::set_current_user(host::NullableText(user));
+    open_sheet();
+    EXPECT_EQ(serial_shown(), std::string(user) != "管理员");
+    EXPECT_EQ(listed(), std::vector<std::string>{"A1"});
+  }
+  host::unregister_window_class("w_dw_set");
 }
 
 TEST_P(StartupTest, ThemeChangeRecoloursTheBoxTheStatusLabelAndThePane) {

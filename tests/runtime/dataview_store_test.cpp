@@ -454,6 +454,70 @@ TEST_P(DataStoreTest, DropDownChildIsFilledWhenTheParentRetrieves) {
   EXPECT_EQ(child->RowCount(), 3);
 }
 
+// A list that nobody can choose from in the view and that shows the very
+// value the row stores changes nothing the view shows: it is read when a
+// script or an editor first asks for it, not with the parent's rows. A list
+// the user chooses from is read with them.
+TEST_P(DataStoreTest, AListThatOnlyShowsTheRowsValueIsReadWhenAskedFor) {
+  seed_assets();
+  ASSERT_EQ(sqlca().Execute("insert into t_kind (kcode, kname) values ('A', '办公')"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  struct Case {
+    const char* modify;
+    const char* shown;  // row 1 holds kind "A"
+    long rows_when_asked;
+  };
+  const Case cases[] = {
+      {"", "办公", 1},                      // chosen from: read with the rows
+      {"p_kind.tabsequence=0", "办公", 1},  // shows kname for kcode: read with the rows
+      {"p_kind.tabsequence=0 p_kind.dddw.displaycolumn='kcode'", "A", 2},  // read when asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modify);
+    ASSERT_EQ(sqlca().Execute("delete from t_kind where kcode = 'B'"), 0);
+    DataStore ds("d_test_asset");
+    ds.SetTransObject(sqlca());
+    ASSERT_EQ(ds.Modify(c.modify), "");
+    ASSERT_EQ(ds.Retrieve(), 3);
+    EXPECT_EQ(ds.display_text(1, "p_kind"), c.shown);
+    ASSERT_EQ(sqlca().Execute("insert into t_kind (kcode, kname) values ('B', '生产')"), 0);
+    rt::DataWindowChild child;
+    ASSERT_EQ(ds.GetChild("p_kind", child), 1);
+    EXPECT_EQ(child->RowCount(), c.rows_when_asked);
+  }
+}
+
+// Two lists of one definition (a form's two person lists) hold the same
+// rows, each under its own filter, whichever of them is read first and
+// whether or not a script filtered one before the rows came.
+TEST_P(DataStoreTest, ListsOfOneDefinitionHoldTheSameRowsUnderTheirOwnFilters) {
+  seed_assets();
+  ASSERT_EQ(sqlca().Execute("insert into t_kind (kcode, kname) values ('A', '办公'), ('B', '生产'), ('C', '仓储')"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  for (const bool filtered_first : {false, true}) {
+    SCOPED_TRACE(filtered_first ? "filtered before the rows" : "filtered after the rows");
+    DataStore ds("d_test_asset");
+    ds.SetTransObject(sqlca());
+    ASSERT_EQ(ds.Modify("p_name.dddw.name='d_test_kind' p_name.dddw.displaycolumn='kname' "
+                        "p_name.dddw.datacolumn='kcode'"),
+              "");
+    rt::DataWindowChild kinds, names;
+    ASSERT_EQ(ds.GetChild("p_kind", kinds), 1);
+    if (filtered_first) ASSERT_EQ(kinds->SetFilter("(kcode ='B')"), 1);
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ASSERT_EQ(ds.GetChild("p_name", names), 1);
+    if (!filtered_first) {
+      ASSERT_EQ(kinds->SetFilter("(kcode ='B')"), 1);
+      ASSERT_EQ(kinds->Filter(), 1);
+    }
+    EXPECT_EQ(kinds->RowCount(), 1);
+    EXPECT_EQ(kinds->FilteredCount(), 2);
+    ASSERT_EQ(names->RowCount(), 3);
+    EXPECT_EQ(names->GetItemString(3, "kname").to_text(), "仓储");
+    EXPECT_EQ(names->ModifiedCount(), 0);
+  }
+}
+
 TEST_P(DataStoreTest, ChangedSelectBindsItsPlaceholders) {
   seed_assets();
   DataStore ds("d_test_asset");

@@ -594,7 +594,8 @@ TEST_P(TransactionTest, NullOrderAndLikeAreTheSameOnEveryEngine) {
 // A column that refuses nulls needs no rule for where nulls sort, but a
 // statement can still make it yield one (an outer join, an expression of
 // the same name, a set operation), or name another column like it through
-// an alias: the order of nulls stays the same on both engines in each case.
+// an alias or a column it does not show: the order of nulls stays the same
+// on both engines in each case.
 TEST_P(TransactionTest, NullsSortFirstAlsoWhereAColumnThatRefusesThemCouldSeemMeant) {
   const rt::TableDef positions{"t_pos",
                                {ColumnDef::whole("pos").not_null().defaults_to(Value(0L))},
@@ -620,6 +621,11 @@ TEST_P(TransactionTest, NullsSortFirstAlsoWhereAColumnThatRefusesThemCouldSeemMe
       {"select p.pos from t_pos p join t_gap t_pos on (t_pos.pos is null and p.pos = 0) or "
        "t_pos.pos = p.pos order by t_pos.pos",
        "0 2"},
+      // A column the result does not show under its name: the one table's
+      // own, which here takes nulls, or another table's.
+      {"select pos as shown from t_gap order by pos", "- 2 9"},
+      {"select g.pos as shown from t_gap g, t_pos p where p.pos = 0 order by p.pos, g.pos desc", "9 2 -"},
+      {"select pos as shown from t_pos order by pos desc", "3 2 1 0"},
   };
   for (const Case& c : cases) {
     auto cursor = sqlca().Query(c.sql);

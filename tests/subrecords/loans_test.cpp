@@ -1,6 +1,7 @@
 // Loans and their returns: a new loan's lender is the asset's custodian, an
-// edit never changes lender, operator or return; the return writes today and
-// the trimmed remark into the loan, overwriting an earlier return.
+// edit never changes lender, operator or return, borrower and department may
+// be typed; the return writes today and the trimmed remark into the loan,
+// overwriting an earlier return.
 #include <string>
 #include <vector>
 
@@ -109,12 +110,34 @@ TEST_P(LoanTest, AnEditChangesNeitherLenderNorOperatorNorTheReturn) {
 TEST_P(LoanTest, ABorrowingDepartmentNarrowsTheBorrowers) {
   seed_loan();
   ASSERT_TRUE(with_window("w_product_fixed_borrow_add", [&](rt::Window& w) {
-    // An opened loan's department filters nothing until it is changed.
-    EXPECT_EQ(borrowers_offered(w).size(), 3u);
+    // An opened loan's department filters nothing until it is changed; the
+    // loan's lender is offered too.
+    EXPECT_EQ(borrowers_offered(w), (std::vector<std::string>{"李四", "王五", "老李", "赵六"}));
     choose(form(w), "departmentend", " 财务部 ");
     EXPECT_EQ(borrowers_offered(w), std::vector<std::string>{"李四"});
     EXPECT_EQ(form(w).GetItemString(1, "personend"), rt::Value("王五"));
   }, [&] { pane().cb_11->click(); }));
+}
+
+// A borrower and a department that no list holds are typed in, stored, and
+// offered by the next loan, the borrower under that department.
+TEST_P(LoanTest, ATypedBorrowerAndDepartmentAreOfferedByTheNextLoan) {
+  ASSERT_TRUE(with_window("w_product_fixed_borrow_add", [&](rt::Window& w) {
+    type(form(w), "departmentend", "研发部");
+    type(form(w), "personend", "孙七");
+    save(w);
+  }, [&] { pane().cb_10->click(); }));
+  EXPECT_EQ(stored_loans(), std::vector<std::string>{
+                                "A|李四|财务部|孙七|研发部|2024-05-20|2024-05-20|0|∅|∅|张三|∅"});
+  ASSERT_TRUE(with_window("w_product_fixed_borrow_add", [&](rt::Window& w) {
+    rt::DataWindowChild departments;
+    ASSERT_EQ(form(w).GetChild("departmentend", departments), 1);
+    std::vector<std::string> offered;
+    for (long r = 1; r <= departments->RowCount(); ++r) offered.push_back(departments->GetItemString(r, "name").to_text());
+    EXPECT_EQ(offered, (std::vector<std::string>{"工程部", "研发部", "财务部"}));
+    choose(form(w), "departmentend", "研发部");
+    EXPECT_EQ(borrowers_offered(w), std::vector<std::string>{"孙七"});
+  }, [&] { pane().cb_10->click(); }));
 }
 
 TEST_P(LoanTest, TheReturnStoresTodayAndTheRemarkWithoutSurroundingBlanks) {

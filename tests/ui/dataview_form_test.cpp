@@ -168,6 +168,41 @@ TEST_F(FormTest, AssetFormDropDownsStoreDataAndFollowModify) {
   EXPECT_EQ(find<QLineEdit>(form, "p_supplier"), nullptr);
 }
 
+// A drop-down that takes typed text keeps what is typed, a prefix of an
+// entry included, within the column's limit; one that offers its list only
+// takes no typing.
+TEST_F(FormTest, TypedTextDropDownsKeepWhatIsTypedWithinTheirLimit) {
+  ASSERT_EQ(sqlca_.Execute("insert into brands (pname) values ('联想')"), 0);
+  auto* w = rt::Open<w_form>("d_product_fixedadd");
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  QWidget* form = form_of(*w);
+  ASSERT_NE(form, nullptr);
+  for (const char* column : {"p_int", "p_brand", "p_savedepartment", "p_saveperson", "p_useperson", "p_sort"}) {
+    auto* combo = find<QComboBox>(form, column);
+    ASSERT_NE(combo, nullptr) << column;
+    EXPECT_EQ(combo->lineEdit()->isReadOnly(), std::string(column) == "p_sort") << column;
+  }
+
+  // The card's defaults, written after the row came, redraw the row and
+  // with it the lists read meanwhile.
+  w->dw_1->SetItem(1, "p_qty", rt::Value(1L));
+  auto* brand = find<QComboBox>(form, "p_brand");
+  ASSERT_EQ(brand->count(), 1);
+  type_into(brand->lineEdit(), QStringLiteral("联"));
+  EXPECT_EQ(w->dw_1->GetItemString(1, "p_brand").to_text(), "联");
+  EXPECT_EQ(w->log.back(), "itemchanged 1 p_brand 联");
+  auto* department = find<QComboBox>(form, "p_savedepartment");
+  type_into(department->lineEdit(), QStringLiteral("研发部"));
+  EXPECT_EQ(w->dw_1->GetItemString(1, "p_savedepartment").to_text(), "研发部");
+
+  // 30 Chinese characters do not fit into 50 bytes: typing stops at 25.
+  type_into(brand->lineEdit(), QString(30, QChar(0x8D44)));  // 资 x 30
+  EXPECT_EQ(brand->currentText(), QString(25, QChar(0x8D44)));
+  EXPECT_EQ(rt::gbk_length(w->dw_1->GetItemString(1, "p_brand").to_text()), 50);
+  EXPECT_FALSE(w->dw_1->has_pending_edit());
+}
+
 // An entry form with a date column (its mask takes only real days) and a
 // number column, each under its label.
 const rt::DwDefinition& d_test_entry() {

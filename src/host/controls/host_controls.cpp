@@ -82,8 +82,12 @@ u_dw_free::u_dw_free(std::string_view data_object) {
   set_class_name("u_dw_free");
   if (!data_object.empty()) SetDataObject(data_object);
   // Bound here, after the window's own constructor set the data object, so the
-  // binding is not dropped by that switch.
-  on("constructor", [this] { SetTransObject(sqlca); });
+  // binding is not dropped by that switch; the layout the user saved for that
+  // object applies from the start.
+  on("constructor", [this] {
+    SetTransObject(sqlca);
+    of_setdw();
+  });
   on("itemchanged", [] {});
   on("clicked", [] {});
   on("rbuttondown", [this] {

@@ -51,10 +51,11 @@ class u_dw : public rt::DataWindow {
   explicit u_dw(std::string_view data_object = {});
 };
 
-// An entry form: binds itself to sqlca when constructed; a right-button press
-// offers "表格设置", which raises ue_dwset; ue_dwset opens the column settings
-// window "w_dw_set" (when that class is registered) with the form, then
-// of_setdw applies the current user's saved layout.
+// An entry form: binds itself to sqlca and applies the current user's saved
+// layout (of_setdw) when constructed; a right-button press offers "表格设置",
+// which raises ue_dwset; ue_dwset opens the column settings window "w_dw_set"
+// (when that class is registered) with the form, then of_setdw applies the
+// current user's saved layout.
 class u_dw_free : public rt::DataWindow {
  public:
   explicit u_dw_free(std::string_view data_object = {});

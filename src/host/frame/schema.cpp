@@ -38,6 +38,9 @@ std::vector<TableDef> build() {
 
   t.push_back({"Product_fixed",
                {
+                   // Numbers the assets in the order they were entered: the
+                   // lists keep that order among equal positions.
+                   id(),
                    text("p_id", 50).not_null(),
                    text("p_name", 255),
                    text("p_sn", 100),
@@ -80,8 +83,15 @@ std::vector<TableDef> build() {
                    money("p_allold"),
                    money("p_mounthold"),
                },
-               {"p_id"},
-               {index("product_fixed_sort_ix", {"sort"}), index("product_fixed_p_sort_ix", {"p_sort"})}});
+               {},
+               {index("product_fixed_p_id_ix", {"p_id"}, true), index("product_fixed_sort_ix", {"sort", "id"}),
+                index("product_fixed_p_sort_ix", {"p_sort"}),
+                // The host's lists offer what the assets hold: each reads its
+                // index instead of the table.
+                index("product_fixed_p_int_ix", {"p_int"}), index("product_fixed_p_brand_ix", {"p_brand"}),
+                index("product_fixed_keeper_ix", {"p_saveperson", "p_savedepartment"}),
+                index("product_fixed_user_ix", {"p_useperson", "p_savedepartment"}),
+                index("product_fixed_department_ix", {"p_savedepartment"})}});
 
   t.push_back({"product_photo_fixed",
                {text("p_id", 50).not_null(), ColumnDef::blob("photo"), text("path", 1000)},
@@ -161,26 +171,53 @@ std::vector<TableDef> build() {
   return t;
 }
 
-// 1: the first tables; 2: Product_fixed.sort refuses nulls.
-constexpr long kSchemaVersion = 2;
+// 1: the first tables; 2: Product_fixed.sort refuses nulls; 3: Product_fixed
+// numbers its assets in the order of entry (id).
+constexpr long kSchemaVersion = 3;
+// The oldest database this build can work on: its lists order by the id.
+constexpr long kRequiredVersion = 3;
+
+// One step of the upgrade: brings a database of the version before it to
+// `version`.
+struct UpgradeStep {
+  long version;
+  int (*run)(rt::Transaction& sqlca);
+};
+
+constexpr UpgradeStep kUpgrades[] = {
+    // A null position sorted first; 0, the default, sorts first too.
+    {2, [](rt::Transaction& sqlca) { return sqlca.SetNotNull("Product_fixed", "sort", rt::Value(0L)); }},
+    // The assets are numbered in the order the engine kept them, which on
+    // SQLite is the order of entry.
+    {3, [](rt::Transaction& sqlca) { return sqlca.RebuildTable(*find_table("Product_fixed")); }},
+};
 
 // Brings a database made by an older build up to this one's rules, each
 // step in a transaction of its own, recorded in config.dbversion. A step
 // that fails (another session holds the table, say) is rolled back and
-// tried again at the next start: the program works without it.
-void upgrade_schema(rt::Transaction& sqlca) {
-  rt::Value version;
-  if (sqlca.SelectInto("select max(dbversion) from config", {}, {&version}) != 0) {
+// tried again at the next start. Answers the version the database is at
+// now, or -1 when it cannot be read.
+long upgrade_schema(rt::Transaction& sqlca) {
+  rt::Value stored;
+  if (sqlca.SelectInto("select max(dbversion) from config", {}, {&stored}) != 0) {
     sqlca.Rollback();
-    return;
+    return -1;
   }
-  if (!version.is_null() && version.to_long() < 2) {
-    // A null position sorted first; 0, the default, sorts first too.
-    const bool done = sqlca.SetNotNull("Product_fixed", "sort", rt::Value(0L)) == 0 &&
-                      sqlca.Execute("update config set dbversion = ?", {rt::Value(2L)}) == 0 &&
+  // A database without a version is taken as this build's.
+  long version = stored.is_null() ? kSchemaVersion : stored.to_long();
+  for (const UpgradeStep& step : kUpgrades) {
+    if (version >= step.version) continue;
+    const bool done = step.run(sqlca) == 0 &&
+                      sqlca.Execute("update config set dbversion = ?", {rt::Value(step.version)}) == 0 &&
                       sqlca.Commit() == 0;
-    if (!done) sqlca.Rollback();
+    if (!done) {
+      sqlca.Rollback();
+      break;
+    }
+    version = step.version;
   }
+  sqlca.Rollback();
+  return version;
 }
 
 }  // namespace
@@ -270,8 +307,9 @@ int open_database(rt::Transaction& sqlca, bool& created) {
   created = false;
   if (sqlca.Connect() != 0) return -1;
   if (schema_exists(sqlca)) {
-    upgrade_schema(sqlca);
-    return 0;
+    const long version = upgrade_schema(sqlca);
+    if (version < 0) return -1;
+    return version < kRequiredVersion ? kNotUpgraded : 0;
   }
   if (create_schema(sqlca) != 0) return -1;
   created = true;

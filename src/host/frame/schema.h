@@ -44,9 +44,12 @@ bool schema_exists(rt::Transaction& sqlca);
 std::string configure_database(rt::Transaction& sqlca, const std::string& data_folder);
 
 // Connects and creates the schema when it is missing, or brings one made by
-// an older build up to date where it can (what it cannot do now it tries
-// again at the next start; the program works either way). `created` tells
-// whether it was created now. Returns 0, or -1 (SQLErrText says why).
+// an older build up to date (what it cannot do now it tries again at the
+// next start). `created` tells whether it was created now. Returns 0; -1
+// when the database cannot be reached (SQLErrText says why); kNotUpgraded
+// when it is connected but older than this build can work on and could not
+// be brought up to date now, because another session holds its tables.
+inline constexpr int kNotUpgraded = -2;
 int open_database(rt::Transaction& sqlca, bool& created);
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include "host/frame/globals.h"
 #include "host/frame/rights.h"
 #include "host/frame/w_main.h"
+#include "host/services/gnv_vrkri_manager.h"
 #include "host/spreadsheet/grid_snapshot.h"
 #include "host/spreadsheet/xls_writer.h"
 #include "runtime/builtins/builtins.h"
@@ -84,6 +85,8 @@ u_sheet_ancestor_toolbar_onedw::u_sheet_ancestor_toolbar_onedw() {
   // The sheet's events.
   on("ue_open", [this] {
     if (dw_1->transaction() != &sqlca) dw_1->SetTransObject(sqlca);
+    // The list as the user last set it with 表格设置.
+    if (!gs_cuserid.is_null()) gnv_vrkri_manager.of_apply_customization_user(*dw_1, gs_cuserid);
   });
   on("ue_tabstrip_bck_color_changed", [this](const rt::EventArgs& a) {
     const long colour = a.long_at(0);

@@ -9,6 +9,8 @@
 //   exists before any control's constructor runs.
 // - dw_1 is bound to sqlca by its constructor, after the sheet chose its data
 //   object, and again at ue_open if anything dropped the binding.
+// - At ue_open, before the sheet's own part, dw_1 takes the layout that the
+//   current user saved for its definition with 表格设置 (ue_dwset).
 // - Every event a sheet extends has a handler here that runs first: ue_open,
 //   ue_tabstrip_bck_color_changed (recolours the sheet and the ancestor's
 //   labels), ue_new, ue_edit, ue_delete, ue_print, ue_save; dw_1's

@@ -8,8 +8,9 @@
 // attributes x, y, width, height (layout units) and visible (0 or 1). Only
 // whole numbers are ever written into the view, each through the engine's
 // attribute setter, so a damaged file cannot modify anything else. The
-// column settings window saves with of_save_customization_user; the print
-// sheets and the forms apply with of_apply_customization_user.
+// column settings window saves with of_save_customization_user; whatever it
+// can be opened on applies the layout when it opens (the sheets' lists at
+// ue_open, the entry forms when constructed), as do the print sheets.
 #pragma once
 
 #include <string>

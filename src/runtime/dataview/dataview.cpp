@@ -77,6 +77,7 @@ void DataView::adopt_definition(const dw::Definition* def, std::string_view name
   expressions_.clear();
   children_.clear();
   child_filled_.clear();
+  child_deferred_.clear();
   reports_.clear();
   tags_.clear();
   view_expressions_.clear();
@@ -858,19 +859,68 @@ int DataView::GetChild(const ColumnRef& col, DataWindowChild& child) {
 DataView* DataView::child_view(const ColumnRef& col) const {
   int c = column_index(col);
   auto it = children_.find(c);
-  return it == children_.end() ? nullptr : it->second.get();
+  if (it == children_.end()) return nullptr;
+  // A list put off until asked for is read now.
+  if (child_deferred_.erase(c) > 0) fill_child(c, *it->second);
+  return it->second.get();
+}
+
+bool DataView::list_only_shows_value(int c) const {
+  const dw::Column& column = work_.columns[static_cast<size_t>(c)];
+  const dw::EditStyle& e = column.edit;
+  return column.tab_order <= 0 && (e.dddw_display.empty() || dw::iequals(e.dddw_display, e.dddw_data));
 }
 
 void DataView::fill_children(bool force) {
   for (auto& [c, child] : children_) {
-    bool& filled = child_filled_[c];
-    if ((filled && !force) || child->RowCount() > 0) continue;
-    if (child->trans_ == nullptr && trans_ != nullptr) child->SetTransObject(*trans_);
-    if (child->trans_ == nullptr || !child->trans_->IsConnected()) continue;
-    if (!child->work_.arguments.empty()) continue;
-    filled = true;
-    child->Retrieve();
+    // A list nobody can choose from here, showing the very value the row
+    // holds, changes nothing on the screen or the page: it is read only
+    // when a script or an editor asks for it (child_view).
+    if (!force && list_only_shows_value(c)) {
+      if (!child_filled_[c]) child_deferred_.insert(c);
+      continue;
+    }
+    fill_child(c, *child, force);
   }
+}
+
+void DataView::fill_child(int c, DataView& child, bool force) const {
+  bool& filled = child_filled_[c];
+  if ((filled && !force) || child.RowCount() > 0) return;
+  if (child.trans_ == nullptr && trans_ != nullptr) child.SetTransObject(*trans_);
+  if (child.trans_ == nullptr || !child.trans_->IsConnected()) {
+    child_deferred_.insert(c);  // tried again when asked for
+    return;
+  }
+  if (!child.work_.arguments.empty()) return;
+  filled = true;
+  if (DataView* alike = list_read_alike(c, child)) {
+    // The same rows as read, without a second trip to the database; then
+    // the list's own filter and order, as its retrieve would apply them.
+    if (alike->RowCount() > 0) alike->RowsCopy(1, alike->RowCount(), DwBuffer::Primary, child, 0, DwBuffer::Primary);
+    child.ResetUpdate();
+    if (!dw::trim(child.filter_text_).empty()) child.Filter();
+    if (!dw::trim(child.sort_text_).empty()) child.Sort();
+    return;
+  }
+  child.Retrieve();
+}
+
+DataView* DataView::list_read_alike(int c, const DataView& child) const {
+  for (const auto& [other, list] : children_) {
+    if (other == c || list.get() == &child) continue;
+    const auto read = child_filled_.find(other);
+    if (read == child_filled_.end() || !read->second) continue;
+    DataView& v = *list;
+    if (v.def_ != child.def_ || v.def_ == nullptr || v.trans_ != child.trans_ || v.work_.select != child.work_.select)
+      continue;
+    // Its rows as read: nothing filtered out, reordered or changed.
+    if (!dw::trim(v.filter_text_).empty() || !dw::trim(v.sort_text_).empty() || v.FilteredCount() > 0 ||
+        v.DeletedCount() > 0 || v.ModifiedCount() > 0)
+      continue;
+    return &v;
+  }
+  return nullptr;
 }
 
 DataView* DataView::nested_report(std::string_view object, long row) {

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/dataview/definition.h"
@@ -337,7 +338,17 @@ class DataView : private TransactionListener {
   long retrieve_with(const std::vector<Value>& args);
   bool build_sql(const std::string& sql, const std::vector<Value>& args, std::string& out,
                  std::vector<Value>& params) const;
+  // Reads the drop-down lists once the view has rows (those that only show
+  // the row's own value when first asked for); `force` reads them again.
   void fill_children(bool force);
+  void fill_child(int col, DataView& child, bool force = false) const;
+  // Another list of this view read from the same definition and SELECT and
+  // holding its rows as read (the two person lists of a form): a list filled
+  // after it copies its rows instead of reading them again. nullptr if none.
+  DataView* list_read_alike(int col, const DataView& child) const;
+  // Whether the column's list only shows the value the row holds: nobody
+  // can choose from it here and it shows the column it stores.
+  bool list_only_shows_value(int col) const;
   void reset_state();
   // `name` is what DataObject answers from now on.
   void adopt_definition(const dw::Definition* def, std::string_view name);
@@ -403,7 +414,10 @@ class DataView : private TransactionListener {
   std::string filter_text_;
   std::string sort_text_;
   std::unordered_map<int, std::unique_ptr<DataView>> children_;  // by column
-  std::unordered_map<int, bool> child_filled_;
+  // Which lists were read, and which are put off until asked for; both
+  // change when a list is asked for, which may be through a const view.
+  mutable std::unordered_map<int, bool> child_filled_;
+  mutable std::unordered_set<int> child_deferred_;
   std::unordered_map<std::string, std::string> tags_;  // lower-case object -> tag
   std::vector<dw::AttributeExpression> view_expressions_;
   std::unique_ptr<Restore> restore_;

@@ -508,6 +508,7 @@ bool DataView::find_target(std::string_view object, AttributeTarget& t) const {
 void DataView::rebuild_child(int col) {
   children_.erase(col);
   child_filled_.erase(col);
+  child_deferred_.erase(col);
   const auto& e = work_.columns[static_cast<size_t>(col)].edit;
   const dw::Definition* cd = dw::find_definition(e.dddw_name);
   if (cd == nullptr) return;

@@ -104,6 +104,9 @@ class Driver {
   // The statement that makes an existing column refuse nulls; "" where the
   // engine cannot change a column in place.
   virtual std::string set_not_null_sql(std::string_view table, std::string_view column) const { return {}; }
+  // An expression over a table's rows that orders them as the engine keeps
+  // them: the order of their insertion, as far as the engine knows it.
+  virtual std::string storage_order_sql() const = 0;
 
   // A command that writes what it has read locks what it read, so that no
   // other connection changes it between the check and the write. An engine

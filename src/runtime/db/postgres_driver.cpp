@@ -825,6 +825,23 @@ std::vector<bool> PostgresDriver::not_null_columns(const std::string& name,
   const char* kColumnSql =
       "select c.relname, a.attname, a.attnotnull from pg_catalog.pg_attribute a "
       "join pg_catalog.pg_class c on c.oid = a.attrelid where a.attrelid = $1 and a.attnum = $2";
+  // A column the result does not show (an order among equal values by a
+  // table's id, say) is looked up by name in the one table that every
+  // column of the result comes from, where there is one: the name can mean
+  // no other column of that statement.
+  const char* kNamedColumnSql =
+      "select c.relname, a.attname, a.attnotnull from pg_catalog.pg_attribute a "
+      "join pg_catalog.pg_class c on c.oid = a.attrelid "
+      "where a.attrelid = $1 and a.attname = $2 and a.attnum > 0 and not a.attisdropped";
+  Oid only_table = InvalidOid;
+  for (int f = 0; f < PQnfields(shape.res); ++f) {
+    const Oid table = PQftable(shape.res, f);
+    if (table == InvalidOid || (only_table != InvalidOid && table != only_table)) {
+      only_table = InvalidOid;
+      break;
+    }
+    only_table = table;
+  }
   for (size_t k = 0; k < columns.size(); ++k) {
     const OrderColumn& column = columns[k];
     // The result column of that name; an unqualified name means it even
@@ -838,11 +855,23 @@ std::vector<bool> PostgresDriver::not_null_columns(const std::string& name,
       }
       field = f;
     }
-    if (field < 0 || PQftable(shape.res, field) == 0 || PQftablecol(shape.res, field) <= 0) continue;
-    const std::string table = std::to_string(PQftable(shape.res, field));
-    const std::string attnum = std::to_string(PQftablecol(shape.res, field));
-    const char* values[] = {table.c_str(), attnum.c_str()};
-    Result found(PQexecParams(conn_, kColumnSql, 2, nullptr, values, nullptr, nullptr, 0));
+    std::string table;
+    std::string attribute;
+    const char* sql = kColumnSql;
+    if (field >= 0) {
+      if (PQftable(shape.res, field) == 0 || PQftablecol(shape.res, field) <= 0) continue;
+      table = std::to_string(PQftable(shape.res, field));
+      attribute = std::to_string(PQftablecol(shape.res, field));
+    } else {
+      bool shown = false;
+      for (int f = 0; f < PQnfields(shape.res) && !shown; ++f) shown = PQfname(shape.res, f) == column.name;
+      if (shown || only_table == InvalidOid) continue;  // named twice, or no one table
+      table = std::to_string(only_table);
+      attribute = column.name;
+      sql = kNamedColumnSql;
+    }
+    const char* values[] = {table.c_str(), attribute.c_str()};
+    Result found(PQexecParams(conn_, sql, 2, nullptr, values, nullptr, nullptr, 0));
     if (!found.ok() || PQntuples(found.res) != 1) continue;
     const bool not_null = std::string_view(PQgetvalue(found.res, 0, 2)) == "t";
     // "t.c" names column c of table t, which must be the result column's own.

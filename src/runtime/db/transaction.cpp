@@ -448,6 +448,17 @@ int Transaction::CreateTable(const TableDef& table) {
   return 0;
 }
 
+namespace {
+
+// A name that can stand in a statement's text as it is.
+bool plain_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+}  // namespace
+
 int Transaction::SetNotNull(std::string_view table, std::string_view column, const Value& fill) {
   clear_status(*this);
   if (!driver_) {
@@ -455,11 +466,7 @@ int Transaction::SetNotNull(std::string_view table, std::string_view column, con
     return -1;
   }
   // The names become part of the statements' text.
-  auto plain = [](std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-  };
+  const auto plain = plain_name;
   if (!plain(table) || !plain(column)) {
     fail("not a plain table or column name");
     return -1;
@@ -472,6 +479,35 @@ int Transaction::SetNotNull(std::string_view table, std::string_view column, con
   const std::string alter = driver_->set_not_null_sql(table, column);
   if (!alter.empty() && Execute(alter) != 0) return static_cast<int>(SQLCode);
   return 0;
+}
+
+int Transaction::RebuildTable(const TableDef& table) {
+  clear_status(*this);
+  if (!driver_) {
+    fail("not connected");
+    return -1;
+  }
+  std::string columns;
+  bool plain = plain_name(table.name);
+  for (const ColumnDef& c : table.columns) {
+    if (c.kind == ColumnKind::Id) continue;
+    plain = plain && plain_name(c.name);
+    columns += (columns.empty() ? "" : ", ") + c.name;
+  }
+  if (!plain || columns.empty()) {
+    fail("not a plain table or column name");
+    return -1;
+  }
+  constexpr std::string_view kCopy = "fa_rebuild_copy";
+  const std::string wait = driver_->brief_lock_wait_sql();
+  if (!wait.empty() && Execute(wait) != 0) return static_cast<int>(SQLCode);
+  if (Execute("CREATE TEMPORARY TABLE " + std::string(kCopy) + " AS SELECT " + driver_->storage_order_sql() +
+              " AS fa_place, " + columns + " FROM " + table.name) != 0 ||
+      Execute("DROP TABLE " + table.name) != 0 || CreateTable(table) != 0 ||
+      Execute("INSERT INTO " + table.name + " (" + columns + ") SELECT " + columns + " FROM " +
+              std::string(kCopy) + " ORDER BY fa_place") != 0)
+    return static_cast<int>(SQLCode);
+  return Execute("DROP TABLE " + std::string(kCopy));
 }
 
 }  // namespace rt

@@ -174,6 +174,15 @@ class Transaction {
   // holds, and fails instead. `table` and `column` are plain names (letters,
   // digits, "_"); any other text is refused. Returns SQLCode.
   int SetNotNull(std::string_view table, std::string_view column, const Value& fill);
+  // Makes an existing table anew from its description, keeping its rows: for
+  // a change of key or columns that the engines cannot make in place. Every
+  // column of the description that the database does not generate is copied
+  // out (the table must have them all), the table dropped and created again
+  // with its indexes and rules, and the rows copied back in the order the
+  // engine kept them, so that a generated id numbers them in that order.
+  // Every step waits only briefly for a table another session holds, and
+  // fails instead. Leaves the transaction open. Returns SQLCode.
+  int RebuildTable(const TableDef& table);
   // SELECTBLOB into a value: the blob, or null when the column is null.
   int SelectBlob(std::string_view sql, const std::vector<Value>& params, Value& into);
 
