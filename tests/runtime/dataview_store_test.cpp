@@ -477,7 +477,7 @@ TEST_P(DataStoreTest, AListThatOnlyShowsTheRowsValueIsReadWhenAskedFor) {
     ASSERT_EQ(sqlca().Execute("delete from t_kind where kcode = 'B'"), 0);
     DataStore ds("d_test_asset");
     ds.SetTransObject(sqlca());
-    ASSERT_EQ(ds.Modify(c.modify), "");
+    if (*c.modify != '\0') ASSERT_EQ(ds.Modify(c.modify), "");
     ASSERT_EQ(ds.Retrieve(), 3);
     EXPECT_EQ(ds.display_text(1, "p_kind"), c.shown);
     ASSERT_EQ(sqlca().Execute("insert into t_kind (kcode, kname) values ('B', '生产')"), 0);
