@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "category_fixture.h"
+#include "runtime/dataview/datastore.h"
 
 namespace categories_test {
 namespace {
@@ -124,6 +125,26 @@ TEST_P(CategoryEditTest, RenameCascadesToDirectChildrenAndAssetsInOneCommit) {
                                                 "运输设备<所有类别>6"}));
   EXPECT_EQ(stored_assets(), (std::vector<std::string>{"A1:办公用品", "A2:办公用品", "A3:办公用品", "A4:办公用品",
                                                        "A5:办公用品", "B1:电脑", "B2:电脑"}));
+}
+
+// Categories of one order code stand in the order they were added, in the
+// window's grid and tree and in the category list of the card, also after
+// one of them was renamed (a new version of its row).
+TEST_P(CategoryEditTest, EqualOrderCodesKeepTheOrderOfAdditionThroughARename) {
+  seed({{"所有类别", "TOP", 1}, {"乙", "所有类别", 2}, {"甲", "所有类别", 2}, {"丙", "所有类别", 2}});
+  with_window([&](w_product_sort_fixed& w) {
+    w.tv_1->click_item(item_of(w, "乙"));
+    w.cb_2->click();
+    ASSERT_EQ(finish_edit(w, rt::Value("乙一")), 0);
+  });
+  with_window([&](w_product_sort_fixed& w) {
+    EXPECT_EQ(grid_names(*w.dw_1), (std::vector<std::string>{"所有类别", "乙一", "甲", "丙"}));
+    EXPECT_EQ(outline(*w.tv_1), "所有类别(乙一,甲,丙)");
+  });
+  rt::DataStore offered("d_product_sort_fixedlist");
+  offered.SetTransObject(host::sqlca);
+  ASSERT_EQ(offered.Retrieve(), 4);
+  EXPECT_EQ(grid_names(offered), (std::vector<std::string>{"所有类别", "乙一", "甲", "丙"}));
 }
 
 TEST_P(CategoryEditTest, RenameOfANameWithAQuoteAndOfACategoryWithoutAssets) {
