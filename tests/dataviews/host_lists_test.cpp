@@ -151,7 +151,9 @@ TEST(HostListFields, TheFieldsThatRecordThemTakeTypedText) {
       SCOPED_TRACE(name + "." + c.name);
       const bool takes_text = std::find(expected.begin(), expected.end(), c.name) != expected.end();
       EXPECT_EQ(c.edit.allow_edit, takes_text);
-      if (takes_text) EXPECT_EQ(c.edit.limit, 50);
+      if (takes_text) {
+        EXPECT_EQ(c.edit.limit, 50);
+      }
     }
   }
 }

@@ -104,9 +104,10 @@ TEST_P(StartupTest, RightsTheUserLacksDisableTheirToolbarItemsAndThePaneButtons)
     for (const auto& [right, buttons] : governed) {
       bool denied = false;
       for (const auto& d : c.denied) denied = denied || (asked && d == right);
-      for (const auto& [governing, items] : toolbar_items)
-        if (governing == right)
-          for (const std::string& item : items) EXPECT_EQ(sheet().uo_toolbar->of_isenabled(item), !denied) << item;
+      for (const auto& [governing, items] : toolbar_items) {
+        if (governing != right) continue;
+        for (const std::string& item : items) EXPECT_EQ(sheet().uo_toolbar->of_isenabled(item), !denied) << item;
+      }
       for (host::uo_xpbutton* b : buttons) EXPECT_EQ(b->Enabled.get(), !denied) << right << " " << b->name();
     }
     EXPECT_TRUE(pane.cb_13->Enabled.get()) << "the return button is under no right";

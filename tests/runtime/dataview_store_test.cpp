@@ -477,7 +477,9 @@ TEST_P(DataStoreTest, AListThatOnlyShowsTheRowsValueIsReadWhenAskedFor) {
     ASSERT_EQ(sqlca().Execute("delete from t_kind where kcode = 'B'"), 0);
     DataStore ds("d_test_asset");
     ds.SetTransObject(sqlca());
-    if (*c.modify != '\0') ASSERT_EQ(ds.Modify(c.modify), "");
+    if (*c.modify != '\0') {
+      ASSERT_EQ(ds.Modify(c.modify), "");
+    }
     ASSERT_EQ(ds.Retrieve(), 3);
     EXPECT_EQ(ds.display_text(1, "p_kind"), c.shown);
     ASSERT_EQ(sqlca().Execute("insert into t_kind (kcode, kname) values ('B', '生产')"), 0);
@@ -503,7 +505,9 @@ TEST_P(DataStoreTest, ListsOfOneDefinitionHoldTheSameRowsUnderTheirOwnFilters) {
               "");
     rt::DataWindowChild kinds, names;
     ASSERT_EQ(ds.GetChild("p_kind", kinds), 1);
-    if (filtered_first) ASSERT_EQ(kinds->SetFilter("(kcode ='B')"), 1);
+    if (filtered_first) {
+      ASSERT_EQ(kinds->SetFilter("(kcode ='B')"), 1);
+    }
     ASSERT_EQ(ds.Retrieve(), 3);
     ASSERT_EQ(ds.GetChild("p_name", names), 1);
     if (!filtered_first) {
