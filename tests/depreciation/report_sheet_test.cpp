@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dataviews/dataviews.h"
+#include "host/services/gnv_vrkri_manager.h"
 #include "report_fixture.h"
 
 namespace depreciation_test {
@@ -92,6 +93,24 @@ TEST_P(SheetQueryTest, SearchMatchesNumberNameOrSerialAsTyped) {
   const std::string first = sheet->dw_1->GetSQLSelect();
   sheet->cb_1->click();
   EXPECT_EQ(sheet->dw_1->GetSQLSelect(), first);
+}
+
+// The list opens with the layout its user saved through 表格设置, and
+// another user's list keeps the definition's.
+TEST_P(SheetQueryTest, TheListOpensWithTheLayoutItsUserSaved) {
+  host::set_current_user(host::NullableText("张三"));
+  rt::DataView saved("d_product_fixed_report_old");
+  ASSERT_EQ(saved.Modify("p_name.visible=0"), "");
+  ASSERT_EQ(host::gnv_vrkri_manager.of_save_customization_user(saved, "张三"), 1);
+  for (const char* user : {"张三", "李四"}) {
+    SCOPED_TRACE(user);
+    host::set_current_user(host::NullableText(user));
+    w_product_fixed_report_old* sheet = open_sheet("1");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->dw_1->layout().find_column("p_name")->visible, std::string(user) != "张三");
+    rt::Close(*sheet);
+    app().drain();
+  }
 }
 
 // Assets of equal position stand in the order they were entered, on both
