@@ -32,6 +32,7 @@
 #include "host/services/externals.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
 #include "host/frame/schema.h"
 #include "host/frame/settings.h"
 #include "host/services/menus.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
   host::register_service_windows();
   app::register_modules();
   host::install_run_hook();
+  host::install_lost_connection_rules();
 
   ui::QtUi qt_ui;
   ui::install(qapp, qt_ui);

@@ -355,9 +355,8 @@ void w_product_sort_fixed::undo_and_show_stored() {
 }
 
 void w_product_sort_fixed::show_stored() {
-  // Only a live connection reads them: a lost one is made again first,
-  // quietly, as the probe would (the command has told its failure already).
-  if (!sqlca.IsConnected()) host::f_re_connect();
+  // A read that fails with a lost connection is read again by the next
+  // command, once the connection is made again.
   const long rows = dw_1->Retrieve();
   reread_pending_ = rows < 0;
   if (rows <= 0) return;

@@ -121,10 +121,10 @@ class w_product_sort_fixed : public host::w_windows_ancestor {
   // wrote and shows the stored categories.
   void undo_and_show_stored();
   // Reads the stored categories into the grid and shows them in the tree
-  // (rebuilt only when they differ from what it shows), on a connection made
-  // again when it was lost. When even that read fails, the grid is left
-  // empty and reread_pending_ set, and the next command's probe reads again
-  // before the command relies on the grid.
+  // (rebuilt only when they differ from what it shows). When the read fails
+  // (the command lost its connection), the grid is left empty and
+  // reread_pending_ set, and the next command's probe reads again, on the
+  // connection made again, before the command relies on the grid.
   void show_stored();
   bool reread_pending_ = false;
   // A command of this window committed a change to the stored categories.

@@ -33,17 +33,15 @@ namespace ui {
 
 class Renderer;
 
-// Runs the user's action as the runtime runs one: a dispatch (objects closed
-// by it are destroyed when it ends), then the events it posted. A failure
-// that escapes a script boundary is reported as a script error, never thrown
-// through Qt's event loop.
+// Runs the user's action as the runtime runs one (Application::deliver): a
+// dispatch (objects closed by it are destroyed when it ends), then the events
+// it posted, then the user's turn. A failure that escapes a script boundary
+// is reported as a script error, never thrown through Qt's event loop.
 template <class F>
 void deliver(F&& action) {
   rt::Application& app = rt::Application::current();
   try {
-    rt::Application::DispatchScope scope;
-    action();
-    app.drain();
+    app.deliver(action);
   } catch (const std::exception& e) {
     app.report_script_error({e.what(), "", "", "user input"});
   }

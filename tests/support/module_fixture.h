@@ -22,6 +22,7 @@
 
 #include "dataviews/dataviews.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
 #include "host/frame/schema.h"
 #include "runtime/core/application.h"
 #include "runtime/core/scripted_ui.h"
@@ -45,6 +46,7 @@ class ModuleTest : public DatabaseTest {
     ASSERT_EQ(host::create_schema(host::sqlca), 0) << host::sqlca.SQLErrText;
     ASSERT_EQ(host::sqlca.Commit(), 0);
     dataviews::register_all();
+    host::install_lost_connection_rules();
     app_ = std::make_unique<rt::Application>();
   }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/frame/lost_connection.h"
 #include "runtime/builtins/atomic_file.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
@@ -160,7 +161,10 @@ int f_re_connect(rt::DataView* control) {
   // half done goes first, so that reconnecting never stores it.
   sqlca.Rollback();
   sqlca.Disconnect();
-  if (sqlca.Connect() != 0) return -1;
+  const int connected = sqlca.Connect();
+  // The caller tells the user what became of the connection.
+  lost_connection_told();
+  if (connected != 0) return -1;
   if (control != nullptr) control->SetTransObject(sqlca);
   return 1;
 }

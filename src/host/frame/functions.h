@@ -64,7 +64,8 @@ int f_check_column(const rt::DataView* control, std::string_view name);
 
 // The database ----------------------------------------------------------------------
 // Disconnects sqlca and connects it again; the control (when given) is bound
-// to sqlca afterwards. 1 when connected again, -1 when not.
+// to sqlca afterwards. 1 when connected again, -1 when not. The caller tells
+// the user how it went: a lost connection before it is not told again.
 int f_re_connect(rt::DataView* control = nullptr);
 int f_re_connect(rt::DataView& control);
 

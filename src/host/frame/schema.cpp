@@ -276,6 +276,7 @@ std::string broken_section_header(const std::string& file) {
 }  // namespace
 
 std::string configure_database(rt::Transaction& sqlca, const std::string& data_folder) {
+  sqlca.Bounds = database_wait_bounds(data_folder);
   const char* env = std::getenv("FA_DATABASE");
   if (env != nullptr && *env != '\0') {
     sqlca.DBMS = "PostgreSQL";

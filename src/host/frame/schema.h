@@ -36,7 +36,8 @@ bool schema_exists(rt::Transaction& sqlca);
 // "connect" (PostgreSQL: a libpq connection string; SQLite: the file name,
 // relative to the data folder, default "fixed_assets.db"). A non-empty
 // environment variable FA_DATABASE overrides both with a PostgreSQL
-// connection string. Sets DBMS and Database of `sqlca` and answers "".
+// connection string. Sets DBMS, Database and the bounds of the waits on the
+// server (settings.h) of `sqlca` and answers "".
 // A file the program cannot be sure to understand — another engine than
 // these two, or a section header without its closing "]" that may have
 // swallowed the database section — is refused: the answer is a message for

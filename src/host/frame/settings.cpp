@@ -1,11 +1,13 @@
 // Reading config.ini into the host's globals (see docs/settings.md).
 #include "host/frame/settings.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "host/frame/globals.h"
+#include "host/services/externals.h"
 #include "runtime/builtins/builtins.h"
 
 namespace host {
@@ -32,6 +34,31 @@ void read_long(const rt::ProfileFile& ini, std::string_view section, std::string
   if (!v || !rt::IsNumber(*v)) return;
   const long n = static_cast<long>(rt::Long(*v));
   if (n >= min && n <= max) into = n;
+}
+
+// Bounds in whole seconds, from one second to an hour.
+constexpr long kLongestWaitSeconds = 3600;
+
+void read_seconds(const rt::ProfileFile& ini, std::string_view section, std::string_view key,
+                  std::chrono::milliseconds& into) {
+  long seconds = -1;
+  read_long(ini, section, key, seconds, 1, kLongestWaitSeconds);
+  if (seconds > 0) into = std::chrono::seconds(seconds);
+}
+
+// The photo client's bounds: what one download (a row change) may take, and
+// how long after a server that did not answer no download asks it again.
+PhotoClientOptions photo_options(const rt::ProfileFile* ini) {
+  PhotoClientOptions options;
+  std::chrono::milliseconds wait(options.download_timeout_ms);
+  std::chrono::milliseconds pause(options.retry_after_ms);
+  if (ini != nullptr) {
+    read_seconds(*ini, "photo", "timeout", wait);
+    read_seconds(*ini, "photo", "retry", pause);
+  }
+  options.download_timeout_ms = static_cast<long>(wait.count());
+  options.retry_after_ms = static_cast<long>(pause.count());
+  return options;
 }
 
 std::string folder_with_slash(const std::string& folder) {
@@ -69,6 +96,7 @@ void apply_default_settings() {
   gs_showmsg = "1";
   gs_helppath = "resources/help/";
   gst_num = str_num{};
+  gl_load.set_options(photo_options(nullptr));
 }
 
 int load_settings(const std::string& program_folder) {
@@ -94,6 +122,7 @@ int load_settings(const std::string& program_folder) {
   read_text(ini, "photo", "show", gs_userpic);
   read_text(ini, "photo", "server", gs_photoserverurl);
   read_long(ini, "photo", "port", gl_photoserverport, 1, 65535);
+  gl_load.set_options(photo_options(&ini));
 
   read_text(ini, "options", "fast", gs_fast);
   read_text(ini, "options", "sharemb", gs_sharemb);
@@ -115,6 +144,14 @@ int load_settings(const std::string& program_folder) {
   if (user.empty()) user.set_null();
   set_current_user(user);
   return 1;
+}
+
+rt::WaitBounds database_wait_bounds(const std::string& program_folder) {
+  rt::WaitBounds bounds;
+  const rt::ProfileFile ini = rt::ProfileFile::read(config_file(program_folder));
+  read_seconds(ini, "database", "connecttimeout", bounds.connect);
+  read_seconds(ini, "database", "timeout", bounds.answer);
+  return bounds;
 }
 
 }  // namespace host

@@ -6,10 +6,13 @@
 // setting to its text, an empty text included. gs_company has no default: a
 // missing key leaves it null, which the printed sheets tell apart from an
 // empty company name. The database keys ([database] dbms and connect) are
-// read by configure_database in schema.h; this file reads everything else.
+// read by configure_database in schema.h, which takes the bounds of the
+// waits on the server from here; this file reads everything else.
 #pragma once
 
 #include <string>
+
+#include "runtime/db/transaction.h"
 
 namespace host {
 
@@ -26,5 +29,10 @@ int load_settings(const std::string& program_folder);
 // The settings file of a program folder: the folder as gs_path writes it
 // (absolute, ending in "/") + "config.ini".
 std::string config_file(const std::string& program_folder);
+
+// How long a call may wait for the database server: [database]
+// connecttimeout and timeout of "config.ini" in `program_folder`, in seconds;
+// the defaults where a key is missing or out of range.
+rt::WaitBounds database_wait_bounds(const std::string& program_folder);
 
 }  // namespace host

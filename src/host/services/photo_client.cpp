@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -143,8 +144,8 @@ void record(const std::string& dir, const DownloadName& name) {
 // What every transfer shares: time limits, protocols, no signals (we may run
 // beside other threads in tests), and a plain http default for an address
 // written without a scheme, as the settings usually hold it.
-std::unique_ptr<CURL, EasyFree> new_handle(const std::string& url,
-                                           const PhotoClientOptions& options) {
+std::unique_ptr<CURL, EasyFree> new_handle(const std::string& url, long connect_timeout_ms,
+                                           long total_timeout_ms) {
   init_curl_once();
   std::unique_ptr<CURL, EasyFree> h(curl_easy_init());
   if (!h) return h;
@@ -155,8 +156,8 @@ std::unique_ptr<CURL, EasyFree> new_handle(const std::string& url,
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 3L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, total_timeout_ms);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   return h;
 }
@@ -251,6 +252,18 @@ bool holds_downloaded_photo(const std::string& folder, const std::string& asset_
 
 PhotoClient::PhotoClient(PhotoClientOptions options) : options_(options) {}
 
+bool PhotoClient::resting() const {
+  if (!rest_until_) return false;
+  if (Clock::now() < *rest_until_) return true;
+  rest_until_.reset();
+  return false;
+}
+
+void PhotoClient::note_answer(bool answered) const {
+  if (answered) rest_until_.reset();
+  else rest_until_ = Clock::now() + std::chrono::milliseconds(options_.retry_after_ms);
+}
+
 namespace {
 
 std::optional<DownloadName> name_of_download(const std::string& url) {
@@ -276,7 +289,7 @@ std::string PhotoClient::download_file_name(const std::string& url) {
 
 long PhotoClient::ue_send(const std::string& url, const std::string& folder) const {
   const std::optional<DownloadName> name = name_of_download(url);
-  if (!name || folder.empty()) return -1;
+  if (!name || folder.empty() || resting()) return -1;
   const std::string dir = with_slash(folder);
   const std::string target = dir + name->file;
   // A file under this name that does not count for this number goes now: a
@@ -291,15 +304,17 @@ long PhotoClient::ue_send(const std::string& url, const std::string& folder) con
   fchmod(sink.fd, 0644);  // a cache file is an ordinary file, not a private one
 
   bool ok = false;
-  if (auto h = new_handle(url, options_)) {
+  const long wait = std::min(options_.connect_timeout_ms, options_.download_timeout_ms);
+  if (auto h = new_handle(url, wait, options_.download_timeout_ms)) {
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, write_to_file);
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h.get(), CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(options_.max_download_bytes));
     long status = 0;
-    ok = curl_easy_perform(h.get()) == CURLE_OK &&
-         curl_easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-         status == 200;
+    const CURLcode result = curl_easy_perform(h.get());
+    curl_easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &status);
+    ok = result == CURLE_OK && status == 200;
+    note_answer(status != 0);
   }
   if (::close(sink.fd) != 0) ok = false;
   if (ok && std::rename(tmp.c_str(), target.c_str()) == 0) {
@@ -317,7 +332,7 @@ std::string PhotoClient::uf_uppic(const std::string& account, const std::string&
     return kAnswerBadAddress;
   }
   const std::string url = photo_folder_address(server, port, account) + percent_encode(file_name);
-  auto h = new_handle(url, options_);
+  auto h = new_handle(url, options_.connect_timeout_ms, options_.total_timeout_ms);
   if (!h) return kAnswerNoConnection;
 
   std::unique_ptr<curl_mime, MimeFree> mime(curl_mime_init(h.get()));
@@ -337,10 +352,11 @@ std::string PhotoClient::uf_uppic(const std::string& account, const std::string&
   curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, append_answer);
   curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &answer);
   const CURLcode result = curl_easy_perform(h.get());
-  if (result == CURLE_WRITE_ERROR) return kAnswerTooLong;  // append_answer refused more
-  if (result != CURLE_OK) return kAnswerNoConnection;
   long status = 0;
   curl_easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &status);
+  note_answer(status != 0);
+  if (result == CURLE_WRITE_ERROR) return kAnswerTooLong;  // append_answer refused more
+  if (result != CURLE_OK) return kAnswerNoConnection;
   if (status != 200) return std::string(kAnswerServerError) + " " + std::to_string(status);
   return std::string(rt::dw::trim(answer));
 }

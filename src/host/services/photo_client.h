@@ -11,8 +11,12 @@
 // text of its own for the user.
 //
 // Both calls are synchronous: the callers look for the downloaded file right
-// after `ue_send` returns. Connecting may take 5 seconds and a whole transfer
-// 30 seconds before the call gives up. Only http and https are spoken, also
+// after `ue_send` returns. A download runs on each row change of the
+// register and the card, so it may take 3 seconds in all before it gives up;
+// an upload, which the user asked for, 30 seconds. A server that did not
+// answer at all (no connection, no answer in time) is not asked for a
+// download again for 30 seconds: the rows after it show no photo at once
+// instead of waiting for it each time. Only http and https are spoken, also
 // across redirects. A download lands whole or not at all: it is written under
 // a temporary name in the folder and renamed into place when complete.
 //
@@ -27,7 +31,9 @@
 // that name still counts for it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,7 +63,10 @@ bool holds_downloaded_photo(const std::string& folder, const std::string& asset_
 
 struct PhotoClientOptions {
   long connect_timeout_ms = 5000;
-  long total_timeout_ms = 30000;
+  long download_timeout_ms = 3000;
+  long total_timeout_ms = 30000;  // an upload
+  // After a server that did not answer, how long downloads leave it alone.
+  long retry_after_ms = 30000;
   // A photo is at most 200 KB; anything far larger is not a photo.
   long long max_download_bytes = 16LL * 1024 * 1024;
 };
@@ -76,9 +85,9 @@ class PhotoClient {
   // download_file_name(url), replacing an older file, and records what the
   // name was made from. Returns 1 when the file is in place, -1 otherwise
   // (bad address, no connection, an HTTP status other than 200, a time-out,
-  // a file that cannot be written); on failure an older file of that name
-  // stays as it was when it counts for the same number (see above), and no
-  // partial file is left.
+  // a file that cannot be written, the server left alone after it did not
+  // answer); on failure an older file of that name stays as it was when it
+  // counts for the same number (see above), and no partial file is left.
   long ue_send(const std::string& url, const std::string& folder) const;
 
   // Uploads `blob` as `file_name` of `account` to the server. Returns the
@@ -98,7 +107,14 @@ class PhotoClient {
   static std::string download_file_name(const std::string& url);
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // Whether the server is being left alone after it did not answer.
+  bool resting() const;
+  // Notes how a transfer went: no HTTP answer at all starts the rest.
+  void note_answer(bool answered) const;
+
   PhotoClientOptions options_;
+  mutable std::optional<Clock::time_point> rest_until_;
 };
 
 }  // namespace host

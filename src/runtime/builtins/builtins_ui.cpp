@@ -26,10 +26,20 @@ int file_dialog(bool save, std::string_view title, std::string& path, std::strin
   return result.code;
 }
 
+MessageBoxHook& message_box_hook() {
+  static MessageBoxHook hook;
+  return hook;
+}
+
 }  // namespace
+
+void set_message_box_hook(MessageBoxHook hook) { message_box_hook() = std::move(hook); }
 
 int MessageBox(std::string_view title, std::string_view text, int icon, int button_set, int default_button) {
   MessageBoxRequest request{std::string(title), std::string(text), icon, button_set, default_button};
+  if (message_box_hook()) {
+    if (const std::optional<int> answer = message_box_hook()(request)) return *answer;
+  }
   return Application::current().ui().message_box(request);
 }
 

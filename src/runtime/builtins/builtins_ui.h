@@ -2,6 +2,8 @@
 // GetFileOpenName, GetFileSaveName, and opening a document with the desktop.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,12 @@ namespace rt {
 // information icon and an OK button.
 int MessageBox(std::string_view title, std::string_view text, int icon = icon::Information,
                int button_set = buttons::OK, int default_button = 1);
+
+// Sees every message box before the Ui shows it: it may change the request
+// (the text to tell instead), or answer in the Ui's place without showing it
+// (what was told already). One hook for the whole program; empty for none.
+using MessageBoxHook = std::function<std::optional<int>(MessageBoxRequest& request)>;
+void set_message_box_hook(MessageBoxHook hook);
 
 // 1 when a file was chosen (path and file then hold the full path and the
 // file name), 0 when cancelled, -1 on an error. `path` and `file` are the

@@ -79,11 +79,40 @@ int Application::drain() {
   return ran;
 }
 
+void Application::deliver(const std::function<void()>& action) {
+  {
+    DispatchScope scope;
+    action();
+    drain();
+  }
+  if (in_dispatch()) user_turn(true);  // inside a modal window's loop; else the scope took it
+}
+
 long Application::user_event(Object& target, std::string_view event, const EventArgs& args) {
-  DispatchScope scope;
-  long result = target.TriggerEvent(event, args);
-  drain();
+  long result = 0;
+  deliver([&] { result = target.TriggerEvent(event, args); });
   return result;
+}
+
+namespace {
+std::function<void(bool)>& user_turn_hook() {
+  static std::function<void(bool)> hook;
+  return hook;
+}
+}  // namespace
+
+void Application::set_user_turn_hook(std::function<void(bool command_ended)> hook) {
+  user_turn_hook() = std::move(hook);
+}
+
+void Application::user_turn(bool command_ended) {
+  static bool taking = false;
+  if (taking || !user_turn_hook()) return;
+  struct Taking {
+    Taking() { taking = true; }
+    ~Taking() { taking = false; }
+  } now;
+  user_turn_hook()(command_ended);
 }
 
 void Application::report_script_error(const ScriptErrorInfo& info) {
@@ -150,7 +179,9 @@ void Application::flush_graveyard() {
 Application::DispatchScope::DispatchScope() : app_(Application::current()) { ++app_.depth_; }
 
 Application::DispatchScope::~DispatchScope() {
-  if (--app_.depth_ == 0) app_.flush_graveyard();
+  if (--app_.depth_ > 0) return;
+  app_.flush_graveyard();
+  app_.user_turn(true);
 }
 
 }  // namespace rt

@@ -9,7 +9,9 @@
 // Everything runs on one thread. A dispatch (an event, an open, a drain) is
 // counted; objects closed meanwhile wait in the graveyard and are destroyed
 // when the outermost dispatch returns, so no script ever runs on a deleted
-// object. The queue keeps weak references: an event posted to an object that
+// object. The turn then goes back to the user (user_turn), as it does when
+// the front end has delivered a user's action inside a modal window's loop,
+// and when a modal window is about to wait for input. The queue keeps weak references: an event posted to an object that
 // is closed or destroyed by the time it is drained is dropped.
 #pragma once
 
@@ -85,9 +87,24 @@ class Application {
   // Called when an event is posted to an empty queue: the front end schedules
   // a drain on its own loop.
   void set_wakeup(std::function<void()> wakeup) { wakeup_ = std::move(wakeup); }
-  // A user's action as the front end delivers it: the event now, then the
-  // events it posted.
+  // A user's action as the front end delivers it (a click, a key, an edit):
+  // the action now, then the events it posted, then the user's turn, also
+  // inside a modal window's loop.
+  void deliver(const std::function<void()>& action);
+  // The same for one event of one object.
   long user_event(Object& target, std::string_view event, const EventArgs& args = {});
+
+  // The user's turn ----------------------------------------------------------
+  // The runtime is about to wait for the person at the screen: a command has
+  // ended (`command_ended`), or a modal window opened by a command that goes
+  // on after it is about to wait for input. One hook for the whole program:
+  // the host tells what the command left untold and lets the database
+  // connect again. A turn taken while the hook runs (its message box) does
+  // not call it again.
+  static void set_user_turn_hook(std::function<void(bool command_ended)> hook);
+  void user_turn(bool command_ended);
+  // Whether a dispatch is under way (a modal window's loop runs inside one).
+  bool in_dispatch() const { return depth_ > 0; }
 
   // Script errors ------------------------------------------------------------
   void report_script_error(const ScriptErrorInfo& info);

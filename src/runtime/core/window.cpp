@@ -107,7 +107,10 @@ Window* open_window(std::unique_ptr<Window> window, const Parm& parm, bool raise
   app.ui().window_opened(*w);
   if (raise_open) w->TriggerEvent("open");
   if (response) {
-    if (w->is_open()) app.ui().run_modal(*w);
+    if (w->is_open()) {
+      app.user_turn(false);
+      app.ui().run_modal(*w);
+    }
     if (w->is_open()) force_close(*w);  // a Ui never leaves a modal window open
     hand_back_answer(*w, m);
     return nullptr;

@@ -1097,7 +1097,7 @@ int DataView::Update(bool accept, bool reset) {
     if (reset) ResetUpdate();
     return 1;
   }
-  if (trans_ == nullptr || !trans_->IsConnected()) return -1;
+  if (trans_ == nullptr || !trans_->IsInUse()) return -1;
   if (raise_updatestart() != 0) return 0;
   std::vector<GeneratedId> ids;
   if (!run_update(plan, ids)) return -1;

@@ -77,10 +77,16 @@ class Driver {
   Driver& operator=(const Driver&) = delete;
 
   // ------------------------------------------------------------ connection
-  virtual bool open(const std::string& database) = 0;
+  // Every wait of an engine that runs elsewhere keeps to `bounds`: one that
+  // passes its bound gives the connection up as lost.
+  virtual bool open(const std::string& database, const WaitBounds& bounds) = 0;
   virtual void close() = 0;
   // False once closed or once the connection was found lost.
   virtual bool is_open() const = 0;
+  // Finds out, without waiting, whether the engine ended the connection
+  // while it was idle (the server ended the session or went away). False
+  // when the connection is lost.
+  virtual bool check_connection() { return is_open(); }
   // Tests: lose the connection the way a network failure would.
   virtual void drop_connection() = 0;
   // Whether the engine itself holds a transaction open right now.

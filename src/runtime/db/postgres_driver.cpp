@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "runtime/db/postgres_wait.h"
 #include "runtime/db/sql_scanner.h"
 #include "runtime/values/text_util.h"
 
@@ -373,10 +375,6 @@ std::optional<Decimal> numeric_value(std::string_view s) {
   return Decimal::parse(s);
 }
 
-void discard_results(PGconn* conn) {
-  while (PGresult* r = PQgetResult(conn)) PQclear(r);
-}
-
 }  // namespace
 
 // The rows of one statement. The server runs the statement while its rows
@@ -560,19 +558,18 @@ class PostgresCursor final : public DriverCursor {
   // The next row of the running statement, or nullptr when it has ended
   // (its failure kept for the reader).
   PGresult* receive() {
-    PGconn* conn = pg_->conn_;
-    PGresult* r = PQgetResult(conn);
+    PGresult* r = pg_->next_result(pg_->answer_deadline());
     if (r != nullptr && PQresultStatus(r) == PGRES_SINGLE_TUPLE) return r;
     bool ok = true;
     if (r == nullptr) {
-      ok = PQstatus(conn) == CONNECTION_OK;
+      ok = pg_->is_open();
       if (!ok) pg_->note_failure(nullptr);
     } else if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) {
       ok = false;
       pg_->note_failure(r);
     }
     PQclear(r);
-    discard_results(conn);
+    pg_->discard_results();
     if (!ok) failure_.emplace(pg_->error_text(), pg_->error_code());
     running_ = false;
     pg_->running_ = nullptr;
@@ -595,6 +592,10 @@ class PostgresCursor final : public DriverCursor {
 
 namespace {
 
+// The server's own statement_timeout answers first, with an error that
+// keeps the connection: it counts as lost only when not even that comes.
+constexpr std::chrono::milliseconds kAnswerMargin{1000};
+
 // Only these statements can be prepared on the server; everything else (DDL)
 // runs unnamed.
 bool preparable(std::string_view sql) {
@@ -615,49 +616,55 @@ PostgresDriver::PostgresDriver() = default;
 
 PostgresDriver::~PostgresDriver() { close(); }
 
-bool PostgresDriver::open(const std::string& conninfo) {
+bool PostgresDriver::open(const std::string& conninfo, const WaitBounds& bounds) {
   close();
   lost_ = false;
-  // Bounds for a server that does not answer: the connection attempt, a
-  // peer that vanished without closing (keepalives, unacknowledged sends)
-  // and a statement that never ends. They come first, so that the same
-  // keyword in the settings' connection string wins.
-  const char* keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                            "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
-  const char* values[] = {"10", "1", "30", "10", "3", "60000", conninfo.c_str(), nullptr};
-  PGconn* conn = PQconnectdbParams(keywords, values, 1);
-  if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
-    set_error(conn ? PQerrorMessage(conn) : "cannot reach the database server", -1);
-    PQfinish(conn);
+  answer_wait_ = bounds.answer + kAnswerMargin;
+  const Clock::time_point deadline = Clock::now() + bounds.connect;
+  const auto refuse = [this](std::string why) {
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    set_error(std::move(why), -1);
+    close();
     return false;
+  };
+  // What the kernel can find out about a peer that vanished without closing
+  // (keepalives, unacknowledged sends) comes first, so that the same keyword
+  // in the settings' connection string wins; the client encoding comes
+  // last: the program speaks UTF-8 whatever the string says.
+  const char* keywords[] = {"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                            "tcp_user_timeout", "dbname", "client_encoding", nullptr};
+  const char* values[] = {"1", "30", "10", "3", "60000", conninfo.c_str(), "UTF8", nullptr};
+  conn_ = PQconnectStartParams(keywords, values, 1);
+  if (conn_ == nullptr) return refuse("cannot reach the database server");
+  switch (pg_wait::connect(conn_, deadline)) {
+    case pg_wait::Outcome::kDone:
+      break;
+    case pg_wait::Outcome::kTimedOut:
+      return refuse("no answer from the database server within the connect bound");
+    case pg_wait::Outcome::kBroken:
+      return refuse(PQerrorMessage(conn_));
   }
+  if (std::string_view(pg_encoding_to_char(PQclientEncoding(conn_))) != "UTF8")
+    return refuse("the server does not speak UTF-8");
+  if (PQsetnonblocking(conn_, 1) != 0) return refuse(PQerrorMessage(conn_));
   // Notices ("relation already exists, skipping") are not for anyone's eyes.
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-  if (PQsetClientEncoding(conn, "UTF8") != 0) {
-    set_error("the server does not speak UTF-8", -1);
-    PQfinish(conn);
-    return false;
-  }
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  const auto setting_failed = [&](const Result& r) {
+    note_failure(r.res);
+    return refuse(error_text());
+  };
   // The rewriting reads '...' as SQL does, a backslash being an ordinary
   // character; a server configured otherwise must not read it differently.
-  Result sc(PQexec(conn, "SET standard_conforming_strings = on"));
-  if (!sc.ok()) {
-    set_error(PQerrorMessage(conn), -1);
-    PQfinish(conn);
-    return false;
+  Result sc(exec("SET standard_conforming_strings = on", deadline));
+  if (!sc.ok()) return setting_failed(sc);
+  // No statement runs longer than an answer may take, unless the server or
+  // the connection string already chose a limit of its own.
+  Result limit(exec("SHOW statement_timeout", deadline));
+  if (!limit.ok()) return setting_failed(limit);
+  if (PQntuples(limit.res) == 1 && std::string_view(PQgetvalue(limit.res, 0, 0)) == "0") {
+    Result set(exec("SET statement_timeout = " + std::to_string(bounds.answer.count()), deadline));
+    if (!set.ok()) return setting_failed(set);
   }
-  // No statement runs without end, unless the server or the connection
-  // string already chose a limit of its own.
-  Result limit(PQexec(conn, "SHOW statement_timeout"));
-  if (limit.ok() && PQntuples(limit.res) == 1 && std::string_view(PQgetvalue(limit.res, 0, 0)) == "0") {
-    Result set(PQexec(conn, "SET statement_timeout = 120000"));
-    if (!set.ok()) {
-      set_error(PQerrorMessage(conn), -1);
-      PQfinish(conn);
-      return false;
-    }
-  }
-  conn_ = conn;
   return true;
 }
 
@@ -671,6 +678,17 @@ void PostgresDriver::close() {
 
 bool PostgresDriver::is_open() const {
   return conn_ != nullptr && !lost_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+bool PostgresDriver::check_connection() {
+  if (!is_open()) return false;
+  // A statement under way finds out for itself, within its deadline.
+  if (running_ != nullptr || PQisBusy(conn_)) return true;
+  if (pg_wait::ended_while_idle(conn_)) {
+    const std::string why = PQerrorMessage(conn_);
+    give_up(why.empty() ? "the server ended the connection" : why);
+  }
+  return is_open();
 }
 
 void PostgresDriver::drop_connection() {
@@ -688,6 +706,7 @@ bool PostgresDriver::in_transaction() const {
 int PostgresDriver::backend_pid() const { return conn_ ? PQbackendPID(conn_) : 0; }
 
 void PostgresDriver::note_failure(const PGresult* result) {
+  if (result == nullptr && lost_) return;  // give_up said why
   std::string message;
   long code = -1;
   if (result != nullptr) {
@@ -708,6 +727,66 @@ void PostgresDriver::note_failure(const PGresult* result) {
   set_error(std::move(message), code);
 }
 
+// ------------------------------------------------------------------ waiting
+
+void PostgresDriver::give_up(std::string why) {
+  lost_ = true;
+  while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+  set_error(why.empty() ? std::string("the connection to the database was lost") : std::move(why), -1);
+  // Nothing more goes either way: the server, once it answers again, finds
+  // the connection closed and rolls back what it ran for us.
+  if (conn_ != nullptr && PQsocket(conn_) >= 0) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+}
+
+PGresult* PostgresDriver::next_result(Clock::time_point deadline) {
+  if (conn_ == nullptr || lost_) return nullptr;
+  switch (pg_wait::await_result(conn_, deadline)) {
+    case pg_wait::Outcome::kDone:
+      return PQgetResult(conn_);
+    case pg_wait::Outcome::kTimedOut:
+      give_up("no answer from the database server within the answer bound");
+      return nullptr;
+    case pg_wait::Outcome::kBroken:
+      give_up(PQerrorMessage(conn_));
+      return nullptr;
+  }
+  return nullptr;
+}
+
+PGresult* PostgresDriver::command_result(int sent, Clock::time_point deadline) {
+  if (sent == 0) {
+    note_failure(nullptr);
+    return nullptr;
+  }
+  const auto failed = [](const PGresult* r) {
+    const ExecStatusType s = PQresultStatus(r);
+    return s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK;
+  };
+  PGresult* kept = nullptr;
+  while (PGresult* r = next_result(deadline)) {
+    if (kept != nullptr && failed(kept)) {
+      PQclear(r);
+      continue;
+    }
+    PQclear(kept);
+    kept = r;
+  }
+  if (lost_) {
+    PQclear(kept);
+    return nullptr;
+  }
+  return kept;
+}
+
+PGresult* PostgresDriver::exec(const std::string& sql, Clock::time_point deadline) {
+  return command_result(PQsendQuery(conn_, sql.c_str()), deadline);
+}
+
+void PostgresDriver::discard_results() {
+  const Clock::time_point deadline = answer_deadline();
+  while (PGresult* r = next_result(deadline)) PQclear(r);
+}
+
 // ------------------------------------------------------------------ statements
 
 void PostgresDriver::settle_running() {
@@ -717,7 +796,7 @@ void PostgresDriver::settle_running() {
 bool PostgresDriver::control(std::string_view sql) {
   settle_running();
   if (!ready()) return false;
-  Result r(PQexec(conn_, std::string(sql).c_str()));
+  Result r(exec(std::string(sql)));
   if (!r.ok()) {
     note_failure(r.res);
     return false;
@@ -728,7 +807,7 @@ bool PostgresDriver::control(std::string_view sql) {
 bool PostgresDriver::commit() {
   settle_running();
   if (!ready()) return false;
-  Result r(PQexec(conn_, "COMMIT"));
+  Result r(exec("COMMIT"));
   if (!r.ok()) {
     note_failure(r.res);
     return false;
@@ -784,7 +863,7 @@ const std::string* PostgresDriver::statement_name(std::string_view sql) {
   auto it = prepared_.find(sql);
   if (it != prepared_.end()) return &it->second;
   if (prepared_.size() >= kStatementCacheLimit) {
-    Result d(PQexec(conn_, "DEALLOCATE ALL"));
+    Result d(exec("DEALLOCATE ALL"));
     prepared_.clear();
   }
   const std::string name = "fa_" + std::to_string(++next_statement_);
@@ -802,7 +881,7 @@ const std::string* PostgresDriver::statement_name(std::string_view sql) {
 // text, as long as the prepared statement lives.
 bool PostgresDriver::prepare(const std::string& name, std::string_view sql) {
   auto prepare_text = [&](const std::string& text) {
-    Result prep(PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr));
+    Result prep(command_result(PQsendPrepare(conn_, name.c_str(), text.c_str(), 0, nullptr), answer_deadline()));
     if (!prep.ok()) note_failure(prep.res);
     return prep.ok();
   };
@@ -813,14 +892,14 @@ bool PostgresDriver::prepare(const std::string& name, std::string_view sql) {
   if (!prepare_text(translate(sql, all_bare, nullptr))) return false;
   const std::vector<bool> bare = not_null_columns(name, columns);
   if (bare == all_bare) return true;
-  Result gone(PQexec(conn_, ("DEALLOCATE " + name).c_str()));
+  Result gone(exec("DEALLOCATE " + name));
   return prepare_text(translate(sql, bare, nullptr));
 }
 
 std::vector<bool> PostgresDriver::not_null_columns(const std::string& name,
                                                    const std::vector<OrderColumn>& columns) {
   std::vector<bool> out(columns.size(), false);
-  Result shape(PQdescribePrepared(conn_, name.c_str()));
+  Result shape(command_result(PQsendDescribePrepared(conn_, name.c_str()), answer_deadline()));
   if (!shape.ok()) return out;
   const char* kColumnSql =
       "select c.relname, a.attname, a.attnotnull from pg_catalog.pg_attribute a "
@@ -871,7 +950,8 @@ std::vector<bool> PostgresDriver::not_null_columns(const std::string& name,
       sql = kNamedColumnSql;
     }
     const char* values[] = {table.c_str(), attribute.c_str()};
-    Result found(PQexecParams(conn_, sql, 2, nullptr, values, nullptr, nullptr, 0));
+    Result found(command_result(PQsendQueryParams(conn_, sql, 2, nullptr, values, nullptr, nullptr, 0),
+                                answer_deadline()));
     if (!found.ok() || PQntuples(found.res) != 1) continue;
     const bool not_null = std::string_view(PQgetvalue(found.res, 0, 2)) == "t";
     // "t.c" names column c of table t, which must be the result column's own.
@@ -888,17 +968,18 @@ std::unique_ptr<PostgresDriver::Result> PostgresDriver::run(std::string_view sql
   settle_running();
   if (!ready()) return nullptr;
   const Bound b(params);
-  PGresult* res = nullptr;
+  int sent = 0;
   if (!preparable(sql)) {
     const std::string translated = translate_sql(sql);
-    res = PQexecParams(conn_, translated.c_str(), b.count(), nullptr, b.values.data(),
-                       b.lengths.data(), b.formats.data(), 0);
+    sent = PQsendQueryParams(conn_, translated.c_str(), b.count(), nullptr, b.values.data(),
+                             b.lengths.data(), b.formats.data(), 0);
   } else {
     const std::string* name = statement_name(sql);
     if (name == nullptr) return nullptr;
-    res = PQexecPrepared(conn_, name->c_str(), b.count(), b.values.data(), b.lengths.data(),
-                         b.formats.data(), 0);
+    sent = PQsendQueryPrepared(conn_, name->c_str(), b.count(), b.values.data(), b.lengths.data(),
+                               b.formats.data(), 0);
   }
+  PGresult* res = command_result(sent, answer_deadline());
   auto result = std::make_unique<Result>(res);
   if (res == nullptr || !result->ok()) {
     note_failure(res);
@@ -934,13 +1015,13 @@ std::unique_ptr<DriverCursor> PostgresDriver::query(std::string_view sql,
   }
   if (sent == 0) {
     note_failure(nullptr);
-    discard_results(conn_);
+    discard_results();
     return nullptr;
   }
   // Without single-row mode the rows come as one result: slower to hold,
   // never wrong.
   PQsetSingleRowMode(conn_);
-  PGresult* first = PQgetResult(conn_);
+  PGresult* first = next_result(answer_deadline());
   const ExecStatusType status = first != nullptr ? PQresultStatus(first) : PGRES_FATAL_ERROR;
   if (status == PGRES_SINGLE_TUPLE) {
     auto cursor = std::make_unique<PostgresCursor>(this, first, true);
@@ -951,10 +1032,10 @@ std::unique_ptr<DriverCursor> PostgresDriver::query(std::string_view sql,
     // A statement that fails before its first row fails here, whole.
     note_failure(first);
     PQclear(first);
-    discard_results(conn_);
+    discard_results();
     return nullptr;
   }
-  discard_results(conn_);
+  discard_results();
   return std::make_unique<PostgresCursor>(this, first, false);
 }
 

@@ -26,8 +26,19 @@
 // the rest ahead (see PostgresCursor). A failed statement aborts a PostgreSQL
 // transaction, so this driver asks the transaction object for a savepoint
 // around each statement.
+//
+// No call waits without a bound: libpq runs without blocking and every wait
+// is one on the socket with a deadline (postgres_wait.h): connecting within
+// the connect bound, any answer (a statement, the next rows, a commit, a
+// savepoint) within the answer bound and a second more, so that a server
+// that still works answers first with its own statement_timeout, which is
+// the answer bound where the server and the connection string set none.
+// When a deadline passes, the driver gives the connection up: it is lost,
+// its socket is shut so that the server, once it answers again, finds it
+// closed and rolls back what it ran for us.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,9 +65,10 @@ class PostgresDriver final : public Driver {
   PostgresDriver();
   ~PostgresDriver() override;
 
-  bool open(const std::string& conninfo) override;
+  bool open(const std::string& conninfo, const WaitBounds& bounds) override;
   void close() override;
   bool is_open() const override;
+  bool check_connection() override;
   void drop_connection() override;
   bool in_transaction() const override;
 
@@ -100,11 +112,31 @@ class PostgresDriver final : public Driver {
   std::vector<bool> not_null_columns(const std::string& name, const std::vector<OrderColumn>& columns);
   std::unique_ptr<Result> run(std::string_view sql, const std::vector<Value>& params);
   void note_failure(const PGresult* result);
+
+  // Waiting for the server, each wait within its deadline.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point answer_deadline() const { return Clock::now() + answer_wait_; }
+  // The next result of the command under way; nullptr when the command has
+  // ended, or when the connection was lost on the way (lost_ then says so,
+  // and error_text() why).
+  PGresult* next_result(Clock::time_point deadline);
+  // The outcome of the command just sent (`sent` as PQsend* answered): its
+  // last result, or its first failure; nullptr when it could not be sent or
+  // the connection was lost on the way.
+  PGresult* command_result(int sent, Clock::time_point deadline);
+  PGresult* exec(const std::string& sql, Clock::time_point deadline);
+  PGresult* exec(const std::string& sql) { return exec(sql, answer_deadline()); }
+  // Reads and drops what is left of the command under way.
+  void discard_results();
+  // Gives the connection up: the server did not answer in time, or libpq
+  // found it broken.
+  void give_up(std::string why);
   // Reads ahead the rest of the rows still coming, so that the connection
   // can carry another statement.
   void settle_running();
 
   PGconn* conn_ = nullptr;
+  std::chrono::milliseconds answer_wait_{0};
   long next_statement_ = 0;
   BySqlText<std::string> prepared_;  // SQL -> name
   PostgresCursor* running_ = nullptr;  // the cursor whose rows are still coming

@@ -246,7 +246,9 @@ bool SqliteDriver::register_functions(sqlite3* db) {
                                      nullptr, decimal_collation, nullptr) == SQLITE_OK;
 }
 
-bool SqliteDriver::open(const std::string& database) {
+// A local file: no server to wait for, and writers wait for each other up to
+// the busy timeout, whatever the bounds.
+bool SqliteDriver::open(const std::string& database, const WaitBounds&) {
   close();
   lost_ = false;
   sqlite3* db = nullptr;

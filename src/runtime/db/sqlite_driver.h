@@ -29,7 +29,7 @@ class SqliteDriver final : public Driver {
   SqliteDriver();
   ~SqliteDriver() override;
 
-  bool open(const std::string& database) override;
+  bool open(const std::string& database, const WaitBounds& bounds) override;
   void close() override;
   bool is_open() const override { return db_ != nullptr && !lost_; }
   void drop_connection() override;

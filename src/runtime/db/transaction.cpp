@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "runtime/db/driver.h"
 #include "runtime/db/table_def.h"
@@ -101,6 +102,65 @@ void Transaction::fail_from_driver() {
   SQLCode = -1;
   SQLErrText = driver_ ? driver_->error_text() : std::string("not connected");
   SQLDBCode = driver_ ? driver_->error_code() : -1;
+  if (driver_ && !driver_->is_open()) note_lost();
+}
+
+void Transaction::note_lost() {
+  ++lost_calls_;
+  may_reconnect_ = false;
+  sync_transaction_state();
+}
+
+void Transaction::run_planned_interrupt() {
+  if (faults_.interrupt_call <= 0 || --faults_.interrupt_call > 0) return;
+  // Taken out first: the interruption may itself run statements elsewhere.
+  auto interrupt = std::move(faults_.interrupt);
+  faults_.interrupt = nullptr;
+  if (interrupt) interrupt();
+}
+
+bool Transaction::open_connection() {
+  if (faults_.fail_connect) {
+    faults_.fail_connect = false;
+    fail("the connection was refused (fault plan)");
+    return false;
+  }
+  auto driver = make_driver(DBMS);
+  if (!driver) {
+    fail("no driver for the DBMS \"" + DBMS + "\"");
+    return false;
+  }
+  if (!driver->open(Database, Bounds)) {
+    fail(driver->error_text());
+    SQLDBCode = driver->error_code();
+    return false;
+  }
+  running_query_ = nullptr;  // it goes with the connection it ran on
+  if (driver_) driver_->close();
+  sync_transaction_state();  // a lost connection's transaction is gone
+  driver_ = std::move(driver);
+  in_transaction_ = false;
+  holds_work_ = false;
+  return true;
+}
+
+bool Transaction::ensure_connection() {
+  if (!in_use_) {
+    fail("not connected");
+    return false;
+  }
+  // Only where nothing is at stake: otherwise the call fails whether the
+  // loss shows now or when it runs.
+  if (driver_ && !holds_work_) driver_->check_connection();
+  if (driver_ && driver_->is_open()) return true;
+  if (!holds_work_ && may_reconnect_) {
+    if (open_connection()) return true;
+  } else {
+    fail(driver_ && !driver_->error_text().empty() ? driver_->error_text()
+                                                   : std::string("the connection to the database was lost"));
+  }
+  note_lost();
+  return false;
 }
 
 void Transaction::sync_transaction_state() {
@@ -123,19 +183,12 @@ bool Transaction::before_statement(std::string_view sql, const std::vector<Value
   guarded = false;
   settle_query();
   clear_status(*this);
-  if (!driver_) {
-    fail("not connected");
-    return false;
-  }
-  if (faults_.drop_connection) {
+  run_planned_interrupt();
+  if (faults_.drop_connection && driver_) {
     faults_.drop_connection = false;
     driver_->drop_connection();
   }
-  if (!driver_->is_open()) {
-    sync_transaction_state();
-    fail("the connection to the database was lost");
-    return false;
-  }
+  if (!ensure_connection()) return false;
   if (faults_.fail_probe && is_probe(sql)) {
     faults_.fail_probe = false;
     fail("the connection probe failed (fault plan)");
@@ -192,6 +245,7 @@ void Transaction::cursor_failed(const std::string& message, long db_code) {
   SQLCode = -1;
   SQLErrText = message;
   SQLDBCode = db_code;
+  if (driver_ && !driver_->is_open()) note_lost();
 }
 
 void Transaction::cursor_statement_ended(const DriverCursor* cursor, bool ok) {
@@ -204,32 +258,20 @@ void Transaction::cursor_statement_ended(const DriverCursor* cursor, bool ok) {
 
 int Transaction::Connect() {
   clear_status(*this);
-  if (faults_.fail_connect) {
-    faults_.fail_connect = false;
-    fail("the connection was refused (fault plan)");
-    return -1;
-  }
-  if (driver_ && driver_->is_open()) return 0;
-  running_query_ = nullptr;  // it goes with the connection it ran on
-  auto driver = make_driver(DBMS);
-  if (!driver) {
-    fail("no driver for the DBMS \"" + DBMS + "\"");
-    return -1;
-  }
-  if (!driver->open(Database)) {
-    fail(driver->error_text());
-    SQLDBCode = driver->error_code();
-    return -1;
-  }
-  sync_transaction_state();  // a lost connection's transaction is gone
-  driver_ = std::move(driver);
-  in_transaction_ = false;
-  return 0;
+  in_use_ = true;
+  // An explicit attempt: its caller tells the user how it went. Until the
+  // user's next turn no other attempt is made when this one fails.
+  const bool live = driver_ && driver_->is_open() && !faults_.fail_connect;
+  may_reconnect_ = live || open_connection();
+  return may_reconnect_ ? 0 : -1;
 }
 
 int Transaction::Disconnect() {
   settle_query();
   clear_status(*this);
+  in_use_ = false;
+  holds_work_ = false;
+  may_reconnect_ = true;
   if (!driver_) return 0;
   sync_transaction_state();
   if (in_transaction_) {
@@ -252,9 +294,18 @@ bool Transaction::IsConnected() const { return driver_ && driver_->is_open(); }
 int Transaction::Commit() {
   settle_query();
   clear_status(*this);
+  run_planned_interrupt();
+  const bool held_work = std::exchange(holds_work_, false);
   if (!driver_ || !driver_->is_open()) {
     sync_transaction_state();
-    fail("not connected");
+    if (!in_use_) {
+      fail("not connected");
+      return -1;
+    }
+    // Only what was read is gone with the connection: nothing to commit.
+    if (!held_work) return 0;
+    fail("the connection to the database was lost");
+    note_lost();
     return -1;
   }
   sync_transaction_state();
@@ -281,10 +332,12 @@ int Transaction::Commit() {
 int Transaction::Rollback() {
   settle_query();
   clear_status(*this);
+  holds_work_ = false;
   if (!driver_ || !driver_->is_open()) {
     sync_transaction_state();
-    fail("not connected");
     notify_rolled_back();
+    if (in_use_) return 0;  // the lost connection took the work with it
+    fail("not connected");
     return -1;
   }
   sync_transaction_state();
@@ -309,6 +362,7 @@ void Transaction::SetAutoCommit(bool on) {
 int Transaction::Execute(std::string_view sql, const std::vector<Value>& params) {
   bool guarded = false;
   if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
+  note_work();
   long rows = 0;
   const bool ok = driver_->execute(sql, params, rows);
   if (ok) SQLNRows = rows;
@@ -319,6 +373,7 @@ int Transaction::ExecuteInsert(std::string_view sql, const std::vector<Value>& p
                                std::string_view id_column, int64_t& generated_id) {
   bool guarded = false;
   if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
+  note_work();
   auto cursor = driver_->query(driver_->insert_returning(sql, id_column), params);
   bool ok = cursor != nullptr;
   long rows = 0;
@@ -351,6 +406,7 @@ int Transaction::select_into(std::string_view sql, const std::vector<Value>& par
                              std::initializer_list<Value*> into, bool lock) {
   bool guarded = false;
   if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
+  if (lock) note_work();
   std::unique_ptr<DriverCursor> cursor;
   if (!lock) {
     cursor = driver_->query(sql, params);

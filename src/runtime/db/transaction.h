@@ -11,9 +11,27 @@
 // Automatic commit is off by default: a transaction begins with the first
 // statement and lasts until Commit or Rollback. A failed statement leaves the
 // transaction usable for the next statement on every engine. Disconnect
-// commits what is open, as the runtime's DISCONNECT does; a lost connection
-// takes the open work with it, and every statement fails with -1 until
-// Disconnect and Connect.
+// commits what is open, as the runtime's DISCONNECT does.
+//
+// Every wait on a server has a bound (Bounds): connecting, and each answer
+// to a statement, to the next rows of a query, to a commit, a rollback or a
+// savepoint. A call whose answer does not come in time fails, and the
+// connection counts as lost, as when the server ends it or the network
+// drops it. A lost connection takes the open work with it (the listeners
+// hear of a rollback), and the transaction makes it again only between
+// transactions, never in the middle of a command's work:
+//   - a call that finds the connection gone before it starts connects again
+//     first, when the open transaction holds nothing that was written or
+//     locked (what the command did so far is then not at stake) and the
+//     user has had the turn since the last attempt failed (AllowReconnect);
+//   - a call that loses the connection on its way fails, and so does every
+//     later call until the user has the turn again; the calls that follow a
+//     write of the lost transaction fail until Commit or Rollback ends it.
+// So a command that lost its connection midway fails whole: its remaining
+// statements never run on a new connection, and nothing of it is replayed.
+// Every call that failed because of a lost connection is counted
+// (LostConnections), so that the host can tell the user why the command
+// failed. Connect and Disconnect reset all of this.
 //
 // A cursor from Query sets SQLCode to 100 and SQLNRows to the rows read when
 // its rows end, or -1 when reading fails. An engine may still be running the
@@ -24,7 +42,9 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -94,6 +114,22 @@ struct FaultPlan {
   bool fail_probe = false;   // the next connection probe fails
   bool fail_connect = false; // the next Connect fails
   bool drop_connection = false;  // the connection is lost before the next statement
+  // What happens elsewhere in the middle of a command (the server ends the
+  // session, stops, or stops answering): `interrupt` runs just before the
+  // Nth statement or commit from now (1 = the next).
+  long interrupt_call = 0;
+  std::function<void()> interrupt;
+};
+
+// How long one call may wait for a database that runs elsewhere (the
+// PostgreSQL server; SQLite keeps its own busy timeout).
+struct WaitBounds {
+  // Making the connection, from the first packet to the ready session.
+  std::chrono::milliseconds connect{10000};
+  // Any answer: a statement, the next rows of a query, a commit, a rollback,
+  // a savepoint. The server ends a statement that runs longer itself; the
+  // connection counts as lost when not even that answer comes.
+  std::chrono::milliseconds answer{30000};
 };
 
 // Told when the open transaction ends, so that a data view can give its rows
@@ -117,10 +153,23 @@ class Transaction {
   // Connection settings, set before Connect.
   std::string DBMS = "SQLite";  // "SQLite" or "PostgreSQL"
   std::string Database;          // SQLite: the file; PostgreSQL: a libpq connection string
+  WaitBounds Bounds;
 
+  // Connect is asked for a connection until Disconnect, even when it fails:
+  // the calls after it connect again (see above).
   int Connect();
   int Disconnect();
+  // A live connection, now.
   bool IsConnected() const;
+  // Connect was asked and Disconnect not since: calls go to the database,
+  // connecting again first where a lost connection allows it.
+  bool IsInUse() const { return in_use_; }
+  // The calls that failed because the connection was lost or could not be
+  // made again, counted since this object was made.
+  long LostConnections() const { return lost_calls_; }
+  // The user has the turn again (a command has ended, or a window waits for
+  // input): the next call may make a lost connection again.
+  void AllowReconnect() { may_reconnect_ = true; }
   int Commit();
   int Rollback();
   bool AutoCommit() const { return autocommit_; }
@@ -214,6 +263,22 @@ class Transaction {
   int select_into(std::string_view sql, const std::vector<Value>& params,
                   std::initializer_list<Value*> into, bool lock);
   void fail(std::string message);
+  // A connection for the next call: the live one, or a new one where a lost
+  // connection may be made again (see above). False, with SQLCode -1, when
+  // there is none.
+  bool ensure_connection();
+  // Opens a new connection in place of the one there was (none, or lost).
+  bool open_connection();
+  // A call failed because the connection is gone: counted, and no other
+  // connection is made until the user's next turn.
+  void note_lost();
+  // The call about to run writes or locks: from here until the transaction
+  // ends, a lost connection takes something of the command with it.
+  void note_work() {
+    if (!autocommit_) holds_work_ = true;
+  }
+  // Runs the interruption a test planned for this call.
+  void run_planned_interrupt();
   // Releases the statement savepoint, or rolls back to it after a failure.
   // Returns SQLCode.
   int end_statement(bool ok, bool guarded);
@@ -233,6 +298,12 @@ class Transaction {
   FaultPlan faults_;
   bool autocommit_ = false;
   bool in_transaction_ = false;
+  bool in_use_ = false;
+  // The open transaction holds a write or a lock of the running command.
+  bool holds_work_ = false;
+  // Whether a lost connection may be made again before the next call.
+  bool may_reconnect_ = true;
+  long lost_calls_ = 0;
   // A listener may remove itself, or another listener (a view destroying its
   // drop-down children), while it is told: each call walks a copy and tells
   // only those still registered.

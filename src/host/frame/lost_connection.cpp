@@ -1,0 +1,56 @@
+// The host's part in a lost database connection (see lost_connection.h).
+#include "host/frame/lost_connection.h"
+
+#include <optional>
+
+#include "host/frame/functions.h"
+#include "host/frame/globals.h"
+#include "runtime/builtins/builtins_ui.h"
+#include "runtime/core/application.h"
+
+namespace host {
+
+namespace {
+
+// The losses of `sqlca` that the user has been told of (or its caller tells).
+long g_told = 0;
+// Whether kConnectionLost was told during the command that runs now.
+bool g_told_in_command = false;
+
+bool loss_untold() { return sqlca.LostConnections() > g_told; }
+
+std::optional<int> on_message_box(rt::MessageBoxRequest& request) {
+  if (request.buttons != rt::buttons::OK) return std::nullopt;  // a question is asked as it is
+  const bool about_the_loss = request.text == kConnectionLost;
+  if (!about_the_loss && !loss_untold()) return std::nullopt;
+  g_told = sqlca.LostConnections();
+  if (g_told_in_command) return 1;
+  g_told_in_command = true;
+  if (!about_the_loss) {
+    // As f_showwarn shows it where the module tells it itself.
+    request.title = "警告";
+    request.text = kConnectionLost;
+    request.icon = rt::icon::Exclamation;
+  }
+  return std::nullopt;
+}
+
+void on_user_turn(bool command_ended) {
+  if (command_ended && sqlca.IsInUse() && !sqlca.IsConnected()) sqlca.Rollback();
+  sqlca.AllowReconnect();
+  if (loss_untold()) f_showwarn(kConnectionLost);
+  g_told_in_command = false;
+}
+
+}  // namespace
+
+void install_lost_connection_rules() {
+  lost_connection_told();
+  g_told_in_command = false;
+  rt::set_message_box_hook(on_message_box);
+  rt::Application::set_user_turn_hook(on_user_turn);
+}
+
+void lost_connection_told() { g_told = sqlca.LostConnections(); }
+
+}  // namespace host

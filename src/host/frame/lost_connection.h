@@ -1,0 +1,35 @@
+// The host's part in a database connection that goes away.
+//
+// The transaction object notices a lost connection, gives every wait on the
+// server a bound and makes the connection again only between transactions
+// (runtime/db/transaction.h). What is left is the host's, in one place for
+// every screen:
+//   - The user's turn (a command has ended, a modal window waits for input)
+//     lets `sqlca` connect again before the next call. A command that ended
+//     with its connection lost gives up the work that went with it (a
+//     rollback), so that nothing of it holds up the next command.
+//   - A command that failed because the connection was lost says
+//     kConnectionLost, not its own failure text, which would suggest that the
+//     data is wrong: a message that asks nothing, shown while a lost
+//     connection is untold, says kConnectionLost instead. A command that
+//     failed without a word (a query whose retrieve failed) has it told when
+//     it ends. It is told once per command: the same loss's second message
+//     is not shown.
+//   - The callers of f_re_connect tell the outcome of their own reconnect:
+//     the losses before it count as told.
+#pragma once
+
+namespace host {
+
+// The module's text for a lost connection, byte for byte.
+inline constexpr const char* kConnectionLost = "网络连接中断，请重试";
+
+// Installs the rules above for `sqlca` (the runtime's hooks of the user's
+// turn and of message boxes); what was lost so far counts as told.
+void install_lost_connection_rules();
+
+// The losses of `sqlca` so far count as told: the caller tells the user
+// itself what became of the connection.
+void lost_connection_told();
+
+}  // namespace host
