@@ -56,10 +56,11 @@ inline std::string unique_name(const char* prefix) {
 }
 
 // One private database. For PostgreSQL the schema is made and dropped through
-// a connection of its own.
+// a connection of its own, on the server `base` names (FA_TEST_PG's unless
+// told otherwise).
 class TestDatabase {
  public:
-  explicit TestDatabase(Engine engine) : engine_(engine) {
+  explicit TestDatabase(Engine engine, std::string base = postgres_conninfo()) : engine_(engine) {
     if (engine_ == Engine::SQLite) {
       folder_ = std::filesystem::temp_directory_path() / unique_name("fa_test_");
       std::filesystem::create_directories(folder_);
@@ -67,7 +68,6 @@ class TestDatabase {
       available_ = true;
       return;
     }
-    const std::string base = postgres_conninfo();
     if (base.empty()) return;
     schema_ = unique_name("t");
     admin_.DBMS = "PostgreSQL";
@@ -140,10 +140,12 @@ class TestDatabase {
 class DatabaseTest : public testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    db_ = std::make_unique<TestDatabase>(GetParam());
+    std::string why_none;
+    const std::string server = GetParam() == Engine::PostgreSQL ? postgres_server(why_none) : std::string();
+    db_ = std::make_unique<TestDatabase>(GetParam(), server);
     if (!db_->available()) {
       if (!db_->error().empty()) FAIL() << db_->error();
-      GTEST_SKIP() << "FA_TEST_PG is not set: no PostgreSQL server to test on";
+      GTEST_SKIP() << why_none;
     }
     sqlca_ = std::make_unique<rt::Transaction>();
     db_->configure(*sqlca_);
@@ -153,6 +155,13 @@ class DatabaseTest : public testing::TestWithParam<Engine> {
   void TearDown() override {
     sqlca_.reset();  // closes before the database goes
     db_.reset();
+  }
+
+  // The PostgreSQL server the cases run on: FA_TEST_PG's, unless the fixture
+  // has one of its own; "" (with the reason) skips them.
+  virtual std::string postgres_server(std::string& why_none) {
+    why_none = "FA_TEST_PG is not set: no PostgreSQL server to test on";
+    return postgres_conninfo();
   }
 
   rt::Transaction& sqlca() { return *sqlca_; }

@@ -1,0 +1,226 @@
+// Every screen's commands against a PostgreSQL server that goes away: the
+// server ends the session, the server is stopped (and started again), or
+// its processes stop answering (SIGSTOP, and SIGCONT), each before the
+// command and in its middle. Whatever happens, nothing is half written; a
+// command that failed says that the connection was lost (never its own
+// failure text, which would suggest that the data is wrong) and stored
+// nothing; and the same command, once the server is back, works.
+//
+// A screen's test lists its commands (ServerLossCommand) and runs each
+// through expect_survives_server_loss on the fixture ServerLossTest<its own
+// fixture>, instantiated with FA_INSTANTIATE_ON_PRIVATE_SERVER: the server
+// is the test process's own (private_server.h), and every wait on it is
+// short (two seconds) so that a server that does not answer costs little.
+// Each command runs under a watchdog.
+//
+// "In the middle" is a call of the command's (a statement or a commit): the
+// server ends the session before each of them in turn, and is stopped or
+// paused before the one in the middle.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
+#include "runtime/db/postgres_driver.h"
+#include "support/private_server.h"
+#include "support/watchdog.h"
+
+namespace fa_test {
+
+struct ServerLossCommand {
+  std::string name;
+  // The committed data and the screen where the user starts the command.
+  std::function<void()> prepare;
+  // The command as the user runs it, each action delivered as the front end
+  // delivers it (a window it opens included).
+  std::function<void()> run;
+  // Whether its work is there: stored, or shown for a query.
+  std::function<bool()> done;
+  // What it changes, read through a connection of its own; nothing for a
+  // query.
+  std::function<std::vector<std::string>()> stored = [] { return std::vector<std::string>{}; };
+  // What it may say when it succeeds ("保存成功").
+  std::vector<std::string> success_texts = {};
+  // Besides kConnectionLost, what it may say about the connection: the
+  // screens that probe the connection before they write say "连接服务器失败！"
+  // when they cannot connect again.
+  std::vector<std::string> connection_texts = {};
+};
+
+enum class ServerLoss { kSessionEnded, kServerStopped, kServerPaused };
+
+inline const char* loss_label(ServerLoss loss) {
+  switch (loss) {
+    case ServerLoss::kSessionEnded:
+      return "the server ends the session";
+    case ServerLoss::kServerStopped:
+      return "the server is stopped";
+    case ServerLoss::kServerPaused:
+      return "the server stops answering";
+  }
+  return "";
+}
+
+template <class Fixture>
+class ServerLossTest : public OnPrivateServer<Fixture> {
+ protected:
+  void SetUp() override {
+    OnPrivateServer<Fixture>::SetUp();
+    if (this->IsSkipped() || this->HasFatalFailure()) return;
+    // Short bounds: a server that does not answer costs two seconds a wait.
+    host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(2), std::chrono::seconds(2)};
+    host::sqlca.Disconnect();
+    ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+  }
+
+  void expect_survives_server_loss(const ServerLossCommand& c) {
+    SCOPED_TRACE(c.name);
+    const Watchdog watchdog(c.name, std::chrono::seconds(240), [] { PrivateServer::shut_down(); });
+
+    // The clean run: what the command stores, and how many calls it makes.
+    constexpr long kUncounted = 1L << 30;
+    c.prepare();
+    const std::vector<std::string> before = c.stored();
+    host::sqlca.faults().interrupt_call = kUncounted;
+    c.run();
+    const long calls = kUncounted - host::sqlca.faults().interrupt_call;
+    host::sqlca.faults().interrupt_call = 0;
+    ASSERT_TRUE(c.done()) << "the command does not work without a loss";
+    const std::vector<std::string> after = c.stored();
+    expect_only_told(c, false);
+    ASSERT_GT(calls, 0);
+
+    for (ServerLoss loss : {ServerLoss::kSessionEnded, ServerLoss::kServerStopped, ServerLoss::kServerPaused}) {
+      check(c, loss, 0, before, after);
+      if (loss == ServerLoss::kSessionEnded) {
+        for (long call = 1; call <= calls; ++call) check(c, loss, call, before, after);
+      } else {
+        check(c, loss, calls / 2 + 1, before, after);
+      }
+      if (this->HasFatalFailure()) return;
+    }
+  }
+
+ private:
+  // One run of the command with the server lost before its `call`th call
+  // (0: before the command), then the server back and the command again.
+  void check(const ServerLossCommand& c, ServerLoss loss, long call, const std::vector<std::string>& before,
+             const std::vector<std::string>& after) {
+    SCOPED_TRACE(std::string(loss_label(loss)) + (call == 0 ? " before the command" : " before call " + std::to_string(call)));
+    c.prepare();
+    this->ui().clear_calls();
+    bool lost = false;
+    int backend = 0;
+    const auto lose = [&] {
+      lost = true;
+      backend = backend_pid();
+      lose_server(loss, backend);
+    };
+    if (call == 0) {
+      lose();
+    } else {
+      host::sqlca.faults().interrupt_call = call;
+      host::sqlca.faults().interrupt = lose;
+    }
+    c.run();
+    host::sqlca.faults().interrupt_call = 0;
+    host::sqlca.faults().interrupt = nullptr;
+    ASSERT_TRUE(lost) << "the command made fewer calls than its clean run";
+    bring_server_back(loss, backend);
+
+    const std::vector<std::string> now = c.stored();
+    EXPECT_TRUE(now == before || now == after) << "half written: " << testing::PrintToString(now);
+    const bool told = expect_only_told(c, true);
+    const bool worked = c.done();
+    if (loss == ServerLoss::kSessionEnded && call == 0) {
+      // Between commands the connection is made again before anything runs.
+      EXPECT_TRUE(worked);
+      EXPECT_FALSE(told);
+    }
+    if (loss != ServerLoss::kSessionEnded && call == 0) {
+      EXPECT_FALSE(worked) << "the server was away";
+    }
+    if (worked) return;
+    EXPECT_TRUE(told) << "a failed command says nothing about the connection";
+    EXPECT_EQ(now, before);
+
+    // The server is back: the same command works.
+    this->ui().clear_calls();
+    c.run();
+    EXPECT_TRUE(c.done()) << "the command after the server's return does not work";
+    EXPECT_EQ(c.stored(), after);
+    expect_only_told(c, false);
+  }
+
+  // Whether the user was told of a lost connection (where `may_tell`);
+  // fails the test on any other message but a question or a success of the
+  // command.
+  bool expect_only_told(const ServerLossCommand& c, bool may_tell) {
+    bool told = false;
+    const auto is = [](const std::vector<std::string>& texts, const std::string& text) {
+      return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    for (const rt::UiCall& call : this->ui().calls("MessageBox")) {
+      const std::string& text = call.args[1];
+      const bool question = call.args[3] != std::to_string(rt::buttons::OK);
+      const bool about_connection = may_tell && (text == host::kConnectionLost || is(c.connection_texts, text));
+      if (about_connection) told = true;
+      EXPECT_TRUE(question || about_connection || is(c.success_texts, text)) << "told: " << text;
+    }
+    return told;
+  }
+
+  int backend_pid() {
+    auto* pg = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver());
+    return pg != nullptr && host::sqlca.IsConnected() ? pg->backend_pid() : 0;
+  }
+
+  void lose_server(ServerLoss loss, int backend) {
+    switch (loss) {
+      case ServerLoss::kSessionEnded: {
+        if (backend == 0) return;
+        rt::Value ended;
+        rt::Transaction& admin = this->database().admin();
+        EXPECT_EQ(admin.SelectInto("select pg_terminate_backend(?, 5000)", {rt::Value(backend)}, {&ended}), 0)
+            << admin.SQLErrText;
+        return;
+      }
+      case ServerLoss::kServerStopped:
+        ASSERT_TRUE(this->server().stop());
+        return;
+      case ServerLoss::kServerPaused:
+        this->server().pause();
+        return;
+    }
+  }
+
+  // Starts or resumes the server, and waits until the session it left
+  // behind has gone, with whatever it had sent that came after the wait.
+  void bring_server_back(ServerLoss loss, int backend) {
+    if (loss == ServerLoss::kServerStopped) {
+      ASSERT_TRUE(this->server().start());
+    }
+    if (loss == ServerLoss::kServerPaused) this->server().resume();
+    if (backend == 0) return;
+    rt::Transaction& admin = this->database().admin();
+    for (int tries = 0; tries < 200; ++tries) {
+      rt::Value alive;
+      if (admin.SelectInto("select count(1) from pg_stat_activity where pid = ?", {rt::Value(backend)}, {&alive}) == 0 &&
+          alive.to_long() == 0)
+        return;
+      admin.AllowReconnect();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the old session is still there";
+  }
+};
+
+}  // namespace fa_test
