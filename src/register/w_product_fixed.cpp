@@ -10,6 +10,7 @@
 #include "host/frame/class_registry.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
 #include "host/frame/rights.h"
 #include "host/frame/w_main.h"
 #include "host/services/externals.h"
@@ -30,7 +31,6 @@ namespace {
 using host::sqlca;
 
 // Messages of the sheet, byte for byte.
-constexpr const char* kConnectionLost = "网络连接中断，请重试";
 constexpr const char* kTreeTitle = "提示";
 constexpr const char* kTreeFailed = "处理树信息出错  ";
 
@@ -492,7 +492,7 @@ void w_product_fixed::wf_set_sort(long al_handle) {
   const long stored = ids_dstastore->Retrieve(user);
   if (stored == -1) {
     // The reconnect took the open delete with it: do it again.
-    if (host::f_re_connect(*dw_1) != 1) host::f_showwarn(kConnectionLost);
+    if (host::f_re_connect(*dw_1) != 1) host::f_showwarn(host::kConnectionLost);
     ids_dstastore->SetTransObject(sqlca);
     if (!clear_filter()) return failed();
   }

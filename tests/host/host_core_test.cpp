@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/frame/functions.h"
+#include "host/services/externals.h"
 #include "host/services/gnv_vrkri_manager.h"
 #include "host/frame/globals.h"
 #include "host/controls/host_controls.h"
@@ -49,6 +50,8 @@ TEST_F(SettingsTest, WithoutConfigFileEverySettingHasItsDefault) {
   EXPECT_EQ(host::gs_photo, "0");
   EXPECT_EQ(host::gs_sharemb, "1");
   EXPECT_EQ(host::gl_photoserverport, 80);
+  EXPECT_EQ(host::gl_load.options().download_timeout_ms, 3000);
+  EXPECT_EQ(host::gl_load.options().retry_after_ms, 30000);
   EXPECT_EQ(host::gst_num.d_total, 2);
   EXPECT_TRUE(host::gs_company.is_null());
   EXPECT_FALSE(host::gs_fast.is_null());
@@ -60,7 +63,7 @@ TEST_F(SettingsTest, ConfigFileOverridesWhatItNames) {
   folder.write("config.ini",
                "[login]\nuser=张三\n"
                "[softinfo]\nsofttype=1\ncompany=\n"
-               "[photo]\nmode=1\nshow=0\nport=99999\n"
+               "[photo]\nmode=1\nshow=0\nport=99999\ntimeout=5\nretry=0\n"
                "[options]\nfast=0\nico=pictures\\toolbar\nhelp=/opt/help\n"
                "[number]\ntotalmask=#,##0.000\ntotalplaces=3\nqtyplaces=9\n");
   ASSERT_EQ(host::load_settings(folder.str()), 1);
@@ -80,6 +83,8 @@ TEST_F(SettingsTest, ConfigFileOverridesWhatItNames) {
   EXPECT_FALSE(host::gs_company.is_null());
   EXPECT_EQ(host::gs_company, "");
   EXPECT_EQ(host::gl_photoserverport, 80);
+  EXPECT_EQ(host::gl_load.options().download_timeout_ms, 5000);
+  EXPECT_EQ(host::gl_load.options().retry_after_ms, 30000);
   EXPECT_EQ(host::gst_num.d_total, 3);
   EXPECT_EQ(host::gst_num.d_qty, 2);
   EXPECT_EQ(host::g_st_userinfo.userid, "张三");

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,7 +83,9 @@ class PhotoClientTest : public ::testing::Test {
 
   fs::path dir_;
   fa_test::PhotoServer server_;
-  host::PhotoClient client_;
+  // Asks a server that just failed again at once: the tests below move
+  // between a closed port and the photo server.
+  host::PhotoClient client_{host::PhotoClientOptions{.retry_after_ms = 0}};
 };
 
 TEST_F(PhotoClientTest, UploadThenDownloadKeepsTheNumberOneSegment) {
@@ -119,7 +122,8 @@ TEST_F(PhotoClientTest, FailedDownloadLeavesTheFolderAsItWas) {
   const RawPort closed(false);
   const RawPort silent(true);
   host::PhotoClientOptions quick;
-  quick.total_timeout_ms = 300;
+  quick.download_timeout_ms = 300;
+  quick.retry_after_ms = 0;  // every case asks its server
   const host::PhotoClient impatient(quick);
 
   const struct {
@@ -179,6 +183,35 @@ TEST_F(PhotoClientTest, ACachedPhotoCountsOnlyForTheNumberItWasFetchedFor) {
   EXPECT_EQ(client_.ue_send(address(closed.port(), "A_1"), folder), -1);
   EXPECT_EQ(read_file(dir_ / "A_1.JPG"), "A_1's photo");
   EXPECT_TRUE(host::holds_downloaded_photo(folder, "A_1"));
+}
+
+// A download runs on every row change: a server that did not answer at all
+// within the bound is left alone for a while, and the downloads meanwhile
+// fail at once without asking; one that answered, even "no such photo", is
+// asked each time.
+TEST_F(PhotoClientTest, AServerThatDidNotAnswerIsLeftAloneForAWhile) {
+  const RawPort silent(true);
+  const RawPort closed(false);
+  host::PhotoClientOptions options;
+  options.download_timeout_ms = 300;
+  options.retry_after_ms = 400;
+  const host::PhotoClient client(options);
+  server_.put("/uppic/acct/A1.jpg", "photo");
+  const auto from = [&](long port) { return host::photo_address(kServer, port, "acct", "A1"); };
+  const auto missing = host::photo_address(kServer, server_.port(), "acct", "none");
+
+  EXPECT_EQ(client.ue_send(missing, dir_.string()), -1);
+  EXPECT_EQ(client.ue_send(from(server_.port()), dir_.string()), 1);
+  for (const long away : {silent.port(), closed.port()}) {
+    SCOPED_TRACE(away == silent.port() ? "no answer in time" : "no connection");
+    const size_t asked = server_.targets().size();
+    EXPECT_EQ(client.ue_send(from(away), dir_.string()), -1);
+    EXPECT_EQ(client.ue_send(from(server_.port()), dir_.string()), -1);
+    EXPECT_EQ(server_.targets().size(), asked) << "asked while left alone";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(client.ue_send(from(server_.port()), dir_.string()), 1);
+    EXPECT_EQ(server_.targets().size(), asked + 1);
+  }
 }
 
 TEST_F(PhotoClientTest, UploadFailuresAnswerWithAnErrorText) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -307,6 +308,42 @@ TEST(DatabaseSettings, ConfigIniChoosesTheEngineAndTheEnvironmentOverridesIt) {
     EXPECT_EQ(t.Database, c.database);
   }
   ::unsetenv("FA_DATABASE");
+}
+
+// How long a call may wait for the server, in seconds of the database
+// section, also where FA_DATABASE names the server; anything but a whole
+// number from 1 to 3600 keeps the default.
+TEST(DatabaseSettings, TheWaitBoundsComeFromTheDatabaseSection) {
+  const std::filesystem::path folder = fa_test::make_temp_folder("fa_settings_");
+  struct Case {
+    const char* ini;
+    const char* env;
+    long connect_seconds;
+    long answer_seconds;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 10, 30},
+      {"[database]\ndbms=PostgreSQL\nconnecttimeout=3\ntimeout=7\n", nullptr, 3, 7},
+      {"[database]\nconnecttimeout=0\ntimeout=soon\n", nullptr, 10, 30},
+      {"[database]\ntimeout=3601\n[other]\nconnecttimeout=4\n", nullptr, 10, 30},
+      {"[database]\ntimeout=60\n", "dbname=from_env", 10, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "no config.ini");
+    std::filesystem::remove(folder / "config.ini");
+    if (c.ini) std::ofstream(folder / "config.ini") << c.ini;
+    if (c.env) {
+      ::setenv("FA_DATABASE", c.env, 1);
+    } else {
+      ::unsetenv("FA_DATABASE");
+    }
+    rt::Transaction t;
+    EXPECT_EQ(host::configure_database(t, folder.string()), "");
+    EXPECT_EQ(t.Bounds.connect, std::chrono::seconds(c.connect_seconds));
+    EXPECT_EQ(t.Bounds.answer, std::chrono::seconds(c.answer_seconds));
+  }
+  ::unsetenv("FA_DATABASE");
+  std::filesystem::remove_all(folder);
 }
 
 // A setting the program cannot understand stops the start with a message

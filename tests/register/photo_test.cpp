@@ -1,11 +1,18 @@
 // The photo panel: the photo of the selected asset in database mode, path
 // mode and the internet edition (a loopback photo server), when photos are
 // shown at all, and the full-screen viewer of a double-click.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/services/externals.h"
@@ -184,6 +191,67 @@ TEST_P(PhotoTest, InternetEditionShowsANumberOnlyThePhotoFetchedForIt) {
     EXPECT_EQ(shown(), server_answers ? cache_file("A_1") : "pic/nopic.jpg");
     if (server_answers) EXPECT_EQ(read(shown()), kJpeg + "A_1");
   }
+}
+
+// A photo server that takes connections and never answers, counting them.
+class StalledPhotoServer {
+ public:
+  StalledPhotoServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    ::listen(listener_, 8);
+    taker_ = std::thread([this] {
+      for (int taken; (taken = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+        std::lock_guard lock(mutex_);
+        held_.push_back(taken);
+      }
+    });
+  }
+  ~StalledPhotoServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    taker_.join();
+    ::close(listener_);
+    for (int held : held_) ::close(held);
+  }
+  long port() const { return port_; }
+  size_t connections() {
+    std::lock_guard lock(mutex_);
+    return held_.size();
+  }
+
+ private:
+  int listener_ = -1;
+  long port_ = 0;
+  std::mutex mutex_;
+  std::vector<int> held_;
+  std::thread taker_;
+};
+
+// A photo server that stops answering costs the register one bounded wait,
+// not one on every row change: the rows after it show no photo at once.
+TEST_P(PhotoTest, AStalledPhotoServerIsWaitedForOnceNotOnEveryRow) {
+  StalledPhotoServer stalled;
+  host::PhotoClientOptions quick;
+  quick.download_timeout_ms = 300;
+  host::gl_load.set_options(quick);
+  host::gs_photo = "0";
+  host::gs_photoserverurl = "http://127.0.0.1";
+  host::gl_photoserverport = stalled.port();
+  std::ofstream(data_folder() / "config.ini") << "[softinfo]\nsofttype=1\n";
+  for (long n = 1; n <= 4; ++n) add_asset({"P" + std::to_string(n), "资产", "电脑", "否", n});
+  open_sheet();
+
+  for (long row = 1; row <= 4; ++row) {
+    select_row(row);
+    EXPECT_EQ(shown(), "pic/nopic.jpg");
+  }
+  EXPECT_EQ(stalled.connections(), 1u);
 }
 
 TEST_P(PhotoTest, TheSettingsDecideWhetherThePanelIsShownAndLoaded) {

@@ -22,7 +22,12 @@ bool loss_untold() { return sqlca.LostConnections() > g_told; }
 std::optional<int> on_message_box(rt::MessageBoxRequest& request) {
   if (request.buttons != rt::buttons::OK) return std::nullopt;  // a question is asked as it is
   const bool about_the_loss = request.text == kConnectionLost;
-  if (!about_the_loss && !loss_untold()) return std::nullopt;
+  if (!about_the_loss && !loss_untold()) {
+    // What the command says after the loss was told, while the connection
+    // is still gone, is about the same failure.
+    if (g_told_in_command && !sqlca.IsConnected()) return 1;
+    return std::nullopt;
+  }
   g_told = sqlca.LostConnections();
   if (g_told_in_command) return 1;
   g_told_in_command = true;

@@ -13,8 +13,8 @@
 //     data is wrong: a message that asks nothing, shown while a lost
 //     connection is untold, says kConnectionLost instead. A command that
 //     failed without a word (a query whose retrieve failed) has it told when
-//     it ends. It is told once per command: the same loss's second message
-//     is not shown.
+//     it ends. It is told once per command: what the command says after
+//     that while the connection is still gone is not shown.
 //   - The callers of f_re_connect tell the outcome of their own reconnect:
 //     the losses before it count as told.
 #pragma once

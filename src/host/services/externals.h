@@ -47,6 +47,7 @@ class n_photo_loader {
                        std::span<const std::uint8_t> blob, const std::string& server, long port) const;
 
   void set_options(PhotoClientOptions options) { client_ = PhotoClient(options); }
+  const PhotoClientOptions& options() const { return client_.options(); }
 
  private:
   PhotoClient client_;

@@ -106,6 +106,8 @@ class PhotoClient {
   // address has no usable last segment.
   static std::string download_file_name(const std::string& url);
 
+  const PhotoClientOptions& options() const { return options_; }
+
  private:
   using Clock = std::chrono::steady_clock;
   // Whether the server is being left alone after it did not answer.

@@ -1,0 +1,245 @@
+// The transaction object when its connection goes away: it is made again
+// only between transactions (never under a command's open work, and after a
+// loss only once the user has had the turn), every wait on a server that
+// stops answering has its bound, and SQLite, whose file another process
+// holds locked, fails after its busy timeout and stays connected.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/db/table_def.h"
+#include "runtime/db/transaction.h"
+#include "support/databases.h"
+#include "support/private_server.h"
+#include "support/watchdog.h"
+
+namespace {
+
+using fa_test::DatabaseTest;
+using rt::Value;
+
+class ConnectionLossTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(sqlca().CreateTable({"t_item", {rt::ColumnDef::id("id"), rt::ColumnDef::text("name", 50)}, {}, {}}), 0)
+        << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().Commit(), 0);
+  }
+  int insert(const std::string& name) {
+    return sqlca().Execute("insert into t_item (name) values (?)", {Value(name)});
+  }
+  int read() {
+    Value n;
+    return sqlca().SelectInto("select count(1) from t_item", {}, {&n});
+  }
+  std::vector<std::string> committed_items() {
+    std::vector<std::string> out;
+    auto other = database().connect();
+    auto cursor = other ? other->Query("select name from t_item order by id") : nullptr;
+    while (cursor && cursor->next()) out.push_back(cursor->get_text(0));
+    return out;
+  }
+  void lose_connection() { sqlca().faults().drop_connection = true; }
+};
+FA_INSTANTIATE_ON_ENGINES(ConnectionLossTest);
+
+// What the command did before the loss decides: nothing at stake, and the
+// connection is made again before the next call without a word; a write at
+// stake, and the rest of the command fails until it ends its transaction and
+// the user has had the turn.
+TEST_P(ConnectionLossTest, AConnectionIsMadeAgainOnlyBetweenTransactions) {
+  struct Case {
+    const char* what;
+    std::function<int()> before;  // the command's work before the loss
+    bool at_stake;
+  } cases[] = {
+      {"lost between commands", [] { return 0; }, false},
+      {"lost after a read", [&] { return read(); }, false},
+      {"lost after a write", [&] { return insert("before the loss"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.before(), 0);
+    const long lost_before = sqlca().LostConnections();
+    lose_connection();
+    if (!c.at_stake) {
+      EXPECT_EQ(insert("after the loss"), 0) << sqlca().SQLErrText;
+      EXPECT_EQ(sqlca().Commit(), 0);
+      EXPECT_EQ(sqlca().LostConnections(), lost_before);
+    } else {
+      EXPECT_EQ(insert("after the loss"), -1);
+      EXPECT_EQ(read(), -1) << "a read too would run apart from the work it follows";
+      EXPECT_EQ(sqlca().Commit(), -1);
+      EXPECT_GT(sqlca().LostConnections(), lost_before);
+      EXPECT_EQ(sqlca().Rollback(), 0);
+      EXPECT_EQ(insert("after the rollback"), -1) << "the user has not had the turn";
+      sqlca().AllowReconnect();
+      EXPECT_EQ(insert("after the loss"), 0) << sqlca().SQLErrText;
+      EXPECT_EQ(sqlca().Commit(), 0);
+    }
+    EXPECT_TRUE(sqlca().IsConnected());
+    EXPECT_EQ(committed_items(), std::vector<std::string>{"after the loss"});
+    ASSERT_EQ(sqlca().Execute("delete from t_item"), 0);
+    ASSERT_EQ(sqlca().Commit(), 0);
+  }
+}
+
+// A connection that cannot be made again is tried once until the user's
+// next turn (a server that does not answer costs one connect bound a
+// command); an explicit Connect that fails does not try either.
+TEST_P(ConnectionLossTest, AFailedAttemptIsNotRepeatedUntilTheUsersTurn) {
+  for (const bool explicit_connect : {false, true}) {
+    SCOPED_TRACE(explicit_connect ? "Connect failed" : "the connection was made again before a call and failed");
+    lose_connection();
+    sqlca().faults().fail_connect = true;
+    if (explicit_connect) {
+      EXPECT_EQ(sqlca().Connect(), -1);
+    } else {
+      EXPECT_EQ(read(), -1);
+    }
+    sqlca().faults().fail_connect = true;  // stays set while nothing tries
+    EXPECT_EQ(insert("x"), -1);
+    EXPECT_TRUE(sqlca().faults().fail_connect);
+    sqlca().AllowReconnect();
+    EXPECT_EQ(insert("x"), -1);
+    EXPECT_FALSE(sqlca().faults().fail_connect);
+    sqlca().AllowReconnect();
+    EXPECT_EQ(insert("x"), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(sqlca().Rollback(), 0);
+  }
+  // Without a Connect there is nothing to make again.
+  rt::Transaction never;
+  database().configure(never);
+  EXPECT_EQ(never.Execute("delete from t_item"), -1);
+  EXPECT_EQ(never.LostConnections(), 0);
+}
+
+// Another process holds SQLite's file locked for writing: a write waits for
+// it up to the busy timeout, then fails like any refused statement; the
+// connection is not taken for lost and the next write, once the lock is
+// gone, works.
+TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConnected) {
+  if (on_postgres()) GTEST_SKIP() << "SQLite's busy timeout";
+  int locked[2];
+  int release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::alarm(30);  // the holder's own bound
+    ::close(locked[0]);
+    ::close(release[1]);
+    rt::Transaction other;
+    database().configure(other);
+    const bool holds = other.Connect() == 0 && other.Execute("insert into t_item (name) values ('theirs')") == 0;
+    const char answer = holds ? 'L' : 'F';
+    if (::write(locked[1], &answer, 1) != 1) ::_exit(2);
+    char done = 0;
+    while (::read(release[0], &done, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(locked[1]);
+  ::close(release[0]);
+  char answer = 0;
+  ASSERT_EQ(::read(locked[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'L');
+
+  EXPECT_EQ(insert("mine"), -1);
+  EXPECT_TRUE(sqlca().IsConnected());
+  EXPECT_EQ(sqlca().LostConnections(), 0);
+  EXPECT_EQ(sqlca().Rollback(), 0);
+
+  ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(insert("mine"), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(sqlca().Commit(), 0);
+  EXPECT_EQ(committed_items(), std::vector<std::string>{"mine"});
+}
+
+// A server whose processes stop answering (SIGSTOP): every wait has its
+// bound, the call fails, the connection counts as lost, and once the server
+// goes on and the user has had the turn, the next call works. What was
+// written before is wholly there or wholly not: only a commit that the
+// server took before it stopped is kept.
+class PausedServerTest : public fa_test::OnPrivateServer<ConnectionLossTest> {
+ protected:
+  void SetUp() override {
+    OnPrivateServer<ConnectionLossTest>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    sqlca().Bounds = rt::WaitBounds{std::chrono::seconds(1), std::chrono::seconds(1)};
+    sqlca().Disconnect();
+    ASSERT_EQ(sqlca().Connect(), 0) << sqlca().SQLErrText;
+  }
+  std::unique_ptr<rt::Cursor> cursor_;
+};
+FA_INSTANTIATE_ON_PRIVATE_SERVER(PausedServerTest);
+
+TEST_P(PausedServerTest, EveryWaitHasItsBound) {
+  const fa_test::Watchdog watchdog("the paused-server test", std::chrono::seconds(120),
+                                   [] { fa_test::PrivateServer::shut_down(); });
+  struct Case {
+    const char* wait;
+    std::function<void()> before;  // on the answering server
+    std::function<bool()> fails;   // on the paused one
+    std::vector<std::vector<std::string>> stored;  // what may be stored after
+  } cases[] = {
+      {"connecting", [&] { sqlca().Disconnect(); }, [&] { return sqlca().Connect() == -1; }, {{}}},
+      {"a statement", [] {}, [&] { return insert("x") == -1; }, {{}}},
+      {"a statement's savepoint in an open transaction", [&] { ASSERT_EQ(insert("a"), 0); },
+       [&] { return insert("b") == -1; }, {{}}},
+      {"the next rows",
+       [&] {
+         cursor_ = sqlca().Query("select 'row' from generate_series(1, 400000)");
+         ASSERT_TRUE(cursor_);
+         ASSERT_TRUE(cursor_->next());
+       },
+       [&] {
+         while (cursor_->next()) {
+         }
+         const bool failed = sqlca().SQLCode == -1;
+         cursor_.reset();
+         return failed;
+       },
+       {{}}},
+      {"a commit", [&] { ASSERT_EQ(insert("c"), 0); }, [&] { return sqlca().Commit() == -1; }, {{}, {"c"}}},
+      {"a rollback", [&] { ASSERT_EQ(insert("d"), 0); }, [&] { return sqlca().Rollback() == -1; }, {{}}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.wait);
+    ASSERT_EQ(sqlca().Execute("delete from t_item"), 0);
+    ASSERT_EQ(sqlca().Commit(), 0);
+    c.before();
+    const bool connected = sqlca().IsConnected();
+    const long lost_before = sqlca().LostConnections();
+    server().pause();
+    EXPECT_TRUE(c.fails());
+    server().resume();
+    EXPECT_FALSE(sqlca().IsConnected());
+    // A call lost its connection; an explicit Connect that failed is its
+    // caller's to tell.
+    EXPECT_EQ(sqlca().LostConnections() > lost_before, connected);
+
+    sqlca().Rollback();
+    sqlca().AllowReconnect();
+    if (!connected) {
+      ASSERT_EQ(sqlca().Connect(), 0) << sqlca().SQLErrText;
+    }
+    EXPECT_EQ(read(), 0) << sqlca().SQLErrText;
+    const std::vector<std::string> stored = committed_items();
+    EXPECT_NE(std::find(c.stored.begin(), c.stored.end(), stored), c.stored.end()) << testing::PrintToString(stored);
+  }
+}
+
+}  // namespace
