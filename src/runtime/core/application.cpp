@@ -6,6 +6,7 @@
 #include "runtime/core/application.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "runtime/core/external_functions.h"
 #include "runtime/core/scripted_ui.h"
@@ -181,7 +182,12 @@ Application::DispatchScope::DispatchScope() : app_(Application::current()) { ++a
 Application::DispatchScope::~DispatchScope() {
   if (--app_.depth_ > 0) return;
   app_.flush_graveyard();
-  app_.user_turn(true);
+  // Nothing may leave a destructor: a failure of the hook is reported.
+  try {
+    app_.user_turn(true);
+  } catch (const std::exception& e) {
+    app_.report_script_error({e.what(), "", "", "user's turn"});
+  }
 }
 
 }  // namespace rt
