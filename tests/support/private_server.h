@@ -52,10 +52,15 @@ class PrivateServer {
     why_none = failure;
     return server.get();
   }
-  // Stops and removes the server now (a watchdog ending the process).
-  static void shut_down() { instance().reset(); }
+  // Ends the server at once, whatever state it is in, and removes its
+  // folder: a watchdog ending the process. Nothing is resumed, so a test
+  // still waiting on the server goes on waiting until the process ends.
+  static void shut_down() {
+    if (PrivateServer* server = instance().get()) server->kill_now();
+  }
 
   ~PrivateServer() {
+    if (killed_) return;
     resume();
     if (std::filesystem::exists(folder_ / "data" / "postmaster.pid"))
       pg_ctl({"stop", "-m", "immediate", "-w", "-t", "30"});
@@ -89,6 +94,15 @@ class PrivateServer {
 
  private:
   PrivateServer() = default;
+
+  void kill_now() {
+    killed_ = true;
+    const std::vector<pid_t> all = processes();
+    for (pid_t pid : all) ::kill(pid, SIGKILL);
+    for (int tries = 0; !all.empty() && ::kill(all.front(), 0) == 0 && tries < 100; ++tries) ::usleep(50000);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
 
   static std::unique_ptr<PrivateServer>& instance() {
     static std::unique_ptr<PrivateServer> server;
@@ -208,6 +222,7 @@ class PrivateServer {
   int port_ = 0;
   std::string conninfo_;
   bool paused_ = false;
+  bool killed_ = false;
   std::vector<pid_t> paused_pids_;
 };
 
