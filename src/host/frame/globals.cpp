@@ -51,6 +51,7 @@ const bool kDefaultsApplied = [] {
 void reset_globals() {
   (void)kDefaultsApplied;
   apply_default_settings();
+  apply_default_photo_options();
   set_current_user(NullableText(kAdministrator), kAdministrator);
   set_clock("");
 }

@@ -96,11 +96,13 @@ void apply_default_settings() {
   gs_showmsg = "1";
   gs_helppath = "resources/help/";
   gst_num = str_num{};
-  gl_load.set_options(photo_options(nullptr));
 }
+
+void apply_default_photo_options() { gl_load.set_options(photo_options(nullptr)); }
 
 int load_settings(const std::string& program_folder) {
   apply_default_settings();
+  apply_default_photo_options();
   gs_path = folder_with_slash(program_folder);
   // The program's paths start with gs_path: its text stays as the user wrote it.
   rt::set_named_folder(gs_path);

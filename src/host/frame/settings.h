@@ -16,8 +16,13 @@
 
 namespace host {
 
-// Every setting to its default (reset_globals calls this).
+// Every setting but the photo client's bounds to its default (reset_globals
+// calls this).
 void apply_default_settings();
+// The photo client's bounds to their defaults (reset_globals calls this
+// too). Apart from apply_default_settings, which also runs while the
+// globals are made, before the photo client of another file may exist.
+void apply_default_photo_options();
 
 // Applies the defaults, then reads "config.ini" in `program_folder` (a missing
 // file is no error): gs_path becomes that folder, absolute and ending in "/",
