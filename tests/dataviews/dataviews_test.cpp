@@ -18,6 +18,7 @@
 
 #include "dataviews/dataviews.h"
 #include "host/frame/schema.h"
+#include "program_tables_fixture.h"
 #include "runtime/dataview/dataview.h"
 #include "runtime/values/text_util.h"
 #include "support/databases.h"
@@ -51,13 +52,11 @@ const std::set<std::string> kHostLists = {"d_product_intlist", "d_product_brandl
 // The prefix under which a joined view carries the accessory's columns.
 constexpr const char* kAppendPrefix = "product_fixed_append_";
 
-class DataviewsTest : public fa_test::DatabaseTest {
+class DataviewsTest : public dataviews_test::ProgramTablesTest {
  protected:
   void SetUp() override {
-    fa_test::DatabaseTest::SetUp();
+    ProgramTablesTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    dataviews::register_all();
-    ASSERT_EQ(host::create_schema(sqlca()), 0) << sqlca().SQLErrText;
     seed();
   }
 

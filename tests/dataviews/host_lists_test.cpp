@@ -14,6 +14,7 @@
 #include "dataviews/dataviews.h"
 #include "host/frame/schema.h"
 #include "runtime/dataview/dataview.h"
+#include "program_tables_fixture.h"
 #include "support/databases.h"
 
 namespace {
@@ -21,14 +22,8 @@ namespace {
 using rt::Value;
 namespace dw = rt::dw;
 
-class HostListsTest : public fa_test::DatabaseTest {
+class HostListsTest : public dataviews_test::ProgramTablesTest {
  protected:
-  void SetUp() override {
-    fa_test::DatabaseTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    dataviews::register_all();
-    ASSERT_EQ(host::create_schema(sqlca()), 0) << sqlca().SQLErrText;
-  }
   void exec(const std::string& sql, const std::vector<Value>& params) {
     ASSERT_EQ(sqlca().Execute(sql, params), 0) << sql << ": " << sqlca().SQLErrText;
   }

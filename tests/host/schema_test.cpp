@@ -275,6 +275,18 @@ TEST_P(SchemaTest, KeysRefuseDuplicatesAndIdsAreGenerated) {
   EXPECT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
 }
 
+// Leaves config.ini in `folder` holding `ini` (none for nullptr) and
+// FA_DATABASE set to `env` (unset for nullptr).
+void write_settings(const std::filesystem::path& folder, const char* ini, const char* env) {
+  std::filesystem::remove(folder / "config.ini");
+  if (ini) std::ofstream(folder / "config.ini") << ini;
+  if (env) {
+    ::setenv("FA_DATABASE", env, 1);
+  } else {
+    ::unsetenv("FA_DATABASE");
+  }
+}
+
 TEST(DatabaseSettings, ConfigIniChoosesTheEngineAndTheEnvironmentOverridesIt) {
   const fa_test::TempFolder temp("fa_settings_");
   const std::filesystem::path& folder = temp.path();
@@ -295,13 +307,7 @@ TEST(DatabaseSettings, ConfigIniChoosesTheEngineAndTheEnvironmentOverridesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini ? c.ini : "no config.ini");
-    std::filesystem::remove(folder / "config.ini");
-    if (c.ini) std::ofstream(folder / "config.ini") << c.ini;
-    if (c.env) {
-      ::setenv("FA_DATABASE", c.env, 1);
-    } else {
-      ::unsetenv("FA_DATABASE");
-    }
+    write_settings(folder, c.ini, c.env);
     rt::Transaction t;
     EXPECT_EQ(host::configure_database(t, folder.string()), "");
     EXPECT_EQ(t.DBMS, c.dbms);
@@ -330,13 +336,7 @@ TEST(DatabaseSettings, TheWaitBoundsComeFromTheDatabaseSection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini ? c.ini : "no config.ini");
-    std::filesystem::remove(folder / "config.ini");
-    if (c.ini) std::ofstream(folder / "config.ini") << c.ini;
-    if (c.env) {
-      ::setenv("FA_DATABASE", c.env, 1);
-    } else {
-      ::unsetenv("FA_DATABASE");
-    }
+    write_settings(folder, c.ini, c.env);
     rt::Transaction t;
     EXPECT_EQ(host::configure_database(t, folder.string()), "");
     EXPECT_EQ(t.Bounds.connect, std::chrono::seconds(c.connect_seconds));
