@@ -189,7 +189,9 @@ TEST_P(PhotoTest, InternetEditionShowsANumberOnlyThePhotoFetchedForIt) {
     select_row(1);
     select_row(2);
     EXPECT_EQ(shown(), server_answers ? cache_file("A_1") : "pic/nopic.jpg");
-    if (server_answers) EXPECT_EQ(read(shown()), kJpeg + "A_1");
+    if (server_answers) {
+      EXPECT_EQ(read(shown()), kJpeg + "A_1");
+    }
   }
 }
 
