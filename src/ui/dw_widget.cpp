@@ -676,7 +676,9 @@ class FormCanvas : public QWidget {
       case EditKind::DropDownList:
       case EditKind::DropDownDw: {
         auto* combo = make_choice_combo(this, c);
-        fill_combo(combo, v, column);
+        // A list the user cannot open here is read when it can be (show_value,
+        // before_popup): the shown text needs no list.
+        if (v.can_edit(row, rt::ColumnRef(column + 1))) fill_combo(combo, v, column);
         combo->before_popup = [this, combo, column] {
           if (rt::DataWindow* dv = view()) fill_combo(combo, *dv, column);
         };
@@ -765,7 +767,7 @@ class FormCanvas : public QWidget {
     if (auto* combo = dynamic_cast<ChoiceCombo*>(w)) {
       const QSignalBlocker block(combo);
       // The drop-down's rows may have been read since the editor was made.
-      if (list_changed(combo, v, e.column)) fill_combo(combo, v, e.column);
+      if (editable && list_changed(combo, v, e.column)) fill_combo(combo, v, e.column);
       combo->setEnabled(editable);
       const int i = combo->findData(qs(data));
       if (i >= 0 && !value.is_null()) combo->setCurrentIndex(i);
