@@ -15,6 +15,8 @@
 #include <optional>
 
 #include "host/services/file_names.h"
+#include "runtime/builtins/atomic_file.h"
+#include "runtime/builtins/regular_file.h"
 #include "runtime/values/text_util.h"
 
 namespace host {
@@ -83,31 +85,15 @@ std::string record_path(const std::string& dir, const std::string& file) {
   return dir + kRecordFolder + "/" + file;
 }
 
-// A file's whole content when it is a regular file of at most `limit` bytes;
-// opened without blocking, so that nothing put in its place can hang us.
+// A file's whole content when it is a regular file of at most `limit` bytes,
+// read without ever waiting on it.
 std::optional<std::string> read_small_file(const std::string& path, size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= limit) {
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (done == bytes.size()) content = std::move(bytes);
-  }
-  ::close(fd);
-  return content;
-}
-
-bool is_regular_file(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > limit)
+    return std::nullopt;
+  rt::Blob bytes;
+  if (!rt::read_whole_file(path, st.st_size, bytes)) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // Whether the cache file `file` in `dir` may be shown for `source` (see the
@@ -126,19 +112,7 @@ void forget(const std::string& dir, const std::string& file) {
 void record(const std::string& dir, const DownloadName& name) {
   const std::string folder = dir + kRecordFolder;
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return;
-  std::string tmp = folder + "/.record-XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return;
-  fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < name.source.size()) {
-    const ssize_t n = ::write(fd, name.source.data() + done, name.source.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = ::close(fd) == 0 && done == name.source.size();
-  if (!written || std::rename(tmp.c_str(), record_path(dir, name.file).c_str()) != 0) ::unlink(tmp.c_str());
+  rt::write_whole_file(record_path(dir, name.file), name.source);
 }
 
 // What every transfer shares: time limits, protocols, no signals (we may run
@@ -247,7 +221,7 @@ bool holds_downloaded_photo(const std::string& folder, const std::string& asset_
   if (folder.empty()) return false;
   const std::string dir = with_slash(folder);
   const std::string file = photo_cache_name(asset_number);
-  return is_regular_file(dir + file) && counts_for(dir, file, asset_number);
+  return rt::is_regular_file(dir + file) && counts_for(dir, file, asset_number);
 }
 
 PhotoClient::PhotoClient(PhotoClientOptions options) : options_(options) {}
