@@ -54,12 +54,13 @@
 #include "host/services/chg_comm_dlg.h"
 #include "runtime/values/value.h"
 #include "shared/str_product.h"
+#include "shared/asset_rules.h"
 
 namespace card {
 
 // The sheet whose list the card steps through and whose query its close
 // button re-runs.
-inline constexpr const char* kRegisterSheetKey = "固定资产管理";
+inline constexpr const char* kRegisterSheetKey = fa::kRegisterSheetKey;
 
 enum class CardMode { Edit, New };
 

@@ -47,11 +47,12 @@
 #include "runtime/dataview/datawindow.h"
 #include "shared/str_product.h"
 #include "subrecords/uo_fixedinfo.h"
+#include "shared/asset_rules.h"
 
 namespace asset_register {
 
 // The key of the register sheet in the host's sheet registry, also its Tag.
-inline constexpr const char* kSheetKey = "固定资产管理";
+inline constexpr const char* kSheetKey = fa::kRegisterSheetKey;
 
 // The entries of the status list, in order.
 inline constexpr const char* kStatusAll = "显示全部资产";

@@ -36,12 +36,13 @@
 #include "host/controls/host_controls.h"
 #include "runtime/core/controls.h"
 #include "shared/str_product.h"
+#include "shared/asset_rules.h"
 
 namespace subrecords {
 
 // The key under which the host registers the asset register sheet, whose
 // control `tab_1` is the pane.
-inline constexpr const char* kRegisterSheetKey = "固定资产管理";
+inline constexpr const char* kRegisterSheetKey = fa::kRegisterSheetKey;
 
 class uo_fixedinfo : public host::u_tab {
  public:
