@@ -621,9 +621,8 @@ bool PostgresDriver::open(const std::string& conninfo, const WaitBounds& bounds)
   lost_ = false;
   answer_wait_ = bounds.answer + kAnswerMargin;
   const Clock::time_point deadline = Clock::now() + bounds.connect;
-  const auto refuse = [this](std::string why) {
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    set_error(std::move(why), -1);
+  const auto refuse = [this](const std::string& why) {
+    set_error(std::string(rt::dw::trim(why)), -1);
     close();
     return false;
   };
@@ -723,16 +722,15 @@ void PostgresDriver::note_failure(const PGresult* result) {
     lost_ = true;
     if (message.empty()) message = "the connection to the database was lost";
   }
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  set_error(std::move(message), code);
+  set_error(std::string(rt::dw::trim(message)), code);
 }
 
 // ------------------------------------------------------------------ waiting
 
 void PostgresDriver::give_up(std::string why) {
   lost_ = true;
-  while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-  set_error(why.empty() ? std::string("the connection to the database was lost") : std::move(why), -1);
+  const std::string_view told = rt::dw::trim(why);
+  set_error(told.empty() ? std::string("the connection to the database was lost") : std::string(told), -1);
   // Nothing more goes either way: the server, once it answers again, finds
   // the connection closed and rolls back what it ran for us.
   if (conn_ != nullptr && PQsocket(conn_) >= 0) ::shutdown(PQsocket(conn_), SHUT_RDWR);
