@@ -139,8 +139,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
 
 // A message that ends the start; in a smoke test nobody is there to answer,
 // so it closes itself.
-void tell_user(const QString& text, bool smoke_test) {
-  QMessageBox box(QMessageBox::Critical, ui::qs(kProgramTitle), text, QMessageBox::Ok);
+void tell_user(const QString& text, bool smoke_test, QMessageBox::Icon icon = QMessageBox::Critical) {
+  QMessageBox box(icon, ui::qs(kProgramTitle), text, QMessageBox::Ok);
   if (smoke_test) QTimer::singleShot(500, &box, &QMessageBox::accept);
   box.exec();
 }
@@ -190,19 +190,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool created = false;
-  if (const int opened = host::open_database(sqlca, created); opened != 0) {
+  std::string unfinished_upgrade;
+  if (host::open_database(sqlca, created, unfinished_upgrade) != 0) {
     sqlca.Rollback();
     sqlca.Disconnect();
-    if (opened == host::kNotUpgraded) {
-      std::cerr << "fixed-assets: the database could not be brought up to date: another session holds it\n";
-      tell_user(QStringLiteral("数据库需要升级，但它正被其他程序使用，程序将退出。\n请关闭其他使用该数据库的程序后重新启动。"),
-                options.smoke_test);
-      return 1;
-    }
     std::cerr << "fixed-assets: cannot connect to the " << sqlca.DBMS << " database\n";
     tell_user(QStringLiteral("无法连接数据库，程序将退出。\n请检查数据文件夹中 config.ini 的 [database] 设置。"),
               options.smoke_test);
     return 1;
+  }
+  if (!unfinished_upgrade.empty()) {
+    // The program works on the database as it is; the upgrade waits for the next start.
+    std::cerr << "fixed-assets: the database was not brought up to date at this start\n";
+    tell_user(QString::fromStdString(unfinished_upgrade), options.smoke_test, QMessageBox::Warning);
   }
   if (created) {
     // A PostgreSQL connection string may carry an account: only the engine is named.

@@ -35,8 +35,9 @@ inline constexpr const char* kNoAddRight = "你没有新增权限";
 inline constexpr const char* kNoEditRight = "你没有修改权限";
 
 // The ORDER BY that every list of assets ends its SELECT with: by the manual
-// position, and assets of equal position (a new asset has 0) in the order
-// they were entered, the same on every engine and after every edit.
-inline constexpr const char* kAssetListOrder = " order by sort ASC, id ASC";
+// position, and assets of equal position (a new asset has 0) by their
+// number, so that they stand alike on every engine and an edited asset keeps
+// its place.
+inline constexpr const char* kAssetListOrder = " order by sort ASC, p_id ASC";
 
 }  // namespace fa

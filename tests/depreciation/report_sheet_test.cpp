@@ -113,16 +113,16 @@ TEST_P(SheetQueryTest, TheListOpensWithTheLayoutItsUserSaved) {
   }
 }
 
-// Assets of equal position stand in the order they were entered, on both
-// engines, also after one of them was edited.
-TEST_P(SheetQueryTest, EqualPositionsKeepTheOrderOfEntryThroughEdits) {
+// Assets of equal position stand by their number, on both engines, also
+// after one of them was edited.
+TEST_P(SheetQueryTest, EqualPositionsStandByNumberThroughEdits) {
   for (const char* id : {"C", "A", "B"}) seed({id, "资产", 0});
   w_product_fixed_report_old* sheet = open_sheet("1");
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(listed(*sheet->dw_1), (std::vector<std::string>{"C", "A", "B"}));
-  exec("update Product_fixed set p_name = '改' where p_id = 'C'");
+  EXPECT_EQ(listed(*sheet->dw_1), (std::vector<std::string>{"A", "B", "C"}));
+  exec("update Product_fixed set p_name = '改' where p_id = 'A'");
   sheet->cb_1->click();
-  EXPECT_EQ(listed(*sheet->dw_1), (std::vector<std::string>{"C", "A", "B"}));
+  EXPECT_EQ(listed(*sheet->dw_1), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 // The figures of each method, a row of another method left as read, the

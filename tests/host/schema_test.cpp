@@ -1,6 +1,7 @@
 // The schema on both engines: every table is there and created once, lengths
 // count GBK bytes and are refused by the database, keys and generated ids
-// behave, and the stored decimals keep every place.
+// behave, the stored decimals keep every place, and a database of an earlier
+// build starts as it is and is brought up to date.
 #include "host/frame/schema.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "shared/asset_rules.h"
 #include "support/databases.h"
 #include "support/temp_folder.h"
 
@@ -35,50 +37,76 @@ class SchemaTest : public DatabaseTest {
     ASSERT_EQ(host::create_schema(sqlca()), 0) << sqlca().SQLErrText;
   }
 
-  // The asset table as an earlier build made it: keyed by the number, with no
-  // id; the first build's position also takes nulls. Assets entered in this
-  // order: N2 and N1 at 0, A3 at 1, A2 at 2, and (first build) A1 without a
-  // position.
+  // The asset table as an earlier build made it, with a column another
+  // program added (holding data of its own). Builds 1 and 2 keyed it by the
+  // number, build 1's position also took nulls; build 3 keyed it by a
+  // generated id and kept the number unique by an index. Assets entered in
+  // this order: N2 and N1 at 0, A3 at 1, A2 at 2, and (first build) A1
+  // without a position.
   void make_earlier_database(long version) {
     rt::TableDef assets = *host::find_table("Product_fixed");
-    std::erase_if(assets.columns, [](const rt::ColumnDef& c) { return c.kind == rt::ColumnKind::Id; });
-    assets.primary_key = {"p_id"};
-    assets.indexes = {{"product_fixed_sort_ix", {"sort"}, false}, {"product_fixed_p_sort_ix", {"p_sort"}, false}};
+    if (version < 3) {
+      assets.indexes = {{"product_fixed_sort_ix", {"sort"}, false}, {"product_fixed_p_sort_ix", {"p_sort"}, false}};
+    } else {
+      assets.columns.insert(assets.columns.begin(), rt::ColumnDef::id("id"));
+      assets.primary_key.clear();
+      assets.indexes = {{"product_fixed_p_id_ix", {"p_id"}, true},
+                        {"product_fixed_sort_ix", {"sort", "id"}, false},
+                        {"product_fixed_p_sort_ix", {"p_sort"}, false}};
+    }
     for (rt::ColumnDef& c : assets.columns)
       if (c.name == "sort") c.nullable = version < 2;
     ASSERT_EQ(sqlca().Execute("drop table Product_fixed"), 0) << sqlca().SQLErrText;
     ASSERT_EQ(sqlca().CreateTable(assets), 0) << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().Execute("alter table Product_fixed add column other_note varchar(20)"), 0)
+        << sqlca().SQLErrText;
     ASSERT_EQ(sqlca().Execute("update config set dbversion = ?", {Value(version)}), 0);
     std::vector<std::pair<const char*, Value>> entered = {{"N2", Value(0L)}, {"N1", Value(0L)}, {"A3", Value(1L)},
                                                           {"A2", Value(2L)}};
     if (version < 2) entered.emplace_back("A1", Value());
     for (const auto& [id, sort] : entered)
-      ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id, sort) values (?, ?)", {Value(id), sort}), 0);
+      ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id, sort, other_note) values (?, ?, ?)",
+                                {Value(id), sort, Value(std::string("note ") + id)}),
+                0);
     ASSERT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
   }
-  // What the program finds when it starts on the database.
-  int start_program() {
+  // What the program finds when it starts on the database; `told` is what
+  // it tells the user about an upgrade it could not make.
+  int start_program(std::string& told) {
     EXPECT_EQ(sqlca().Disconnect(), 0);
     bool created = true;
-    const int opened = host::open_database(sqlca(), created);
+    const int opened = host::open_database(sqlca(), created, told);
     EXPECT_FALSE(created);
+    return opened;
+  }
+  int start_program() {
+    std::string told;
+    const int opened = start_program(told);
+    EXPECT_EQ(told, "");
     return opened;
   }
   // The assets as the lists order them, with their positions.
   std::string listed() {
     std::string ids;
-    auto cursor = sqlca().Query("select p_id, sort from Product_fixed order by sort asc, id asc");
+    auto cursor = sqlca().Query(std::string("select p_id, sort from Product_fixed") + fa::kAssetListOrder);
     while (cursor && cursor->next())
       ids += cursor->get_text(0) + "=" + (cursor->is_null(1) ? "-" : cursor->get_text(1)) + " ";
     sqlca().Rollback();
     return ids;
   }
-  long version() { return count("select max(dbversion) from config"); }
-  // Whether the asset table still lacks the id: the upgrade has not been made.
-  bool without_id() {
-    const bool missing = sqlca().Execute("select id from Product_fixed") != 0;
+  // The other program's column, asset by asset.
+  std::string other_notes() {
+    std::string notes;
+    auto cursor = sqlca().Query("select p_id, other_note from Product_fixed order by p_id");
+    while (cursor && cursor->next()) notes += cursor->get_text(0) + ":" + cursor->get_text(1) + " ";
     sqlca().Rollback();
-    return missing;
+    return notes;
+  }
+  long version() { return count("select max(dbversion) from config"); }
+  bool has_id_column() {
+    const bool found = sqlca().Execute("select id from Product_fixed") == 0;
+    sqlca().Rollback();
+    return found;
   }
   long null_position_refused() {
     const long rc = sqlca().Execute("insert into Product_fixed (p_id, sort) values ('N', ?)", {Value()});
@@ -89,20 +117,13 @@ class SchemaTest : public DatabaseTest {
 
 FA_INSTANTIATE_ON_ENGINES(SchemaTest);
 
-// The thirty-six columns of the asset, and the id that numbers the assets in
-// the order they were entered; the number stays unique.
-TEST(SchemaDescription, AssetTableHasItsThirtySixColumnsAndItsEntryNumber) {
+// The thirty-six columns of the asset, keyed by its number.
+TEST(SchemaDescription, AssetTableHasItsThirtySixColumnsAndTheNumberAsItsKey) {
   const rt::TableDef* t = host::find_table("product_fixed");
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->columns.size(), 37u);
-  ASSERT_NE(t->find("id"), nullptr);
-  EXPECT_EQ(t->find("id")->kind, rt::ColumnKind::Id);
-  EXPECT_TRUE(t->primary_key.empty());
-  const auto number_index = std::find_if(t->indexes.begin(), t->indexes.end(), [](const rt::IndexDef& ix) {
-    return ix.columns == std::vector<std::string>{"p_id"};
-  });
-  ASSERT_NE(number_index, t->indexes.end());
-  EXPECT_TRUE(number_index->unique);
+  EXPECT_EQ(t->columns.size(), 36u);
+  EXPECT_EQ(t->find("id"), nullptr);
+  EXPECT_EQ(t->primary_key, std::vector<std::string>{"p_id"});
   for (const char* rate : {"p_yearrate", "p_monthrate"}) {
     ASSERT_NE(t->find(rate), nullptr);
     EXPECT_EQ(t->find(rate)->scale, 16) << rate;
@@ -121,6 +142,8 @@ TEST_P(SchemaTest, CreatesEveryTableOnceAndTheProbeWorks) {
   Value n;
   EXPECT_EQ(sqlca().SelectInto(rt::Transaction::kProbeSql, {}, {&n}), 0);
   EXPECT_TRUE(host::schema_exists(sqlca()));
+  EXPECT_FALSE(has_id_column());
+  EXPECT_EQ(version(), 4);
 }
 
 TEST_P(SchemaTest, TextLimitsCountGbkBytes) {
@@ -187,63 +210,121 @@ TEST_P(SchemaTest, NewAssetDefaultsAndExactRates) {
   EXPECT_EQ(total_back.decimal(), total);
 }
 
-// A database of an earlier build is brought up to date when the program
-// starts on it: positions without a value take the default and refuse nulls
-// from then on, and the assets are numbered in the order they were entered
-// (on PostgreSQL: the order the table keeps them in), which the lists keep
-// among equal positions. The number stays unique.
-TEST_P(SchemaTest, DatabasesOfEarlierBuildsAreBroughtUpToDate) {
+// A database of an earlier build starts as it is and is brought up to date:
+// positions without a value take the default (and refuse nulls from then on
+// where the engine can change a column in place), and the lists' indexes are
+// added. The table keeps its key (the number, or
+// the earlier build's id) and every column, also one another program added,
+// with its data. Equal positions stand by number, and an asset that is
+// edited, renumbered or added takes its place by number.
+TEST_P(SchemaTest, DatabasesOfEarlierBuildsStartAsTheyAreAndKeepEveryColumn) {
   struct Case {
     long version;
     const char* listed;
-    const char* with_new_asset;
   };
   const Case cases[] = {
-      {1, "N2=0 N1=0 A1=0 A3=1 A2=2 ", "N2=0 N1=0 A1=0 N0=0 A3=1 A2=2 "},
-      {2, "N2=0 N1=0 A3=1 A2=2 ", "N2=0 N1=0 N0=0 A3=1 A2=2 "},
+      {1, "A1=0 N1=0 N2=0 A3=1 A2=2 "},
+      {2, "N1=0 N2=0 A3=1 A2=2 "},
+      {3, "N1=0 N2=0 A3=1 A2=2 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     make_earlier_database(c.version);
+    const std::string notes = other_notes();
     ASSERT_EQ(start_program(), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(version(), 4);
+    EXPECT_EQ(has_id_column(), c.version == 3);
+    EXPECT_EQ(other_notes(), notes);
     EXPECT_EQ(listed(), c.listed);
-    EXPECT_EQ(version(), 3);
-    EXPECT_EQ(null_position_refused(), -1);
+    // SQLite changes no column in place; nothing this program writes puts a
+    // null there.
+    if (c.version > 1 || on_postgres()) EXPECT_EQ(null_position_refused(), -1);
     EXPECT_EQ(sqlca().Execute("insert into Product_fixed (p_id) values ('A2')"), -1);
     sqlca().Rollback();
-    // A new asset comes after those entered before it.
-    ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id) values ('N0')"), 0);
-    ASSERT_EQ(sqlca().Commit(), 0);
-    EXPECT_EQ(listed(), c.with_new_asset);
+
+    ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id) values ('N0')"), 0) << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().Execute("update Product_fixed set p_name = 'edited' where p_id = 'N2'"), 0);
+    ASSERT_EQ(sqlca().Execute("update Product_fixed set p_id = 'A0' where p_id = 'N1'"), 0);
+    ASSERT_EQ(sqlca().Execute("delete from Product_fixed where p_id = 'A3'"), 0);
+    ASSERT_EQ(sqlca().SQLNRows, 1);
+    ASSERT_EQ(sqlca().Commit(), 0) << sqlca().SQLErrText;
+    const std::string first = c.version == 1 ? "A0=0 A1=0 " : "A0=0 ";
+    EXPECT_EQ(listed(), first + "N0=0 N2=0 A2=2 ");
     ASSERT_EQ(start_program(), 0);  // once is enough
-    EXPECT_EQ(version(), 3);
+    EXPECT_EQ(version(), 4);
   }
 }
 
-// While another session uses the asset table the upgrade gives up soon, the
-// database stays as it was, and the program does not start on it (its lists
-// need the upgrade); once the other session is done, the next start makes
-// it. On SQLite only a writer stands in the way; a reader does not.
-TEST_P(SchemaTest, UpgradeThatMustWaitForAnotherSessionStopsTheStartUntilItIsMade) {
-  std::vector<std::pair<const char*, bool>> uses = {
-      {"update Product_fixed set p_name = 'x' where p_id = 'A2'", true},
-      {"select count(1) from Product_fixed", on_postgres()}};
-  for (const auto& [use, blocks] : uses) {
-    SCOPED_TRACE(use);
-    make_earlier_database(2);
+// Another program's view over the asset table is no obstacle to the start,
+// and reads the table as before.
+TEST_P(SchemaTest, AViewOverTheAssetTableDoesNotStopTheStart) {
+  for (long earlier : {1L, 3L}) {
+    SCOPED_TRACE(earlier);
+    make_earlier_database(earlier);
+    ASSERT_EQ(sqlca().Execute("create view other_program_assets as select p_id, other_note from Product_fixed"), 0)
+        << sqlca().SQLErrText;
+    ASSERT_EQ(sqlca().Commit(), 0);
+    ASSERT_EQ(start_program(), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(version(), 4);
+    EXPECT_EQ(count("select count(1) from other_program_assets where other_note like 'note %'"),
+              earlier == 1 ? 5 : 4);
+    sqlca().Rollback();
+    ASSERT_EQ(sqlca().Execute("drop view other_program_assets"), 0);
+    ASSERT_EQ(sqlca().Commit(), 0);
+  }
+}
+
+// An upgrade that must wait for another session gives up soon, leaves the
+// database as it was and says so; the program starts all the same, and the
+// next start without the other session makes it. On SQLite only a writer
+// stands in the way; on PostgreSQL a reader too where a column changes.
+TEST_P(SchemaTest, AnUpgradeHeldUpByAnotherSessionIsToldAndTheProgramStarts) {
+  struct Case {
+    long version;
+    const char* use;
+    bool blocks;
+  };
+  const Case cases[] = {
+      {2, "update Product_fixed set p_name = 'x' where p_id = 'A2'", true},
+      {1, "select count(1) from Product_fixed", on_postgres()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.use);
+    make_earlier_database(c.version);
     auto other = database().connect();
     ASSERT_TRUE(other);
-    ASSERT_EQ(other->Execute(use), 0);  // its transaction stays open
-    if (blocks) {
-      EXPECT_EQ(start_program(), host::kNotUpgraded);
-      EXPECT_EQ(version(), 2);
-      EXPECT_TRUE(without_id());
+    ASSERT_EQ(other->Execute(c.use), 0);  // its transaction stays open
+    if (c.blocks) {
+      std::string told;
+      EXPECT_EQ(start_program(told), 0);
+      EXPECT_EQ(told, host::kUpgradeWaitsForOthers);
+      EXPECT_EQ(version(), c.version);
+      EXPECT_FALSE(listed().empty());
       ASSERT_EQ(other->Rollback(), 0);
     }
     EXPECT_EQ(start_program(), 0) << sqlca().SQLErrText;
-    EXPECT_EQ(version(), 3);
-    EXPECT_EQ(listed(), "N2=0 N1=0 A3=1 A2=2 ");
+    EXPECT_EQ(version(), 4);
     other->Rollback();
+  }
+}
+
+// A step the database refuses (here a rule another program put on the
+// table) is told as a refusal, not as another program using the database;
+// it changes nothing, and no start is stopped by it.
+TEST_P(SchemaTest, AnUpgradeTheDatabaseRefusesIsToldAsSuchAndEveryStartGoesOn) {
+  make_earlier_database(1);
+  ASSERT_EQ(sqlca().Execute("create unique index other_program_ix on Product_fixed (p_name, sort)"), 0)
+      << sqlca().SQLErrText;
+  ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id, p_name, sort) values ('B1', 'same', 0)"), 0);
+  ASSERT_EQ(sqlca().Execute("insert into Product_fixed (p_id, p_name, sort) values ('B2', 'same', null)"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    std::string told;
+    EXPECT_EQ(start_program(told), 0) << sqlca().SQLErrText;
+    EXPECT_EQ(told, host::kUpgradeRefused);
+    EXPECT_EQ(version(), 1);
+    EXPECT_EQ(listed(), "A1=- B2=- B1=0 N1=0 N2=0 A3=1 A2=2 ");
   }
 }
 

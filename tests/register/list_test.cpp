@@ -142,27 +142,27 @@ TEST_P(ListTest, ListReadsThePositionIndexInOrderOnPostgreSQL) {
   std::string plan;
   for (const std::string& line : rows("explain execute " + prepared[0] + "('是')"))
     plan += line + "\n";
-  EXPECT_NE(plan.find("Index Scan using product_fixed_sort_ix"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("Index Scan using product_fixed_order_ix"), std::string::npos) << plan;
   EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
 }
 
-// Assets of equal position (every new asset gets 0) stand in the order they
-// were entered, on both engines, by the query and by a category click alike,
-// and an asset edited meanwhile keeps its place: the row under the user's
-// next click is the one it was.
-TEST_P(ListTest, EqualPositionsKeepTheOrderOfEntryThroughEdits) {
+// Assets of equal position (every new asset gets 0) stand by their number,
+// on both engines, by the query and by a category click alike, and an asset
+// edited meanwhile keeps its place: the row under the user's next click is
+// the one it was.
+TEST_P(ListTest, EqualPositionsStandByNumberThroughEdits) {
   for (const char* id : {"C", "A", "D", "B"}) add_asset({id, "资产", "电脑", "否", 0});
   add_asset({"E", "资产", "电脑", "否", -1});
   open_sheet();
-  const std::vector<std::string> entered = {"E", "C", "A", "D", "B"};
+  const std::vector<std::string> ordered = {"E", "A", "B", "C", "D"};
   for (int edit = 0; edit < 3; ++edit) {
     SCOPED_TRACE(edit);
     query();
-    EXPECT_EQ(listed(), entered);
+    EXPECT_EQ(listed(), ordered);
     click_category("电脑");
-    EXPECT_EQ(listed(), entered);
+    EXPECT_EQ(listed(), ordered);
     // An edit as the card saves one: a new version of the row.
-    exec("update Product_fixed set p_name = ? where p_id = ?", {"改" + std::to_string(edit), entered[edit + 1]});
+    exec("update Product_fixed set p_name = ? where p_id = ?", {"改" + std::to_string(edit), ordered[edit + 1]});
   }
 }
 

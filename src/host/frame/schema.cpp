@@ -38,9 +38,6 @@ std::vector<TableDef> build() {
 
   t.push_back({"Product_fixed",
                {
-                   // Numbers the assets in the order they were entered: the
-                   // lists keep that order among equal positions.
-                   id(),
                    text("p_id", 50).not_null(),
                    text("p_name", 255),
                    text("p_sn", 100),
@@ -74,7 +71,8 @@ std::vector<TableDef> build() {
                    text("p_stop", 2).defaults_to(rt::Value("否")),
                    // The list position. It refuses nulls, so that no engine
                    // needs a rule for where nulls sort and the list reads its
-                   // index in order.
+                   // index in order (the lists order by it, then by the
+                   // number, so that equal positions keep their places).
                    whole("sort").not_null().defaults_to(rt::Value(0)),
                    // Shown by the depreciation list, which computes them; never stored.
                    whole("p_useyear"),
@@ -83,9 +81,8 @@ std::vector<TableDef> build() {
                    money("p_allold"),
                    money("p_mounthold"),
                },
-               {},
-               {index("product_fixed_p_id_ix", {"p_id"}, true), index("product_fixed_sort_ix", {"sort", "id"}),
-                index("product_fixed_p_sort_ix", {"p_sort"}),
+               {"p_id"},
+               {index("product_fixed_order_ix", {"sort", "p_id"}), index("product_fixed_p_sort_ix", {"p_sort"}),
                 // The host's lists offer what the assets hold: each reads its
                 // index instead of the table.
                 index("product_fixed_p_int_ix", {"p_int"}), index("product_fixed_p_brand_ix", {"p_brand"}),
@@ -171,14 +168,23 @@ std::vector<TableDef> build() {
   return t;
 }
 
-// 1: the first tables; 2: Product_fixed.sort refuses nulls; 3: Product_fixed
-// numbers its assets in the order of entry (id).
-constexpr long kSchemaVersion = 3;
-// The oldest database this build can work on: its lists order by the id.
-constexpr long kRequiredVersion = 3;
+// The versions a database records in config.dbversion:
+//   1  the first tables, Product_fixed keyed by p_id;
+//   2  Product_fixed.sort refuses nulls;
+//   3  made or rebuilt by an earlier build that gave Product_fixed a generated
+//      column `id` as its key (p_id kept unique by an index of its own);
+//   4  Product_fixed has the indexes its lists read: by position and number,
+//      and by each value the host's lists offer.
+// This build makes version 4 with p_id as the key. It reads and writes no
+// `id`, so a table of version 3 keeps that column and works as it is; no
+// step ever makes a table anew, drops a column or deletes a row. Every
+// version works: the steps only make positions strict and lists quick, so
+// one that cannot be made now leaves the program working and is tried again
+// at the next start.
+constexpr long kSchemaVersion = 4;
 
-// One step of the upgrade: brings a database of the version before it to
-// `version`.
+// One step of the upgrade: brings a database of an earlier version (the one
+// before it in this list) to `version`.
 struct UpgradeStep {
   long version;
   int (*run)(rt::Transaction& sqlca);
@@ -187,37 +193,37 @@ struct UpgradeStep {
 constexpr UpgradeStep kUpgrades[] = {
     // A null position sorted first; 0, the default, sorts first too.
     {2, [](rt::Transaction& sqlca) { return sqlca.SetNotNull("Product_fixed", "sort", rt::Value(0L)); }},
-    // The assets are numbered in the order the engine kept them, which on
-    // SQLite is the order of entry.
-    {3, [](rt::Transaction& sqlca) { return sqlca.RebuildTable(*find_table("Product_fixed")); }},
+    // Creates only what is missing: the table and its columns stay as found.
+    {4, [](rt::Transaction& sqlca) { return sqlca.CreateTable(*find_table("Product_fixed")); }},
 };
 
 // Brings a database made by an older build up to this one's rules, each
 // step in a transaction of its own, recorded in config.dbversion. A step
-// that fails (another session holds the table, say) is rolled back and
-// tried again at the next start. Answers the version the database is at
-// now, or -1 when it cannot be read.
-long upgrade_schema(rt::Transaction& sqlca) {
+// that fails is rolled back and the steps after it wait for the next start;
+// `unfinished` then tells the user why, in the program's words (else "").
+// False when the version cannot be read.
+bool upgrade_schema(rt::Transaction& sqlca, std::string& unfinished) {
+  unfinished.clear();
   rt::Value stored;
   if (sqlca.SelectInto("select max(dbversion) from config", {}, {&stored}) != 0) {
     sqlca.Rollback();
-    return -1;
+    return false;
   }
   // A database without a version is taken as this build's.
   long version = stored.is_null() ? kSchemaVersion : stored.to_long();
   for (const UpgradeStep& step : kUpgrades) {
     if (version >= step.version) continue;
-    const bool done = step.run(sqlca) == 0 &&
+    const bool done = sqlca.WaitBrieflyForOthers() == 0 && step.run(sqlca) == 0 &&
                       sqlca.Execute("update config set dbversion = ?", {rt::Value(step.version)}) == 0 &&
                       sqlca.Commit() == 0;
     if (!done) {
-      sqlca.Rollback();
+      unfinished = sqlca.HeldByOther() ? kUpgradeWaitsForOthers : kUpgradeRefused;
       break;
     }
     version = step.version;
   }
   sqlca.Rollback();
-  return version;
+  return true;
 }
 
 }  // namespace
@@ -304,14 +310,11 @@ std::string configure_database(rt::Transaction& sqlca, const std::string& data_f
   return {};
 }
 
-int open_database(rt::Transaction& sqlca, bool& created) {
+int open_database(rt::Transaction& sqlca, bool& created, std::string& unfinished_upgrade) {
   created = false;
+  unfinished_upgrade.clear();
   if (sqlca.Connect() != 0) return -1;
-  if (schema_exists(sqlca)) {
-    const long version = upgrade_schema(sqlca);
-    if (version < 0) return -1;
-    return version < kRequiredVersion ? kNotUpgraded : 0;
-  }
+  if (schema_exists(sqlca)) return upgrade_schema(sqlca, unfinished_upgrade) ? 0 : -1;
   if (create_schema(sqlca) != 0) return -1;
   created = true;
   return 0;

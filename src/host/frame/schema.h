@@ -45,12 +45,21 @@ bool schema_exists(rt::Transaction& sqlca);
 std::string configure_database(rt::Transaction& sqlca, const std::string& data_folder);
 
 // Connects and creates the schema when it is missing, or brings one made by
-// an older build up to date (what it cannot do now it tries again at the
-// next start). `created` tells whether it was created now. Returns 0; -1
-// when the database cannot be reached (SQLErrText says why); kNotUpgraded
-// when it is connected but older than this build can work on and could not
-// be brought up to date now, because another session holds its tables.
-inline constexpr int kNotUpgraded = -2;
-int open_database(rt::Transaction& sqlca, bool& created);
+// an older build up to date. `created` tells whether it was created now.
+// Returns 0, or -1 when the database cannot be reached (SQLErrText says
+// why). A database of any earlier version works as it is: an upgrade step
+// that cannot be made now is tried again at the next start, and
+// `unfinished_upgrade` is then the message that tells the user why
+// (kUpgradeWaitsForOthers or kUpgradeRefused), else "".
+int open_database(rt::Transaction& sqlca, bool& created, std::string& unfinished_upgrade);
+
+// Why the upgrade was not made at this start: another session held what it
+// changes past a brief wait (a lock, a busy database), or the database
+// refused the change (a right it does not grant, a rule another program put
+// on the table).
+inline constexpr const char* kUpgradeWaitsForOthers =
+    "数据库需要升级，但它正被其他程序使用，这次没有升级。\n程序照常运行；关闭其他使用该数据库的程序后重新启动即可完成升级。";
+inline constexpr const char* kUpgradeRefused =
+    "数据库需要升级，但数据库拒绝了这次修改，这次没有升级。\n程序照常运行，数据没有改变；下次启动时将再次尝试，如一直如此，请联系数据库管理员。";
 
 }  // namespace host

@@ -110,9 +110,6 @@ class Driver {
   // The statement that makes an existing column refuse nulls; "" where the
   // engine cannot change a column in place.
   virtual std::string set_not_null_sql(std::string_view table, std::string_view column) const { return {}; }
-  // An expression over a table's rows that orders them as the engine keeps
-  // them: the order of their insertion, as far as the engine knows it.
-  virtual std::string storage_order_sql() const = 0;
 
   // A command that writes what it has read locks what it read, so that no
   // other connection changes it between the check and the write. An engine
@@ -143,9 +140,13 @@ class Driver {
 
   const std::string& error_text() const { return error_text_; }
   long error_code() const { return error_code_; }
-  void set_error(std::string text, long code) {
+  // The last failure was a wait given up on: another session held a row, a
+  // table or the database longer than the engine waits.
+  bool held_by_other() const { return held_by_other_; }
+  void set_error(std::string text, long code, bool held_by_other = false) {
     error_text_ = std::move(text);
     error_code_ = code;
+    held_by_other_ = held_by_other;
   }
 
   // Cursor bookkeeping, used by DriverCursor.
@@ -181,6 +182,7 @@ class Driver {
  private:
   std::string error_text_;
   long error_code_ = 0;
+  bool held_by_other_ = false;
   std::unordered_set<DriverCursor*> cursors_;
 };
 

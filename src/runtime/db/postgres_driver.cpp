@@ -708,11 +708,14 @@ void PostgresDriver::note_failure(const PGresult* result) {
   if (result == nullptr && lost_) return;  // give_up said why
   std::string message;
   long code = -1;
+  bool held_by_other = false;
   if (result != nullptr) {
     message = PQresultErrorMessage(result);
     if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE)) {
       long numeric = 0;
       const std::string_view s(state);
+      // A lock wait that gave up, or two sessions waiting on each other.
+      held_by_other = s == "55P03" || s == "40P01";
       const auto r = std::from_chars(s.data(), s.data() + s.size(), numeric);
       if (r.ec == std::errc() && r.ptr == s.data() + s.size()) code = numeric;
     }
@@ -722,7 +725,7 @@ void PostgresDriver::note_failure(const PGresult* result) {
     lost_ = true;
     if (message.empty()) message = "the connection to the database was lost";
   }
-  set_error(std::string(rt::dw::trim(message)), code);
+  set_error(std::string(rt::dw::trim(message)), code, held_by_other);
 }
 
 // ------------------------------------------------------------------ waiting

@@ -75,9 +75,6 @@ class PostgresDriver final : public Driver {
   bool failed_statement_aborts_transaction() const override { return true; }
   std::string brief_lock_wait_sql() const override;
   std::string set_not_null_sql(std::string_view table, std::string_view column) const override;
-  // The place of each row version: rows never updated keep the order of
-  // their insertion, an updated row moves to where its new version went.
-  std::string storage_order_sql() const override { return "ctid"; }
   // The rewriting described above, from the runtime's dialect to this server's.
   static std::string translate_sql(std::string_view sql);
 

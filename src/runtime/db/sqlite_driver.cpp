@@ -328,8 +328,19 @@ bool SqliteDriver::rollback() {
   return sqlite3_get_autocommit(db_) != 0 || control("ROLLBACK");
 }
 
+namespace {
+
+// Another connection holds the database (or a table of it) past the busy
+// timeout.
+bool busy_code(int code) {
+  return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+}  // namespace
+
 void SqliteDriver::fail_with_db_error() {
-  set_error(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+  const int code = sqlite3_extended_errcode(db_);
+  set_error(sqlite3_errmsg(db_), code, busy_code(code));
 }
 
 bool SqliteDriver::control(std::string_view sql) {
@@ -337,7 +348,8 @@ bool SqliteDriver::control(std::string_view sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    set_error(message ? message : sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+    const int code = sqlite3_extended_errcode(db_);
+    set_error(message ? message : sqlite3_errmsg(db_), code, busy_code(code));
     sqlite3_free(message);
     return false;
   }

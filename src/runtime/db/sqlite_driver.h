@@ -46,9 +46,6 @@ class SqliteDriver final : public Driver {
   // A writer locks the whole file: a locking read keeps its text and opens
   // the pending transaction with BEGIN IMMEDIATE now, so that what it reads
   // stays as read until the commit.
-  // The rowid, which a table with a key of another type numbers upwards on
-  // insert.
-  std::string storage_order_sql() const override { return "rowid"; }
   std::string locking_select(std::string_view select_sql) const override {
     return std::string(select_sql);
   }

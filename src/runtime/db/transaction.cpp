@@ -53,15 +53,6 @@ bool holds_unstorable_text(const std::vector<Value>& params) {
   return false;
 }
 
-// Every call that talks to the database starts from a clean status, so a code
-// left by an earlier call is never mistaken for this one's.
-void clear_status(Transaction& t) {
-  t.SQLCode = 0;
-  t.SQLNRows = 0;
-  t.SQLErrText.clear();
-  t.SQLDBCode = 0;
-}
-
 }  // namespace
 
 Value Cursor::get(int col, ValueType type) const {
@@ -92,16 +83,28 @@ Transaction::~Transaction() {
 
 // ------------------------------------------------------------------ bookkeeping
 
+// Every call that talks to the database starts from a clean status, so a code
+// left by an earlier call is never mistaken for this one's.
+void Transaction::clear_status() {
+  SQLCode = 0;
+  SQLNRows = 0;
+  SQLErrText.clear();
+  SQLDBCode = 0;
+  held_by_other_ = false;
+}
+
 void Transaction::fail(std::string message) {
   SQLCode = -1;
   SQLErrText = std::move(message);
   SQLDBCode = -1;
+  held_by_other_ = false;
 }
 
 void Transaction::fail_from_driver() {
   SQLCode = -1;
   SQLErrText = driver_ ? driver_->error_text() : std::string("not connected");
   SQLDBCode = driver_ ? driver_->error_code() : -1;
+  held_by_other_ = driver_ && driver_->held_by_other();
   if (driver_ && !driver_->is_open()) note_lost();
 }
 
@@ -182,7 +185,7 @@ bool Transaction::before_statement(std::string_view sql, const std::vector<Value
                                    bool& guarded) {
   guarded = false;
   settle_query();
-  clear_status(*this);
+  clear_status();
   run_planned_interrupt();
   if (faults_.drop_connection && driver_) {
     faults_.drop_connection = false;
@@ -257,7 +260,7 @@ void Transaction::cursor_statement_ended(const DriverCursor* cursor, bool ok) {
 // ------------------------------------------------------------------ connection
 
 int Transaction::Connect() {
-  clear_status(*this);
+  clear_status();
   in_use_ = true;
   // An explicit attempt: its caller tells the user how it went. Until the
   // user's next turn no other attempt is made when this one fails.
@@ -268,7 +271,7 @@ int Transaction::Connect() {
 
 int Transaction::Disconnect() {
   settle_query();
-  clear_status(*this);
+  clear_status();
   in_use_ = false;
   holds_work_ = false;
   may_reconnect_ = true;
@@ -293,7 +296,7 @@ bool Transaction::IsConnected() const { return driver_ && driver_->is_open(); }
 
 int Transaction::Commit() {
   settle_query();
-  clear_status(*this);
+  clear_status();
   run_planned_interrupt();
   const bool held_work = std::exchange(holds_work_, false);
   if (!driver_ || !driver_->is_open()) {
@@ -331,7 +334,7 @@ int Transaction::Commit() {
 
 int Transaction::Rollback() {
   settle_query();
-  clear_status(*this);
+  clear_status();
   holds_work_ = false;
   if (!driver_ || !driver_->is_open()) {
     sync_transaction_state();
@@ -516,7 +519,7 @@ bool plain_name(std::string_view name) {
 }  // namespace
 
 int Transaction::SetNotNull(std::string_view table, std::string_view column, const Value& fill) {
-  clear_status(*this);
+  clear_status();
   if (!driver_) {
     fail("not connected");
     return -1;
@@ -527,8 +530,7 @@ int Transaction::SetNotNull(std::string_view table, std::string_view column, con
     fail("not a plain table or column name");
     return -1;
   }
-  const std::string wait = driver_->brief_lock_wait_sql();
-  if (!wait.empty() && Execute(wait) != 0) return static_cast<int>(SQLCode);
+  if (WaitBrieflyForOthers() != 0) return static_cast<int>(SQLCode);
   const std::string name(column);
   if (Execute("update " + std::string(table) + " set " + name + " = ? where " + name + " is null", {fill}) != 0)
     return static_cast<int>(SQLCode);
@@ -537,33 +539,14 @@ int Transaction::SetNotNull(std::string_view table, std::string_view column, con
   return 0;
 }
 
-int Transaction::RebuildTable(const TableDef& table) {
-  clear_status(*this);
+int Transaction::WaitBrieflyForOthers() {
+  clear_status();
   if (!driver_) {
     fail("not connected");
     return -1;
   }
-  std::string columns;
-  bool plain = plain_name(table.name);
-  for (const ColumnDef& c : table.columns) {
-    if (c.kind == ColumnKind::Id) continue;
-    plain = plain && plain_name(c.name);
-    columns += (columns.empty() ? "" : ", ") + c.name;
-  }
-  if (!plain || columns.empty()) {
-    fail("not a plain table or column name");
-    return -1;
-  }
-  constexpr std::string_view kCopy = "fa_rebuild_copy";
   const std::string wait = driver_->brief_lock_wait_sql();
-  if (!wait.empty() && Execute(wait) != 0) return static_cast<int>(SQLCode);
-  if (Execute("CREATE TEMPORARY TABLE " + std::string(kCopy) + " AS SELECT " + driver_->storage_order_sql() +
-              " AS fa_place, " + columns + " FROM " + table.name) != 0 ||
-      Execute("DROP TABLE " + table.name) != 0 || CreateTable(table) != 0 ||
-      Execute("INSERT INTO " + table.name + " (" + columns + ") SELECT " + columns + " FROM " +
-              std::string(kCopy) + " ORDER BY fa_place") != 0)
-    return static_cast<int>(SQLCode);
-  return Execute("DROP TABLE " + std::string(kCopy));
+  return wait.empty() ? 0 : Execute(wait);
 }
 
 }  // namespace rt

@@ -179,6 +179,10 @@ class Transaction {
   long SQLNRows = 0;
   std::string SQLErrText;
   long SQLDBCode = 0;
+  // The last call failed because it gave up waiting for a row, a table or
+  // the database that another session held (a lock timeout, a busy
+  // database), not because the database refused it.
+  bool HeldByOther() const { return held_by_other_; }
 
   // INSERT, UPDATE, DELETE or DDL. Returns SQLCode.
   int Execute(std::string_view sql, const std::vector<Value>& params = {});
@@ -223,15 +227,10 @@ class Transaction {
   // holds, and fails instead. `table` and `column` are plain names (letters,
   // digits, "_"); any other text is refused. Returns SQLCode.
   int SetNotNull(std::string_view table, std::string_view column, const Value& fill);
-  // Makes an existing table anew from its description, keeping its rows: for
-  // a change of key or columns that the engines cannot make in place. Every
-  // column of the description that the database does not generate is copied
-  // out (the table must have them all), the table dropped and created again
-  // with its indexes and rules, and the rows copied back in the order the
-  // engine kept them, so that a generated id numbers them in that order.
-  // Every step waits only briefly for a table another session holds, and
-  // fails instead. Leaves the transaction open. Returns SQLCode.
-  int RebuildTable(const TableDef& table);
+  // Makes the statements after it, until the transaction ends, wait only
+  // briefly for rows, a table or the database that another session holds,
+  // and fail instead (HeldByOther then says so). Returns SQLCode.
+  int WaitBrieflyForOthers();
   // SELECTBLOB into a value: the blob, or null when the column is null.
   int SelectBlob(std::string_view sql, const std::vector<Value>& params, Value& into);
 
@@ -262,6 +261,7 @@ class Transaction {
   bool before_statement(std::string_view sql, const std::vector<Value>& params, bool& guarded);
   int select_into(std::string_view sql, const std::vector<Value>& params,
                   std::initializer_list<Value*> into, bool lock);
+  void clear_status();
   void fail(std::string message);
   // A connection for the next call: the live one, or a new one where a lost
   // connection may be made again (see above). False, with SQLCode -1, when
@@ -298,6 +298,7 @@ class Transaction {
   FaultPlan faults_;
   bool autocommit_ = false;
   bool in_transaction_ = false;
+  bool held_by_other_ = false;
   bool in_use_ = false;
   // The open transaction holds a write or a lock of the running command.
   bool holds_work_ = false;
