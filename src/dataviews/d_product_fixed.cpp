@@ -4,9 +4,10 @@
 // both start from this SELECT's text and append their own WHERE and ORDER BY
 // (fa::kAssetListOrder), so the SELECT carries neither and names the table
 // without an alias. The only column written back is `sort`, the manual list
-// position that the order save renumbers; each row is found by its number and
-// the position it was read with, so an order save never mixes its positions
-// with those another user stored since the list was read.
+// position that the order save renumbers. Each row is found by its number
+// alone: two users saving orders each write the positions of the rows they
+// list, and the later save of a row wins. A row that another user deleted
+// meanwhile is found by no update, which fails the save.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"
@@ -26,7 +27,7 @@ const rt::DwDefinition& d_product_fixed() {
         "p_oldtotal, p_makedate, p_usedate, p_indate, p_content1, p_content2, "
         "p_content3, p_content4, sort, p_stop from Product_fixed";
     d.update_table = "Product_fixed";
-    d.update_where = UpdateWhere::KeyAndUpdatable;
+    d.update_where = UpdateWhere::Key;
     d.bands = {.header = 92, .detail = 84};
 
     // The residual rate stands before the acquisition cost on screen, unlike

@@ -4,8 +4,8 @@
 // that the sheet computes into the rows after each query (years and months in
 // use, this month's depreciation, net value, accumulated depreciation). Those
 // five exist in the table but are never written: `sort` is the only column
-// an update of the list stores, each row found by its number and the
-// position it was read with (as in the register's list). The SELECT carries
+// an update of the list stores, each row found by its number alone, so the
+// later of two order saves wins (as in the register's list). The SELECT carries
 // no condition or order, since the query appends its own; every column is
 // qualified by the table.
 // The summary totals the money columns over all rows; their display formats,
@@ -41,7 +41,7 @@ const rt::DwDefinition& d_product_fixed_report_old() {
         "Product_fixed.p_yearrate, Product_fixed.p_monthrate "
         "from Product_fixed";
     d.update_table = "Product_fixed";
-    d.update_where = UpdateWhere::KeyAndUpdatable;
+    d.update_where = UpdateWhere::Key;
     d.bands = {.header = 92, .detail = 100, .summary = 96, .footer = 0};
     d.print.margins = {.left = 110, .right = 110, .top = 96, .bottom = 96};
     // Across the paper: the list is printed whole at the paper's width, and

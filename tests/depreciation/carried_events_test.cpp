@@ -309,6 +309,38 @@ TEST_P(CarriedEventsTest, TheManualOrderFollowsTheAssetsEditRight) {
   EXPECT_EQ(stored_order(), (std::vector<std::string>{"A1|1", "A2|3", "A3|2"}));
 }
 
+// Two users save orders of the same assets: each writes the positions of the
+// rows it lists, and the later save wins. A row another user deleted since
+// the list was read refuses the whole save, which stores nothing.
+TEST_P(CarriedEventsTest, TheLaterOrderSaveWinsAndAGoneRowRefusesTheSave) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    std::vector<std::string> stored;  // after the save
+    const char* told;
+  } cases[] = {
+      {"another order saved", "update Product_fixed set sort = case p_id when 'A1' then 3 when 'A2' then 1 else 2 end",
+       {"A1|1", "A2|3", "A3|2"}, "保存排序成功"},
+      {"an asset deleted", "delete from Product_fixed where p_id = 'A2'", {"A1|1", "A3|3"}, "保存排序失败"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("delete from Product_fixed");
+    seed_three();
+    sheet_->cb_1->click();
+    pick(3);
+    raise("ue_sortup");
+    ui().clear_calls();
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->Execute(c.sql), 0) << other->SQLErrText;
+    ASSERT_EQ(other->Commit(), 0);
+    raise("ue_save");
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{c.told});
+    EXPECT_EQ(stored_order(), c.stored);
+  }
+}
+
 // Help and barcode printing -------------------------------------------------------------------------
 
 TEST_P(CarriedEventsTest, HelpIsTheRegistersTopicAsAPopupOrAPage) {

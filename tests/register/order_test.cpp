@@ -141,20 +141,21 @@ TEST_P(OrderTest, ASaveThatFailedCanBeSavedAgain) {
 }
 
 // Another user on a connection of their own writes while the list is in
-// ordering mode: positions stored since the list was read refuse the whole
-// save, since the order it writes was made from the positions it read; a
-// change of anything else the save does not write is no obstacle.
-TEST_P(OrderTest, ASaveWritesOnlyOverThePositionsItRead) {
+// ordering mode. Two order saves each write the positions of the rows they
+// list, and the later one wins: the user's save stores the order the user
+// made over the one saved meanwhile, as over any other change. A row that
+// is gone refuses the whole save, which stores nothing and can be made
+// again.
+TEST_P(OrderTest, TheLaterOrderSaveWinsAndAGoneRowRefusesTheSave) {
   struct Case {
     const char* what;
     const char* sql;
-    rt::Value value;
     std::vector<std::string> stored;  // after the save
   } cases[] = {
-      {"another order saved", "update Product_fixed set sort = ? where p_id = 'B'", rt::Value(1L),
-       {"A|10", "B|1", "C|30"}},
-      {"an asset renamed", "update Product_fixed set p_name = ? where p_id = 'B'", rt::Value("别名"),
+      {"another order saved", "update Product_fixed set sort = case p_id when 'A' then 3 when 'B' then 1 else 2 end",
        {"A|1", "B|3", "C|2"}},
+      {"an asset renamed", "update Product_fixed set p_name = '别名' where p_id = 'B'", {"A|1", "B|3", "C|2"}},
+      {"an asset deleted", "delete from Product_fixed where p_id = 'B'", {"A|10", "C|30"}},
   };
   open_sheet();
   for (const Case& c : cases) {
@@ -162,16 +163,14 @@ TEST_P(OrderTest, ASaveWritesOnlyOverThePositionsItRead) {
     c_moved_above_b();
     auto other = database().connect();
     ASSERT_TRUE(other);
-    ASSERT_EQ(other->Execute(c.sql, {c.value}), 0) << other->SQLErrText;
+    ASSERT_EQ(other->Execute(c.sql), 0) << other->SQLErrText;
     ASSERT_EQ(other->Commit(), 0);
     click_toolbar("保存排序");
     EXPECT_EQ(positions(), c.stored);
     const bool refused = c.stored.front() == "A|10";
     EXPECT_EQ(messages(), std::vector<std::string>{refused ? "保存排序失败" : "保存排序成功"});
-    if (refused) {
-      EXPECT_TRUE(ordering_mode()) << "the user can save again";
-      EXPECT_EQ(listed(), (std::vector<std::string>{"A", "C", "B"})) << "the user's order stays";
-    }
+    EXPECT_EQ(ordering_mode(), refused) << "only a failed save leaves the user in ordering mode";
+    if (refused) EXPECT_EQ(listed(), (std::vector<std::string>{"A", "C", "B"})) << "the user's order stays";
   }
 }
 
