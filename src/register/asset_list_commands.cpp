@@ -3,10 +3,7 @@
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
-#include "host/frame/rights.h"
-#include "register/w_product_fixed.h"
 #include "runtime/builtins/builtins_ui.h"
-#include "shared/asset_rules.h"
 #include "subrecords/uo_fixedinfo.h"
 
 namespace asset_register {
@@ -87,24 +84,7 @@ void set_ordering_mode(host::u_sheet_ancestor_toolbar_onedw& sheet, bool on) {
   sheet.uo_toolbar->of_setenabled("保存排序", on);
 }
 
-bool may_change_order() {
-  if (host::f_isnull(host::gs_cuserid) || host::gs_cuserid == host::kAdministrator) return true;
-  return host::find_purview(sqlca, host::gs_cuserid, kSheetKey, host::kRightEdit);
-}
-
-namespace {
-
-// Asked first by every ordering command; the refusal is told here.
-bool refused_ordering() {
-  if (may_change_order()) return false;
-  host::f_showwarn(fa::kNoEditRight);
-  return true;
-}
-
-}  // namespace
-
 bool start_ordering(host::u_sheet_ancestor_toolbar_onedw& sheet, rt::DataWindow& list) {
-  if (refused_ordering()) return false;
   if (list.RowCount() <= 0) {
     host::f_showwarn(kNothingToOrder);
     return false;
@@ -114,7 +94,6 @@ bool start_ordering(host::u_sheet_ancestor_toolbar_onedw& sheet, rt::DataWindow&
 }
 
 bool move_highlighted_row(rt::DataWindow& list, MoveDirection direction) {
-  if (refused_ordering()) return false;
   const long count = list.RowCount();
   if (count <= 0) return false;
   const long row = single_highlighted_row(list);
@@ -133,7 +112,6 @@ bool move_highlighted_row(rt::DataWindow& list, MoveDirection direction) {
 }
 
 SaveOrderOutcome save_list_order(rt::DataWindow& list) {
-  if (refused_ordering()) return SaveOrderOutcome::kRefused;
   const long count = list.RowCount();
   if (count <= 0) return SaveOrderOutcome::kNoRow;
   for (long row = 1; row <= count; ++row) list.SetItem(row, "sort", row);

@@ -23,11 +23,8 @@
 // and only a successful save leaves ordering mode. A sheet whose toolbar lacks
 // these items shows no mode; the moves and the save work all the same.
 //
-// The manual order rewrites the assets' positions: on both sheets it follows
-// the assets' right "修改", which the register sheet and the asset card hold
-// under the register's key. The administrator and a start without a user are
-// asked no right; any other user without it is warned fa::kNoEditRight by each
-// of the ordering commands, and nothing changes.
+// They ask no right: a sheet whose commands follow a right asks it before it
+// calls them.
 #pragma once
 
 #include <string>
@@ -79,9 +76,6 @@ DeleteOutcome delete_current_asset(rt::DataWindow& list);
 // enables "上移", "下移", "保存排序"; off the reverse.
 void set_ordering_mode(host::u_sheet_ancestor_toolbar_onedw& sheet, bool on);
 
-// Whether the current user may change the assets' order.
-bool may_change_order();
-
 // `ue_sort`: enters ordering mode, or warns kNothingToOrder on an empty list
 // (the toolbar then stays as it is). True when the mode was entered.
 bool start_ordering(host::u_sheet_ancestor_toolbar_onedw& sheet, rt::DataWindow& list);
@@ -95,7 +89,6 @@ enum class MoveDirection { kUp, kDown };
 bool move_highlighted_row(rt::DataWindow& list, MoveDirection direction);
 
 enum class SaveOrderOutcome {
-  kRefused,  // the user lacks the right: warned, nothing written
   kNoRow,   // the list is empty: nothing shown
   kFailed,  // the update or the commit failed: rolled back, then kOrderSaveFailed
   kSaved,   // committed and kOrderSaved shown; the caller leaves ordering mode

@@ -4,6 +4,7 @@
 // w_product_fixed.h).
 #include "register/w_product_fixed.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -286,6 +287,13 @@ bool w_product_fixed::holds_right(const char* right) const {
   return wf_find_purview(right);
 }
 
+bool w_product_fixed::refused_without(const char* right) {
+  // Raised by name an event meets a user whose toolbar item is disabled.
+  if (holds_right(right)) return false;
+  host::f_showwarn(std::string_view(right) == host::kRightAdd ? fa::kNoAddRight : fa::kNoEditRight);
+  return true;
+}
+
 void w_product_fixed::ue_tabstrip_bck_color_changed(long al_new_bck_color) {
   cbx_1->BackColor = al_new_bck_color;
   st_2->BackColor = al_new_bck_color;
@@ -548,11 +556,7 @@ void w_product_fixed::ue_delete() {
 }
 
 void w_product_fixed::ue_import() {
-  // Raised by name the event meets a user whose toolbar item is disabled.
-  if (!holds_right(host::kRightAdd)) {
-    host::f_showwarn(fa::kNoAddRight);
-    return;
-  }
+  if (refused_without(host::kRightAdd)) return;
   host::open_window_by_name("w_import", rt::Parm("fixed"));
 }
 
@@ -632,11 +636,20 @@ void w_product_fixed::dw_2_doubleclicked() {
 
 // Manual order --------------------------------------------------------------------------------
 
-void w_product_fixed::ue_sort() { start_ordering(*this, *dw_1); }
-void w_product_fixed::ue_sortup() { move_highlighted_row(*dw_1, MoveDirection::kUp); }
-void w_product_fixed::ue_sortdown() { move_highlighted_row(*dw_1, MoveDirection::kDown); }
+// The manual order rewrites the assets' positions: here it follows the
+// right 修改 that the toolbar item "排序设置" follows.
+void w_product_fixed::ue_sort() {
+  if (!refused_without(host::kRightEdit)) start_ordering(*this, *dw_1);
+}
+void w_product_fixed::ue_sortup() {
+  if (!refused_without(host::kRightEdit)) move_highlighted_row(*dw_1, MoveDirection::kUp);
+}
+void w_product_fixed::ue_sortdown() {
+  if (!refused_without(host::kRightEdit)) move_highlighted_row(*dw_1, MoveDirection::kDown);
+}
 
 void w_product_fixed::ue_save() {
+  if (refused_without(host::kRightEdit)) return;
   if (save_list_order(*dw_1) != SaveOrderOutcome::kSaved) return;
   set_ordering_mode(*this, false);
   cb_1->TriggerEvent("clicked");

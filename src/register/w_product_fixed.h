@@ -125,6 +125,9 @@ class w_product_fixed : public host::u_sheet_ancestor_toolbar_onedw {
   void apply_rights();
   // Whether the current user may run a command under `right`.
   bool holds_right(const char* right) const;
+  // A command under `right` (新增 or 修改) that the user lacks: warned, and
+  // true, so that the command stops.
+  bool refused_without(const char* right);
   // Clears every highlight and highlights, scrolls to and focuses on `row`
   // as the events that move the list do.
   void highlight(long row);

@@ -1,6 +1,6 @@
 // The register's events as the statistics sheet carries them: new and edit
-// through the asset card, the delete cascade, the manual order with its moves,
-// its save and the right it asks, help, and the barcode printing sheet.
+// through the asset card, the delete cascade, the manual order with its moves
+// and its save, help, and the barcode printing sheet.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -284,26 +284,14 @@ TEST_P(CarriedEventsTest, OrderingModeNeedsRowsAndShowsNothingHere) {
   EXPECT_EQ(stored_order(), (std::vector<std::string>{"A1|1", "A2|2", "A3|3"}));
 }
 
-// The manual order rewrites the assets' positions here too: it follows the
-// assets' right "修改", held under the register's key. A user without it is
-// told at each command and no position changes; the administrator and a
-// user holding it are not asked.
-TEST_P(CarriedEventsTest, TheManualOrderFollowsTheAssetsEditRight) {
+// The statistics sheet asks no right: a user refused 修改 on the register
+// still orders this list and saves the order.
+TEST_P(CarriedEventsTest, TheManualOrderAsksNoRight) {
   ASSERT_EQ(host::save_user(host::sqlca, "张三", "张三"), 0);
   ASSERT_EQ(host::set_right(host::sqlca, "张三", "固定资产管理", "修改", false), 0);
-  ASSERT_EQ(host::save_user(host::sqlca, "李四", "李四"), 0);
-  ASSERT_EQ(host::set_right(host::sqlca, "李四", "固定资产管理", "修改", true), 0);
   ASSERT_EQ(host::sqlca.Commit(), 0);
-
   host::set_current_user(host::NullableText("张三"));
   pick(3);
-  for (const char* event : {"ue_sort", "ue_sortup", "ue_save"}) raise(event);
-  EXPECT_EQ(ui().messages(), std::vector<std::string>(3, "你没有修改权限"));
-  EXPECT_EQ(listed(list()), (std::vector<std::string>{"A1", "A2", "A3"}));
-  EXPECT_EQ(stored_order(), (std::vector<std::string>{"A1|1", "A2|2", "A3|3"}));
-
-  host::set_current_user(host::NullableText("李四"));
-  ui().clear_calls();
   for (const char* event : {"ue_sort", "ue_sortup", "ue_save"}) raise(event);
   EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存排序成功"});
   EXPECT_EQ(stored_order(), (std::vector<std::string>{"A1|1", "A2|3", "A3|2"}));
