@@ -107,6 +107,28 @@ TEST_P(TransactionTest, AReadHoldsNothingBetweenCommandsAndAWriterWaitsForTheOth
   EXPECT_EQ(committed_count("select count(1) from t_item where qty > 1"), 2);
 }
 
+// A statement that gave up waiting for what another session holds says so,
+// apart from one the database refuses; the next call starts clean.
+TEST_P(TransactionTest, AWaitGivenUpOnAnotherSessionIsToldApartFromARefusal) {
+  ASSERT_EQ(insert("shared"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->Execute("update t_item set qty = 2 where name = 'shared'", {}), 0);  // held until its end
+
+  ASSERT_EQ(sqlca().WaitBrieflyForOthers(), 0) << sqlca().SQLErrText;
+  EXPECT_EQ(sqlca().Execute("update t_item set qty = 3 where name = 'shared'"), -1);
+  EXPECT_TRUE(sqlca().HeldByOther()) << sqlca().SQLErrText;
+  sqlca().Rollback();
+  ASSERT_EQ(other->Rollback(), 0);
+
+  EXPECT_EQ(insert(chinese(26)), -1);  // 52 GBK bytes into char(50)
+  EXPECT_FALSE(sqlca().HeldByOther());
+  EXPECT_EQ(insert("after"), 0);
+  EXPECT_FALSE(sqlca().HeldByOther());
+  sqlca().Rollback();
+}
+
 // A check and the write it allows: what a command read for its write stays as
 // read until it commits, so another user's write in between waits (and here
 // gives up at once) instead of being lost under this one.
