@@ -137,8 +137,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return o;
 }
 
-// A message that ends the start; in a smoke test nobody is there to answer,
-// so it closes itself.
+// A message at the start (one that ends it, unless told otherwise); in a
+// smoke test nobody is there to answer, so it closes itself.
 void tell_user(const QString& text, bool smoke_test, QMessageBox::Icon icon = QMessageBox::Critical) {
   QMessageBox box(icon, ui::qs(kProgramTitle), text, QMessageBox::Ok);
   if (smoke_test) QTimer::singleShot(500, &box, &QMessageBox::accept);

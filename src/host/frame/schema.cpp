@@ -201,7 +201,7 @@ constexpr UpgradeStep kUpgrades[] = {
 // step in a transaction of its own, recorded in config.dbversion. A step
 // that fails is rolled back and the steps after it wait for the next start;
 // `unfinished` then tells the user why, in the program's words (else "").
-// False when the version cannot be read.
+// False when the version cannot be read or the connection was lost.
 bool upgrade_schema(rt::Transaction& sqlca, std::string& unfinished) {
   unfinished.clear();
   rt::Value stored;
@@ -217,6 +217,8 @@ bool upgrade_schema(rt::Transaction& sqlca, std::string& unfinished) {
                       sqlca.Execute("update config set dbversion = ?", {rt::Value(step.version)}) == 0 &&
                       sqlca.Commit() == 0;
     if (!done) {
+      // A connection lost on the way is neither: the start cannot go on.
+      if (!sqlca.IsConnected()) return false;
       unfinished = sqlca.HeldByOther() ? kUpgradeWaitsForOthers : kUpgradeRefused;
       break;
     }
