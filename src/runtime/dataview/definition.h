@@ -354,7 +354,9 @@ Object group_box(std::string name, std::string caption);
 
 // What an UPDATE or DELETE of a stored row finds its row by. Whatever it
 // compares, a statement that finds no row (another user changed or deleted
-// it since it was read) fails the whole Update.
+// it since it was read) fails the whole Update. A view that writes stored
+// rows finds them as read unless the later write is meant to win (a list
+// position that each user's order save writes for the rows it shows).
 enum class UpdateWhere {
   Key,              // the key columns as retrieved
   KeyAndUpdatable,  // and every updatable column as retrieved: a row that
@@ -373,10 +375,10 @@ struct Definition {
 
   // Update: the table written (empty: the view never writes); the key and the
   // updatable columns are marked on the columns. A changed row is found by the
-  // original value of its key columns, and with KeyAndUpdatable also by the
-  // original value of every other updatable column.
+  // original value of its key columns, and with KeyAndUpdatable (the
+  // default) also by the original value of every other updatable column.
   std::string update_table;
-  UpdateWhere update_where = UpdateWhere::Key;
+  UpdateWhere update_where = UpdateWhere::KeyAndUpdatable;
 
   Bands bands;
   std::vector<Object> objects;
