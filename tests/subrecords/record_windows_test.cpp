@@ -310,15 +310,14 @@ TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThen
 TEST_P(RecordWindowTest, ASaveNeverWritesOverAnotherUsersEditOfTheRecord) {
   struct OtherUser {
     const char* what;
-    std::string sql;
+    Statement statement;
     std::vector<std::string> leaves;  // what the other user left stored
   };
   for (const RecordCase& c : record_cases()) {
     if (!*c.form) continue;
     const OtherUser others[] = {
-        {"edited", std::string("update ") + c.table + " set " + c.typed + " = '乙' where " + c.typed + " = '旧'",
-         {"A|乙"}},
-        {"deleted", std::string("delete from ") + c.table, {}},
+        {"edited", {std::string("update ") + c.table + " set " + c.typed + " = ?", {rt::Value("乙")}}, {"A|乙"}},
+        {"deleted", {std::string("delete from ") + c.table, {}}, {}},
     };
     for (const OtherUser& other : others) {
       SCOPED_TRACE(std::string(c.window) + ", the record " + other.what);
@@ -328,7 +327,7 @@ TEST_P(RecordWindowTest, ASaveNeverWritesOverAnotherUsersEditOfTheRecord) {
       ui().clear_calls();
       ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
         enter(w, c, "甲");
-        other_user_commits({{other.sql, {}}});
+        other_user_commits({other.statement});
         save(w);
         EXPECT_TRUE(w.is_open());
         EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
@@ -365,7 +364,7 @@ TEST_P(RecordWindowTest, ASaveWaitsForAnOpenEditOfItsRecordAndThenWritesNothing)
     ui().clear_calls();
     ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
       enter(w, c, "甲");
-      auto other = other_user_runs({{std::string("update ") + c.table + " set " + c.typed + " = '乙'", {}}});
+      auto other = other_user_runs({{std::string("update ") + c.table + " set " + c.typed + " = ?", {rt::Value("乙")}}});
       ASSERT_TRUE(other);
       EXPECT_TRUE(while_other_user_holds(*other, [&] { save(w); })) << "the save did not wait";
       EXPECT_TRUE(w.is_open());
