@@ -1,8 +1,9 @@
 // d_product_fixed_files_add: the document entry form of the documents window.
 //
 // One document record, written back by the database-generated key `id`. The
-// document's bytes (`doc`) are not part of the form: the window's upload and
-// open buttons read and write them with statements of their own. The user
+// document's bytes (`doc`) are not part of the form: the window keeps the
+// chosen file's bytes and its save writes them after the form's row, in the
+// same transaction; its open button reads them with a statement of its own. The user
 // types only the remark and picks the custodian; the file buttons fill the
 // name, path and type, and the date changes only through the date picker. The
 // file type travels in an invisible field.

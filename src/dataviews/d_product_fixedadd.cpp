@@ -89,7 +89,6 @@ const rt::DwDefinition& d_product_fixedadd() {
         long_column("sort"),
     };
     parts::entry_columns(d);
-    d.update_where = UpdateWhere::KeyAndUpdatable;
     parts::column(d.columns, "sort").uncompared();
 
     d.objects = {

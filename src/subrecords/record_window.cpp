@@ -19,6 +19,7 @@ namespace {
 using host::sqlca;
 
 constexpr const char* kSaveFailed = "保存失败";
+constexpr const char* kRecordChangedByOther = "该记录已被其他用户修改，请关闭后重新打开";
 
 }  // namespace
 
@@ -106,8 +107,8 @@ bool w_record_window::opened_on_stored_record() const { return is_str_product.li
 // Saving -------------------------------------------------------------------------------------
 
 void w_record_window::cb_save_clicked() {
-  if (!accept_input() || !lock_asset()) return;
-  if (dw_1->Update() != 1 || sqlca.Commit() != 0) {
+  if (!accept_input() || !lock_asset() || !update_form() || !write_with_record()) return;
+  if (sqlca.Commit() != 0) {
     save_failed(kSaveFailed);
     return;
   }
@@ -121,17 +122,27 @@ bool w_record_window::accept_input() {
   return false;
 }
 
-bool w_record_window::lock_asset() {
+bool w_record_window::lock_asset(const char* gone_message) {
   switch (fa::lock_asset(sqlca, is_str_product.p_id)) {
     case fa::AssetLock::Held:
       return true;
     case fa::AssetLock::Gone:
-      save_failed(fa::kAssetGone, true);
+      save_failed(gone_message, true);
       return false;
     case fa::AssetLock::Unreadable:
       break;
   }
   save_failed(kSaveFailed);
+  return false;
+}
+
+bool w_record_window::update_form() {
+  if (dw_1->Update() == 1) return true;
+  if (dw_1->row_changed_since_retrieve()) {
+    save_failed(kRecordChangedByOther, true);
+  } else {
+    save_failed(kSaveFailed);
+  }
   return false;
 }
 

@@ -14,11 +14,14 @@
 // renumbered meanwhile is refused with "该资产不存在了", nothing written), and
 // the form's Update and the COMMIT are both checked; a failure of any step
 // rolls back, shows "保存失败" and keeps the window open with what the user
-// entered. The form's rows then count as not
+// entered. A stored record is written only as the window read it: when
+// another user changed or deleted it since, the save writes nothing and says
+// "该记录已被其他用户修改，请关闭后重新打开". The form's rows then count as not
 // yet saved again (the transaction tells the form of the rollback), so a
 // retried save writes the record once. After the COMMIT the frame re-retrieves
 // its own page's list on the register sheet with the window's own asset
-// number, when a register sheet is open, and closes.
+// number, when a register sheet is open, and closes: a window never saves a
+// row twice, and the next one opened on the record reads it as stored.
 //
 // A member window sets its shape (title, sizes, form, page list), its
 // defaults of a new record and its own events; the frame's controls and
@@ -31,6 +34,7 @@
 #include "host/controls/host_controls.h"
 #include "host/frame/w_windows_ancestor.h"
 #include "runtime/dataview/datawindow.h"
+#include "shared/asset_rules.h"
 #include "shared/str_product.h"
 
 namespace subrecords {
@@ -93,8 +97,15 @@ class w_record_window : public host::w_windows_ancestor {
   // the value stays on screen to be corrected) when the form refuses it.
   bool accept_input();
   // Locks the window's asset for the save under way: false (rolled back, the
-  // user told) when it is no longer stored or cannot be read.
-  bool lock_asset();
+  // user told) when it is no longer stored, with `gone_message`, or cannot be
+  // read.
+  bool lock_asset(const char* gone_message = fa::kAssetGone);
+  // Writes the form's row: false (rolled back, the user told) when the
+  // Update fails, in particular when the stored record is no longer as read.
+  bool update_form();
+  // What the member stores with the record in the save's transaction, after
+  // the form's row: false (rolled back, the user told) when it cannot.
+  virtual bool write_with_record() { return true; }
   // Rolls the transaction back and tells the user; the window stays open.
   void save_failed(std::string_view message, bool warning = false);
   // Re-retrieves the frame's page list on the register sheet, when one is open.

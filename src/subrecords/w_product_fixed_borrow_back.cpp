@@ -8,8 +8,6 @@
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/application.h"
 #include "runtime/core/window.h"
-#include "shared/asset_lock.h"
-#include "shared/asset_rules.h"
 #include "subrecords/record_window.h"
 #include "subrecords/uo_fixedinfo.h"
 
@@ -65,11 +63,6 @@ void w_product_fixed_borrow_back::cb_save_clicked() {
   const std::string ls_date = host::f_getdate();
   const std::string ls_content = rt::Trim(sle_content->of_gettext());
 
-  const fa::AssetLock asset = fa::lock_asset(sqlca, is_str_product.p_id);
-  if (asset != fa::AssetLock::Held) {
-    return_failed(asset == fa::AssetLock::Gone ? fa::kAssetGone : kReturnFailed);
-    return;
-  }
   sqlca.Execute("update Product_fixed_borrow set backdate = ?, backcontent = ? where id = ?",
                 {ls_date, ls_content, is_str_product.li_row});
   if (sqlca.SQLCode != 0 || sqlca.SQLNRows != 1 || sqlca.Commit() != 0) {

@@ -4,12 +4,12 @@
 // id the pane passed in li_row, commits, refreshes the pane's loan list on
 // the register sheet and closes. A loan returned before is overwritten.
 //
-// The return first reads the window's asset locked, as every record window's
-// save does, and refuses an asset that is no longer stored with
-// "该资产不存在了". The statement must change exactly the one loan (another
-// user may have deleted it meanwhile) and it and its commit are checked: a
-// failure of any step rolls back, warns "归还失败" and keeps the window open
-// with the remark as typed.
+// The return writes only its loan, found by its id: it writes no asset
+// number, so another user renumbering the asset meanwhile does not concern
+// it. The statement must change exactly the one loan (another user may have
+// deleted it, or the asset with its loans, meanwhile) and it and its commit
+// are checked: a failure of any step rolls back, warns "归还失败" and keeps
+// the window open with the remark as typed.
 #pragma once
 
 #include "host/controls/host_controls.h"

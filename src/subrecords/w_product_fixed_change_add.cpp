@@ -2,12 +2,14 @@
 #include "subrecords/w_product_fixed_change_add.h"
 
 #include <array>
+#include <iterator>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "runtime/core/window.h"
+#include "runtime/dataview/update_plan.h"
 #include "shared/asset_rules.h"
 
 namespace subrecords {
@@ -36,10 +38,6 @@ constexpr RecordShape kShape{
 constexpr const char* kAttributeColumns[] = {"p_states", "p_savedepartment", "p_saveperson",
                                              "p_address", "p_qty", "p_total"};
 
-// How a save reads the asset it is about to write over: locked, so that it
-// stays as read until the save ends.
-enum class Read { Plain, Locked };
-
 // What a new record shows of an asset that is not stored: empty texts and 0.
 std::array<rt::Value, 6> no_asset() {
   return {rt::Value(""), rt::Value(""), rt::Value(""), rt::Value(""), rt::Value(rt::Decimal(0)), rt::Value(rt::Decimal(0))};
@@ -47,19 +45,11 @@ std::array<rt::Value, 6> no_asset() {
 
 // The asset's six attributes into `into`: 0, 100 when no asset has the
 // number, -1 on an error. Quantity and cost are read as decimals.
-int read_attributes(const std::string& number, std::array<rt::Value, 6>& into, Read read) {
-  constexpr std::string_view sql =
-      "select p_states, p_savedepartment, p_saveperson, p_address, p_qty, p_total from Product_fixed where p_id = ?";
+int read_attributes(const std::string& number, std::array<rt::Value, 6>& into) {
   into = no_asset();
-  const std::initializer_list<rt::Value*> targets = {&into[0], &into[1], &into[2], &into[3], &into[4], &into[5]};
-  return read == Read::Locked ? sqlca.SelectIntoForUpdate(sql, {number}, targets)
-                              : sqlca.SelectInto(sql, {number}, targets);
-}
-
-// Null equals null only; numbers compare by value (2 = 2.00), texts byte for byte.
-bool same_value(const rt::Value& a, const rt::Value& b) {
-  if (a.is_null() || b.is_null()) return a.is_null() && b.is_null();
-  return a == b;
+  return sqlca.SelectInto(
+      "select p_states, p_savedepartment, p_saveperson, p_address, p_qty, p_total from Product_fixed where p_id = ?",
+      {number}, {&into[0], &into[1], &into[2], &into[3], &into[4], &into[5]});
 }
 
 }  // namespace
@@ -80,7 +70,7 @@ w_product_fixed_change_add::w_product_fixed_change_add() : w_record_window(kShap
 
 void w_product_fixed_change_add::read_asset_as_opened() {
   Attributes read;
-  const int rc = read_attributes(is_str_product.p_id, read, Read::Plain);
+  const int rc = read_attributes(is_str_product.p_id, read);
   asset_unread_ = rc < 0;
   asset_as_opened_.reset();
   if (rc == 0) asset_as_opened_ = read;
@@ -120,16 +110,13 @@ void w_product_fixed_change_add::dw_1_itemchanged(long row, const std::string& c
 // Saving --------------------------------------------------------------------------------------
 
 void w_product_fixed_change_add::cb_save_clicked() {
-  if (!accept_input() || !lock_asset()) return;
+  if (!accept_input() || !lock_asset(kAssetUpdateFailed)) return;
   const int unchanged = asset_unchanged_since_opening();
   if (unchanged != 1) {
     save_failed(unchanged == 0 ? fa::kAssetChangedByOther : kAssetUpdateFailed, true);
     return;
   }
-  if (dw_1->Update() != 1) {
-    save_failed(kSaveFailed);
-    return;
-  }
+  if (!update_form()) return;
   if (!apply_to_asset()) {
     save_failed(kAssetUpdateFailed, true);
     return;
@@ -144,14 +131,18 @@ void w_product_fixed_change_add::cb_save_clicked() {
 
 int w_product_fixed_change_add::asset_unchanged_since_opening() {
   if (asset_unread_) return -1;
-  Attributes now;
-  const int rc = read_attributes(is_str_product.p_id, now, Read::Locked);
-  if (rc < 0) return -1;
-  // Stored now but not when the window opened, or the other way round.
-  if (rc == 100 || !asset_as_opened_) return 0;
-  for (std::size_t i = 0; i < now.size(); ++i)
-    if (!same_value(now[i], (*asset_as_opened_)[i])) return 0;
-  return 1;
+  // Stored now (the lock found it) but not when the window opened.
+  if (!asset_as_opened_) return 0;
+  // The asset is found only while it holds the six as read, by the test
+  // that a form's Update finds its row by.
+  static const std::vector<std::string> columns(std::begin(kAttributeColumns), std::end(kAttributeColumns));
+  std::vector<rt::Value> params{is_str_product.p_id};
+  const std::string as_read = rt::dw::as_read_condition(
+      columns, std::vector<rt::Value>(asset_as_opened_->begin(), asset_as_opened_->end()), params);
+  rt::Value found(0L);
+  if (sqlca.SelectInto("select count(1) from Product_fixed where p_id = ? and " + as_read, params, {&found}) != 0)
+    return -1;
+  return found.to_long() == 1 ? 1 : 0;
 }
 
 bool w_product_fixed_change_add::apply_to_asset() {

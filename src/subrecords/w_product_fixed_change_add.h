@@ -14,11 +14,13 @@
 //   edited record keeps all it stored.
 // - The save writes over the asset only as the window read it: the six
 //   attributes are read when the window opens (in either mode), and at the
-//   save, locked in its transaction, they must still hold those values
-//   (null equal to null, numbers by value). Otherwise another user changed
-//   the asset meanwhile, and the save writes nothing and says so rather than
-//   putting the old values back. An asset no longer stored is refused as in
-//   every record window.
+//   save, with the asset locked in its transaction, they must still hold
+//   those values by the test that a form's "as read" Update uses (null equal
+//   only to null, numbers by value). Otherwise another user changed the
+//   asset meanwhile, and the save writes nothing and says so rather than
+//   putting the old values back. The record's own row is written as read
+//   too, as in every record window. An asset no longer stored (none found
+//   by the lock) stores nothing and ends with "更新原资产信息失败".
 // - The record and the asset's six columns are committed together or not at
 //   all: the save writes the record, then the asset's row by its number,
 //   which must be exactly one row, then commits; a failure of any step rolls
@@ -55,8 +57,8 @@ class w_product_fixed_change_add : public w_record_window {
 
   // Keeps the asset's attributes as they are stored when the window opens.
   void read_asset_as_opened();
-  // Whether the asset, read locked, still holds the attributes read at
-  // opening: 1 yes, 0 no, -1 when it cannot be told (a read failed).
+  // Whether the asset, locked by the save, still holds the attributes read
+  // at opening: 1 yes, 0 no, -1 when it cannot be told (a read failed).
   int asset_unchanged_since_opening();
   // Writes the after-values of the form's row into the asset: false when the
   // statement failed or did not change exactly one row, and, without a

@@ -2,6 +2,7 @@
 #include "subrecords/w_product_fixed_files_add.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
@@ -131,24 +132,19 @@ void w_product_fixed_files_add::upload_to_database(const rt::Value& key) {
   }
   if (host::gs_softtype == "1") return;
 
-  if (!store_content(key, content)) {
-    host::f_showerror(kUploadFailed);
-    return;
-  }
+  chosen_content_ = std::move(content);
   dw_1->SetItem(1, "filename", file);
   dw_1->SetItem(1, "filetype", type);
   dw_1->SetItem(1, "filepath", kStoredMarker);
 }
 
-bool w_product_fixed_files_add::store_content(const rt::Value& key, const rt::Blob& content) {
-  // Automatic commit stores the bytes at once; it is on for this statement
-  // alone, whatever becomes of it.
-  struct AutoCommitAround {
-    AutoCommitAround() { sqlca.SetAutoCommit(true); }
-    ~AutoCommitAround() { sqlca.SetAutoCommit(false); }
-  } autocommit;
-  sqlca.UpdateBlob("update Product_fixed_files set doc = ? where id = ?", content, {key});
-  return sqlca.SQLCode == 0 && sqlca.SQLNRows == 1;
+bool w_product_fixed_files_add::write_with_record() {
+  if (!chosen_content_) return true;
+  sqlca.UpdateBlob("update Product_fixed_files set doc = ? where id = ?", *chosen_content_,
+                   {dw_1->GetItemNumber(1, "id")});
+  if (sqlca.SQLCode == 0 && sqlca.SQLNRows == 1) return true;
+  save_failed(kUploadFailed);
+  return false;
 }
 
 void w_product_fixed_files_add::choose_path() {

@@ -4,22 +4,27 @@
 // buttons: `cb_1` chooses the document's file and `cb_3` "打开" opens it.
 //
 // Where the document lives follows gs_photo:
-// - "0", in the database: the file's bytes go into the stored record's blob
+// - "0", in the database: the file's bytes become the stored record's blob
 //   `doc` (a new record must be saved first), at most 3,145,728 bytes; the
 //   form then shows the file's name, its type (the last three bytes of its
-//   path) and the marker "数据库中存着呢！" in the path field, which reach the
-//   table with the next save. Opening writes the bytes to a copy under the
-//   data folder's "photo" folder and opens that copy.
+//   path) and the marker "数据库中存着呢！" in the path field. The bytes stay
+//   with the window and reach the table with the next save, together with
+//   the name, in the save's transaction and under its check that the record
+//   is still as read: a name is never stored over another file's bytes, and
+//   a window closed without saving stores nothing. Opening writes the stored
+//   bytes to a copy under the data folder's "photo" folder and opens that
+//   copy.
 // - "1", by path: the form records the chosen file's full path, and opening
 //   opens that path.
 // - anything else: neither button does anything.
 //
 // Invariants of the upload: anything but a regular file (a FIFO, a device)
 // is refused before it is opened, and a file that cannot be opened or read
-// whole stores nothing; the bytes are stored by one statement with automatic commit
-// switched on around it and always switched off again; the form's three file
-// fields change only when the bytes were stored. The internet edition
-// (gs_softtype "1") stores nothing and opens an earlier copy.
+// whole is not kept; the form's three file fields change only when the bytes
+// are kept for the save, and the save writes them after the form's row, in
+// one statement of its transaction ("上传文件失败" and nothing stored when it
+// fails). The internet edition (gs_softtype "1") keeps nothing and opens an
+// earlier copy.
 //
 // Invariant of opening: the copy is written only inside the "photo" folder,
 // under the last component of the stored file name made safe (no folder, no
@@ -28,6 +33,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/services/chg_comm_dlg.h"
@@ -57,13 +63,16 @@ class w_product_fixed_files_add : public w_record_window {
 
  protected:
   void fill_new_record() override;
+  // The bytes of the file chosen since the window opened, as the record's document.
+  bool write_with_record() override;
 
  private:
   // The upload in each storage mode.
   void upload_to_database(const rt::Value& key);
   void choose_path();
-  // Stores the bytes as the record's document: false when nothing was stored.
-  bool store_content(const rt::Value& key, const rt::Blob& content);
+
+  // The chosen file's bytes, kept for the save; none while no file was chosen.
+  std::optional<rt::Blob> chosen_content_;
 };
 
 }  // namespace subrecords

@@ -157,7 +157,11 @@ TEST_P(DataViewAsReadTest, OnlyTheDefinitionsComparedColumnsCount) {
     const char* what;
     rt::dw::Definition def;
   } cases[] = {
-      {"by the key", dataview_test::d_test_asset()},
+      {"by the key", [] {
+         auto d = dataview_test::d_test_asset();
+         d.update_where = rt::dw::UpdateWhere::Key;
+         return d;
+       }()},
       {"the other user's column uncompared", [] {
          auto d = asset_as_read();
          d.columns[static_cast<std::size_t>(d.column_index("p_kind"))].uncompared();

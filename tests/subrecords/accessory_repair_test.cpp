@@ -110,5 +110,33 @@ TEST_P(AccessoryRepairTest, AnEditedRepairShowsWhatIsStoredAndKeepsItsOperator) 
             std::vector<std::string>{"2023-01-05|2023-01-02|管理员|换屏"});
 }
 
+// Two users open the same accessory (2 at 10, 20 in all). The other user
+// sets the price to 20 and saves (40 in all); this user, who read the price
+// as 10, sets the quantity to 3: saving would store 3 at 20 for 30, an
+// amount that matches neither. The save writes nothing and says so, and the
+// user's entries stay on screen.
+TEST_P(AccessoryRepairTest, AnAccessorySavedByAnotherUserMeanwhileIsNotWrittenOver) {
+  exec("insert into Product_fixed_append (num, p_name, p_qty, p_price, p_total) values (?, ?, ?, ?, ?)",
+       {"A", "内存", 2L, rt::Decimal(10), rt::Decimal(20)});
+  sheet().wf_setvalue("A");
+  const std::string amounts = "select p_qty, p_price = 20, p_total = 40 from Product_fixed_append";
+  ui().clear_calls();
+  ASSERT_TRUE(with_window("w_product_fixed_append_add", [&](rt::Window& w) {
+    EXPECT_EQ(shown(form(w), "p_total"), "20");
+    other_user_commits({{"update Product_fixed_append set p_price = ?, p_total = ?",
+                         {rt::Value(rt::Decimal(20)), rt::Value(rt::Decimal(40))}}});
+    type(form(w), "p_qty", "3");
+    type(form(w), "p_content", "");  // leaving the quantity takes it
+    EXPECT_EQ(shown(form(w), "p_total"), "30");
+    w.get<host::uo_xpbutton>("cb_save").click();
+    EXPECT_TRUE(w.is_open());
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
+    EXPECT_EQ(shown(form(w), "p_qty"), "3");
+    EXPECT_EQ(shown(form(w), "p_total"), "30");
+  }, [&] { pane().cb_edit->click(); }));
+  host::sqlca.Commit();  // whatever commits next finds nothing of the save
+  EXPECT_EQ(committed_rows(amounts), std::vector<std::string>{on_postgres() ? "2|t|t" : "2|1|1"});
+}
+
 }  // namespace
 }  // namespace subrecords_test

@@ -162,6 +162,9 @@ TEST_P(ChangeTest, SavingAnOlderRecordAgainAppliesItsAfterValuesAgain) {
   EXPECT_EQ(stored_records().size(), 1u);
 }
 
+// A record for a number without an asset row stores nothing and keeps the
+// window's own text for it, whether the asset was never there or another
+// user deleted it while the window was open.
 TEST_P(ChangeTest, AnAssetThatIsNotStoredGetsNoChangeRecord) {
   sheet().wf_setvalue("无此资产");
   ui().clear_calls();
@@ -175,8 +178,22 @@ TEST_P(ChangeTest, AnAssetThatIsNotStoredGetsNoChangeRecord) {
     open_after_save = w.is_open();
   }));
   EXPECT_TRUE(open_after_save);
-  EXPECT_EQ(last_message(), "该资产不存在了");
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"更新原资产信息失败"});
   EXPECT_TRUE(stored_records().empty());
+
+  sheet().wf_setvalue("A");
+  ui().clear_calls();
+  ASSERT_TRUE(open_new([&](rt::Window& w) {
+    enter_change(w);
+    other_user_commits(deleting_asset("A"));
+    save(w);
+    open_after_save = w.is_open();
+  }));
+  host::sqlca.Commit();
+  EXPECT_TRUE(open_after_save);
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"更新原资产信息失败"});
+  EXPECT_TRUE(stored_records().empty());
+  EXPECT_TRUE(stored_asset("A").empty());
 }
 
 // Another user edits the asset while a change record is open. Saving the
@@ -254,7 +271,7 @@ TEST_P(ChangeTest, ASaveWaitsForAnOpenEditOfTheAssetAndThenWritesNothing) {
     enter_change(w);
     auto other = other_user_runs({{"update Product_fixed set p_qty = ? where p_id = ?", {rt::Value(7L), rt::Value("A")}}});
     ASSERT_TRUE(other);
-    while_other_user_holds(*other, [&] { save(w); });
+    EXPECT_TRUE(while_other_user_holds(*other, [&] { save(w); })) << "the save did not wait";
     EXPECT_TRUE(w.is_open());
   }));
   host::sqlca.Commit();

@@ -1,15 +1,18 @@
-// Documents: the file stored in the database (read whole, stored with
-// automatic commit switched on for that one statement), referenced by path,
-// or not kept at all; and the copy that opening extracts, which stays inside
-// the data folder's "photo" folder whatever name was stored.
+// Documents: the file stored in the database (read whole, kept by the
+// window and stored with the record's save, name and content together),
+// referenced by path, or not kept at all; and the copy that opening
+// extracts, which stays inside the data folder's "photo" folder whatever name
+// was stored.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "subrecords/w_product_fixed_files_add.h"
 #include "subrecords_fixture.h"
+#include "support/all_or_nothing.h"
 #include "support/fifo_guard.h"
 
 namespace subrecords_test {
@@ -103,15 +106,20 @@ TEST_P(DocumentTest, FilesUpToThreeMegabytesAreStoredWholeAndTheFormShowsTheMark
   const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
   for (std::size_t size : {std::size_t{0}, std::size_t{65530}, std::size_t{65531}, std::size_t{3145728}}) {
     SCOPED_TRACE(size);
-    const std::string path = make_file("合同.docx", size);
+    const std::string path = make_file("合同" + std::to_string(size) + ".docx", size);
     ui().clear_calls();
+    bool closed = false;
     ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
       upload(w, path);
-      EXPECT_EQ(file_fields(w), (std::vector<std::string>{"合同.docx", "ocx", "数据库中存着呢！"}));
-      EXPECT_FALSE(host::sqlca.AutoCommit());
+      EXPECT_EQ(file_fields(w),
+                (std::vector<std::string>{fs::path(path).filename().string(), "ocx", "数据库中存着呢！"}));
+      w.cb_save->click();
+      closed = !w.is_open();
     }));
-    // Closed without saving: the content is stored, the fields are not.
+    EXPECT_TRUE(closed);
     EXPECT_EQ(committed_doc(id).blob(), read_file(path));
+    EXPECT_EQ(committed_rows("select filename from Product_fixed_files"),
+              std::vector<std::string>{fs::path(path).filename().string()});
     EXPECT_TRUE(ui().messages().empty());
     const auto dialogs = ui().calls("GetFileOpenName");
     ASSERT_EQ(dialogs.size(), 1u);
@@ -119,8 +127,105 @@ TEST_P(DocumentTest, FilesUpToThreeMegabytesAreStoredWholeAndTheFormShowsTheMark
     EXPECT_EQ(dialogs[0].args[3], "JPG");
     EXPECT_EQ(dialogs[0].args[4], "文件(*.*),*.*");
   }
-  EXPECT_EQ(committed_rows("select filename, filepath from Product_fixed_files"),
-            std::vector<std::string>{"旧.txt|/docs/旧.txt"});
+}
+
+// The chosen file stays with the window until the record is saved: closing
+// the window without saving stores neither the name nor the content.
+TEST_P(DocumentTest, AnUploadClosedWithoutSavingStoresNothing) {
+  const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+  const std::string path = make_file("新.pdf", 100);
+  ui().clear_calls();
+  ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
+    upload(w, path);
+    EXPECT_EQ(committed_doc(id).blob(), (rt::Blob{1, 2, 3}));  // not even while the window is open
+    w.cb_exit->click();
+  }));
+  host::sqlca.Commit();  // whatever commits next finds nothing of the upload
+  EXPECT_EQ(committed_doc(id).blob(), (rt::Blob{1, 2, 3}));
+  EXPECT_EQ(committed_rows("select filename, filetype, filepath from Product_fixed_files"),
+            std::vector<std::string>{"旧.txt|∅|/docs/旧.txt"});
+  EXPECT_TRUE(ui().messages().empty());
+}
+
+// Another user stores another file under the same record while this window
+// holds its upload, committed before the save or still open while it runs
+// (PostgreSQL): the save stores neither its name nor its bytes, and the
+// record keeps the other user's name with the other user's bytes.
+TEST_P(DocumentTest, TwoUsersOnOneDocumentNeverLeaveOneNameOverTheOtherBytes) {
+  for (const bool open_while_saving : {false, true}) {
+    if (open_while_saving && !on_postgres()) continue;
+    SCOPED_TRACE(open_while_saving ? "the other user's save open while this one runs" : "the other user's save committed");
+    exec("delete from Product_fixed_files");
+    const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+    const std::string path = make_file("我的.pdf", 100);
+    ui().clear_calls();
+    ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
+      upload(w, path);
+      const std::vector<Statement> others_save = {
+          {"update Product_fixed_files set filename = ?, filetype = ?, filepath = ? where id = ?",
+           {rt::Value("他的.doc"), rt::Value("doc"), rt::Value("数据库中存着呢！"), rt::Value(id)}},
+          {"update Product_fixed_files set doc = ? where id = ?", {rt::Value(rt::Blob{9, 9}), rt::Value(id)}}};
+      if (open_while_saving) {
+        auto other = other_user_runs(others_save);
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(while_other_user_holds(*other, [&] { w.cb_save->click(); })) << "the save did not wait";
+      } else {
+        other_user_commits(others_save);
+        w.cb_save->click();
+      }
+      EXPECT_TRUE(w.is_open());
+      EXPECT_EQ(file_fields(w), (std::vector<std::string>{"我的.pdf", "pdf", "数据库中存着呢！"}));
+    }));
+    host::sqlca.Commit();
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
+    EXPECT_EQ(committed_rows("select filename from Product_fixed_files"), std::vector<std::string>{"他的.doc"});
+    EXPECT_EQ(committed_doc(id).blob(), (rt::Blob{9, 9}));
+  }
+}
+
+// A save whose commit fails stores neither name nor content, keeps the
+// window with the chosen file, and saving again stores both.
+TEST_P(DocumentTest, ASaveRetriedAfterAFailedCommitStoresNameAndContentTogether) {
+  const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+  const std::string path = make_file("新.txt", 500);
+  ui().clear_calls();
+  bool closed = false;
+  ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
+    upload(w, path);
+    host::sqlca.faults().fail_commit = true;
+    w.cb_save->click();
+    host::sqlca.faults() = {};
+    EXPECT_TRUE(w.is_open());
+    EXPECT_EQ(last_message(), "保存失败");
+    EXPECT_EQ(file_fields(w), (std::vector<std::string>{"新.txt", "txt", "数据库中存着呢！"}));
+    EXPECT_EQ(committed_doc(id).blob(), (rt::Blob{1, 2, 3}));
+    w.cb_save->click();
+    closed = !w.is_open();
+  }));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(committed_rows("select filename from Product_fixed_files"), std::vector<std::string>{"新.txt"});
+  EXPECT_EQ(committed_doc(id).blob(), read_file(path));
+}
+
+// One user uploading and saving the same record again and again is never
+// refused: each save stores its file under its name.
+TEST_P(DocumentTest, OneUserUploadingAndSavingAgainIsStoredEachTime) {
+  const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+  ui().clear_calls();
+  for (const auto& [name, size] : std::vector<std::pair<std::string, std::size_t>>{{"一.pdf", 10}, {"二.pdf", 20}, {"二.pdf", 30}}) {
+    SCOPED_TRACE(name + " of " + std::to_string(size) + " bytes");
+    const std::string path = make_file(name, size);
+    bool closed = false;
+    ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
+      upload(w, path);
+      w.cb_save->click();
+      closed = !w.is_open();
+    }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(committed_rows("select filename from Product_fixed_files"), std::vector<std::string>{name});
+    EXPECT_EQ(committed_doc(id).blob(), read_file(path));
+  }
+  EXPECT_TRUE(ui().messages().empty());
 }
 
 TEST_P(DocumentTest, TheFieldsAnUploadSetReachTheTableWithTheSave) {
@@ -177,36 +282,42 @@ TEST_P(DocumentTest, AFileThatCannotBeReadStoresNothing) {
   EXPECT_FALSE(fifo.released()) << "the upload waited on the FIFO";
 }
 
-// Whichever of the upload's statements fails, nothing half-stored remains,
-// automatic commit is off again and the form's file fields stay as they were
-// unless the content was stored.
-TEST_P(DocumentTest, AFailedContentUpdateLeavesTheFormAndTheStoredContent) {
+// Whichever of the save's statements fails, or its commit, the record keeps
+// its name and its content together: both as before or both as chosen.
+TEST_P(DocumentTest, EverySaveOfAnUploadIsAllOrNothing) {
   const std::string path = make_file("新.txt", 500);
-  bool content_update_failed = false;
-  for (long failing = 1; failing <= 3; ++failing) {
-    SCOPED_TRACE("statement " + std::to_string(failing) + " fails");
+  long id = 0;
+  bool closed = false;
+  std::string told;
+  fa_test::AllOrNothing check;
+  check.reset = [&] {
     exec("delete from Product_fixed_files");
-    const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+    id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+  };
+  check.stored = [&] {
+    auto s = committed_rows("select filename, filetype, filepath from Product_fixed_files");
+    const rt::Value doc = committed_doc(id);
+    s.push_back(doc.is_blob() && doc.blob() == read_file(path) ? "chosen content" : "other content");
+    return s;
+  };
+  check.must_leave = [] { return std::vector<std::string>{"新.txt|txt|数据库中存着呢！", "chosen content"}; };
+  check.command = [&] {
+    fa_test::FaultsHeldBack held;
     ui().clear_calls();
-    std::vector<std::string> fields;
-    ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
-      host::sqlca.faults().fail_statement = failing;
+    with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
       upload(w, path);
-      host::sqlca.faults() = {};
-      fields = file_fields(w);
-    }));
-    EXPECT_FALSE(host::sqlca.AutoCommit());
-    if (last_message() == "上传文件失败") {
-      content_update_failed = true;
-      EXPECT_EQ(fields, (std::vector<std::string>{"旧.txt", "∅", "/docs/旧.txt"}));
-      EXPECT_EQ(committed_doc(id).blob(), (rt::Blob{1, 2, 3}));
-    } else if (committed_doc(id).blob() == rt::Blob{1, 2, 3}) {
-      EXPECT_EQ(fields, (std::vector<std::string>{"旧.txt", "∅", "/docs/旧.txt"}));
-    } else {
-      EXPECT_EQ(fields, (std::vector<std::string>{"新.txt", "txt", "数据库中存着呢！"}));
+      held.release();
+      w.cb_save->click();
+      closed = !w.is_open();
+    });
+    told = last_message();
+  };
+  check.after_run = [&](const std::string&) {
+    if (!closed) {
+      EXPECT_TRUE(told == "保存失败" || told == "上传文件失败") << told;
     }
-  }
-  EXPECT_TRUE(content_update_failed);
+  };
+  fa_test::expect_all_or_nothing(check);
 }
 
 TEST_P(DocumentTest, OpeningExtractsTheContentIntoThePhotoFolderAndOpensTheCopy) {

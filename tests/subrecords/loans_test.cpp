@@ -204,5 +204,41 @@ TEST_P(LoanTest, ReturningALoanAnotherUserDeletedIsRefused) {
   EXPECT_TRUE(stored_loans().empty());
 }
 
+// The return writes only its loan: another user who gave the asset another
+// number (its loans with it) while the return window was open does not stop
+// a valid return, and one who deleted the asset with its loans leaves no
+// loan to return.
+TEST_P(LoanTest, AReturnAfterAnotherUserRenumberedOrDeletedTheAssetConcernsOnlyTheLoan) {
+  struct OtherUser {
+    const char* what;
+    std::vector<Statement> statements;
+    std::vector<std::string> told;
+    std::vector<std::string> leaves;  // num|backcontent
+  };
+  const OtherUser others[] = {
+      {"renumbered", renumbering_asset("A", "A2"), {}, {"A2|还"}},
+      {"deleted", deleting_asset("A"), {"归还失败"}, {}},
+  };
+  for (const OtherUser& other : others) {
+    SCOPED_TRACE(std::string("the asset ") + other.what);
+    clear_tables();
+    seed_asset("A", "李四", "财务部");
+    seed_loan();
+    ui().clear_calls();
+    bool closed = false;
+    ASSERT_TRUE(with_window("w_product_fixed_borrow_back", [&](rt::Window& w) {
+      auto& back = dynamic_cast<subrecords::w_product_fixed_borrow_back&>(w);
+      other_user_commits(other.statements);
+      back.sle_content->user_edit("还");
+      back.cb_save->click();
+      closed = !back.is_open();
+    }, [&] { pane().cb_13->click(); }));
+    host::sqlca.Commit();
+    EXPECT_EQ(closed, other.told.empty());
+    EXPECT_EQ(ui().messages(), other.told);
+    EXPECT_EQ(committed_rows("select num, backcontent from Product_fixed_borrow"), other.leaves);
+  }
+}
+
 }  // namespace
 }  // namespace subrecords_test

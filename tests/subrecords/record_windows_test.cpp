@@ -3,7 +3,8 @@
 // its page list, its entry form and its table. A save stores the user's entry
 // once, refreshes only its own page list with the window's own asset number
 // and closes; a refused save or commit rolls back, tells the user and keeps
-// the window open with the entry, and a retry stores it once; the close
+// the window open with the entry, and a retry stores it once; a save never
+// writes over what another user stored since the window read it; the close
 // buttons store nothing.
 #include <gmock/gmock.h>
 
@@ -26,22 +27,25 @@ struct RecordCase {
   const char* edit;   // the page button that opens it for a stored record
   const char* typed;  // the column the user's entry is stored in
   std::vector<std::string> failures;  // what a failed save tells
+  // What a save tells when it finds no asset under the window's number;
+  // nullptr: the window writes no asset number and takes no asset lock.
+  const char* gone;
 };
 
 const std::vector<RecordCase>& record_cases() {
   static const std::vector<RecordCase> cases = {
       {"w_product_fixed_append_add", "append", "dw_1", "d_product_fixed_append_add", "Product_fixed_append",
-       "cb_add", "cb_edit", "p_name", {"保存失败"}},
+       "cb_add", "cb_edit", "p_name", {"保存失败"}, "该资产不存在了"},
       {"w_product_fixed_files_add", "doc", "dw_2", "d_product_fixed_files_add", "Product_fixed_files", "cb_1",
-       "cb_2", "content", {"保存失败"}},
+       "cb_2", "content", {"保存失败"}, "该资产不存在了"},
       {"w_product_fixed_change_add", "change", "dw_3", "d_product_fixed_change_add", "Product_fixed_change",
-       "cb_4", "cb_5", "reason", {"保存失败", "更新原资产信息失败"}},
+       "cb_4", "cb_5", "reason", {"保存失败", "更新原资产信息失败"}, "更新原资产信息失败"},
       {"w_product_fixed_repair_add", "repair", "dw_4", "d_product_fixed_repair_add", "Product_fixed_repair",
-       "cb_7", "cb_8", "reason", {"保存失败"}},
+       "cb_7", "cb_8", "reason", {"保存失败"}, "该资产不存在了"},
       {"w_product_fixed_borrow_add", "borrow", "dw_5", "d_product_fixed_borrow_add", "Product_fixed_borrow",
-       "cb_10", "cb_11", "content", {"保存失败"}},
+       "cb_10", "cb_11", "content", {"保存失败"}, "该资产不存在了"},
       {"w_product_fixed_borrow_back", "borrow", "dw_5", "", "Product_fixed_borrow", "", "cb_13", "backcontent",
-       {"归还失败"}},
+       {"归还失败"}, nullptr},
   };
   return cases;
 }
@@ -236,6 +240,7 @@ TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNoth
   };
   const OtherUser others[] = {{"deleted", deleting_asset("A")}, {"renumbered", renumbering_asset("A", "A2")}};
   for (const RecordCase& c : record_cases()) {
+    if (c.gone == nullptr) continue;
     for (const OtherUser& other : others) {
       SCOPED_TRACE(std::string(c.window) + ", the asset " + other.what);
       reset(c);
@@ -247,7 +252,7 @@ TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNoth
         left_by_other_user = stored(c);
         save(w);
         EXPECT_TRUE(w.is_open());
-        EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
+        EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
         EXPECT_EQ(entered(w, c), "甲");
       }));
       host::sqlca.Commit();  // whatever commits next finds nothing of the save
@@ -256,25 +261,140 @@ TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNoth
   }
 }
 
-// The other user's delete is still open when the window saves: the save
-// waits for it, then finds the asset gone. Had it not waited, its record
-// would have come in after the delete had removed the asset's records.
-TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOfItsAssetAndThenWritesNothing) {
+// The other user's delete or renumbering is still open when the window
+// saves a new record or an edited one: the save is seen waiting for it, then
+// finds the asset gone. Had it not waited, its record would have come in
+// under the old number after the other user had moved or removed the
+// asset's records.
+TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThenWritesNothing) {
   if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  struct OtherUser {
+    const char* what;
+    std::vector<Statement> statements;
+  };
+  const OtherUser others[] = {{"deleting", deleting_asset("A")}, {"renumbering", renumbering_asset("A", "A2")}};
+  for (const RecordCase& c : record_cases()) {
+    if (c.gone == nullptr) continue;
+    for (const OtherUser& other : others) {
+      for (const bool stored_record : {false, true}) {
+        SCOPED_TRACE(std::string(c.window) + ", the other user " + other.what + (stored_record ? ", an edit" : ", a new record"));
+        reset(c);
+        if (stored_record) seed_record(c.table, "A", c.typed, "旧");
+        const auto before = stored(c);
+        ui().clear_calls();
+        const auto act = [&](rt::Window& w) {
+          enter(w, c, "甲");
+          auto other_user = other_user_runs(other.statements);
+          ASSERT_TRUE(other_user);
+          EXPECT_TRUE(while_other_user_holds(*other_user, [&] { save(w); })) << "the save did not wait";
+          EXPECT_TRUE(w.is_open());
+          EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
+          EXPECT_EQ(entered(w, c), "甲");
+        };
+        ASSERT_TRUE(stored_record ? open_stored(c, 1, act) : open_new(c, act));
+        host::sqlca.Commit();
+        // Whatever the other user left, nothing of the save.
+        std::vector<std::string> expected;
+        for (const std::string& row : before)
+          if (std::string(other.what) == "renumbering") expected.push_back("A2" + row.substr(1));
+        EXPECT_EQ(stored(c), expected);
+      }
+    }
+  }
+}
+
+// Another user saved or deleted the stored record after this window read it:
+// the window's save writes nothing over it, rolls back, keeps the entry on
+// screen and says so; closing it and opening the record again shows the
+// other user's edit, and that save is stored.
+TEST_P(RecordWindowTest, ASaveNeverWritesOverAnotherUsersEditOfTheRecord) {
+  struct OtherUser {
+    const char* what;
+    Statement statement;
+    std::vector<std::string> leaves;  // what the other user left stored
+  };
+  for (const RecordCase& c : record_cases()) {
+    if (!*c.form) continue;
+    const OtherUser others[] = {
+        {"edited", {std::string("update ") + c.table + " set " + c.typed + " = ?", {rt::Value("乙")}}, {"A|乙"}},
+        {"deleted", {std::string("delete from ") + c.table, {}}, {}},
+    };
+    for (const OtherUser& other : others) {
+      SCOPED_TRACE(std::string(c.window) + ", the record " + other.what);
+      reset(c);
+      exec(std::string("delete from ") + c.table);
+      seed_record(c.table, "A", c.typed, "旧");
+      ui().clear_calls();
+      ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
+        enter(w, c, "甲");
+        other_user_commits({other.statement});
+        save(w);
+        EXPECT_TRUE(w.is_open());
+        EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
+        EXPECT_EQ(entered(w, c), "甲");
+      }));
+      host::sqlca.Commit();  // whatever commits next finds nothing of the save
+      EXPECT_EQ(stored(c), other.leaves);
+      if (other.leaves.empty()) continue;
+      ui().clear_calls();
+      bool closed = false;
+      ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
+        EXPECT_EQ(entered(w, c), "乙");
+        enter(w, c, "甲");
+        save(w);
+        closed = !w.is_open();
+      }));
+      EXPECT_TRUE(closed);
+      EXPECT_TRUE(ui().messages().empty());
+      EXPECT_EQ(stored(c), std::vector<std::string>{"A|甲"});
+    }
+  }
+}
+
+// The other user's save of the record is still open when the window saves:
+// the save is seen waiting for it and then finds the record changed.
+TEST_P(RecordWindowTest, ASaveWaitsForAnOpenEditOfItsRecordAndThenWritesNothing) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  for (const RecordCase& c : record_cases()) {
+    if (!*c.form) continue;
+    SCOPED_TRACE(c.window);
+    reset(c);
+    exec(std::string("delete from ") + c.table);
+    seed_record(c.table, "A", c.typed, "旧");
+    ui().clear_calls();
+    ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
+      enter(w, c, "甲");
+      auto other = other_user_runs({{std::string("update ") + c.table + " set " + c.typed + " = ?", {rt::Value("乙")}}});
+      ASSERT_TRUE(other);
+      EXPECT_TRUE(while_other_user_holds(*other, [&] { save(w); })) << "the save did not wait";
+      EXPECT_TRUE(w.is_open());
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
+    }));
+    host::sqlca.Commit();
+    EXPECT_EQ(stored(c), std::vector<std::string>{"A|乙"});
+  }
+}
+
+// One user alone never meets the refusal: a record saved, opened and saved
+// again, and once more, is stored each time.
+TEST_P(RecordWindowTest, OneUserSavingTheSameRecordAgainAndAgainIsNeverRefused) {
   for (const RecordCase& c : record_cases()) {
     SCOPED_TRACE(c.window);
     reset(c);
+    exec(std::string("delete from ") + c.table);
+    seed_record(c.table, "A", c.typed, "旧");
     ui().clear_calls();
-    ASSERT_TRUE(open_new(c, [&](rt::Window& w) {
-      enter(w, c, "甲");
-      auto other = other_user_runs(deleting_asset("A"));
-      ASSERT_TRUE(other);
-      while_other_user_holds(*other, [&] { save(w); });
-      EXPECT_TRUE(w.is_open());
-      EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
-    }));
-    host::sqlca.Commit();
-    EXPECT_TRUE(stored(c).empty());
+    for (const char* entry : {"一", "二", "三"}) {
+      bool closed = false;
+      ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
+        enter(w, c, entry);
+        save(w);
+        closed = !w.is_open();
+      }));
+      EXPECT_TRUE(closed) << entry;
+      EXPECT_EQ(stored(c), std::vector<std::string>{std::string("A|") + entry});
+    }
+    EXPECT_TRUE(ui().messages().empty());
   }
 }
 

@@ -99,20 +99,23 @@ class ModuleTest : public DatabaseTest {
 
   // Runs `act` while another user's open transaction holds its locks
   // (PostgreSQL), and commits that transaction as soon as host::sqlca waits
-  // for one of them, or after 30 seconds when it never does.
-  void while_other_user_holds(rt::Transaction& other, const std::function<void()>& act) {
+  // for one of them, or after 30 seconds when it never does. Whether
+  // host::sqlca was seen waiting.
+  bool while_other_user_holds(rt::Transaction& other, const std::function<void()>& act) {
     const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
+    bool seen_waiting = false;
     std::thread committer([&] {
       auto watcher = database().connect();
-      for (int i = 0; watcher && i < 6000; ++i) {
-        if (count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0) break;
+      for (int i = 0; watcher && i < 6000 && !seen_waiting; ++i) {
+        seen_waiting = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0;
         watcher->Rollback();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!seen_waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       other.Commit();
     });
     act();
     committer.join();
+    return seen_waiting;
   }
 
  private:

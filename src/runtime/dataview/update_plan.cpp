@@ -114,8 +114,7 @@ class Planner {
       if (k) w += " AND ";
       w += name_of(keys_[k]) + " = ?";
     }
-    for (std::size_t k = 0; k < compared_.size(); ++k)
-      w += " AND " + name_of(compared_[k]) + (nulls[k] == '1' ? " IS NULL" : " = ?");
+    for (std::size_t k = 0; k < compared_.size(); ++k) w += " AND " + as_read_test(name_of(compared_[k]), nulls[k] == '1');
     return w;
   }
 
@@ -286,6 +285,21 @@ class Planner {
 };
 
 }  // namespace
+
+std::string as_read_test(std::string_view column, bool read_null) {
+  return std::string(column) + (read_null ? " IS NULL" : " = ?");
+}
+
+std::string as_read_condition(const std::vector<std::string>& columns, const std::vector<Value>& values,
+                              std::vector<Value>& params) {
+  std::string condition;
+  for (std::size_t k = 0; k < columns.size() && k < values.size(); ++k) {
+    if (k) condition += " AND ";
+    condition += as_read_test(columns[k], values[k].is_null());
+    if (!values[k].is_null()) params.push_back(values[k]);
+  }
+  return condition;
+}
 
 UpdatePlan plan_update(const Definition& def, const std::vector<Row>& primary,
                        const std::vector<Row>& filter, const std::vector<Row>& deleted) {

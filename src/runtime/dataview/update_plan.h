@@ -18,10 +18,10 @@
 //   originals), never by what the user typed. With UpdateWhere::KeyAndUpdatable
 //   they also compare every other updatable column (neither generated nor
 //   marked uncompared) with its value as retrieved, so that a row another
-//   user changed since is not found; an original null is matched by "IS NULL"
-//   and binds nothing. The engine's own comparison serves each type: decimals
-//   compare as numbers on every engine (SQLite's decimal columns carry a
-//   collation that compares them so).
+//   user changed since is not found (as_read_test below: an original null is
+//   matched by "IS NULL" and binds nothing). The engine's own comparison
+//   serves each type: decimals compare as numbers on every engine (SQLite's
+//   decimal columns carry a collation that compares them so).
 // - An update sets only the columns that changed and may be written
 //   (updatable, not generated); a row with no such column writes nothing. An
 //   insert writes the updatable and key columns that hold a value, never the
@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/dataview/definition.h"
@@ -65,6 +66,18 @@ struct UpdatePlan {
 
   const std::string& sql(const PlannedStatement& s) const { return texts[s.text]; }
 };
+
+// The "as read" test of one column, by which a write finds a row only while
+// it still holds what was read: a value read as null matches only null
+// ("IS NULL", binding nothing); any other value is compared by the engine
+// ("= ?", binding the value read), so numbers match by value (2 = 2.00) and
+// texts byte for byte. The plan finds its rows by this test, and a screen
+// that checks a row it read before writing next to it uses the same test.
+std::string as_read_test(std::string_view column, bool read_null);
+// The tests of `columns` against `values` (as read, one each) joined by
+// " AND "; the values that bind are appended to `params` in that order.
+std::string as_read_condition(const std::vector<std::string>& columns, const std::vector<Value>& values,
+                              std::vector<Value>& params);
 
 // `def` is the definition as it stands (Modify applied); the buffers are the
 // view's primary, filter and delete buffers.
