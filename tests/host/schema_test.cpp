@@ -238,7 +238,9 @@ TEST_P(SchemaTest, DatabasesOfEarlierBuildsStartAsTheyAreAndKeepEveryColumn) {
     EXPECT_EQ(listed(), c.listed);
     // SQLite changes no column in place; nothing this program writes puts a
     // null there.
-    if (c.version > 1 || on_postgres()) EXPECT_EQ(null_position_refused(), -1);
+    if (c.version > 1 || on_postgres()) {
+      EXPECT_EQ(null_position_refused(), -1);
+    }
     EXPECT_EQ(sqlca().Execute("insert into Product_fixed (p_id) values ('A2')"), -1);
     sqlca().Rollback();
 

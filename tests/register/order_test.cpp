@@ -170,7 +170,9 @@ TEST_P(OrderTest, TheLaterOrderSaveWinsAndAGoneRowRefusesTheSave) {
     const bool refused = c.stored.front() == "A|10";
     EXPECT_EQ(messages(), std::vector<std::string>{refused ? "保存排序失败" : "保存排序成功"});
     EXPECT_EQ(ordering_mode(), refused) << "only a failed save leaves the user in ordering mode";
-    if (refused) EXPECT_EQ(listed(), (std::vector<std::string>{"A", "C", "B"})) << "the user's order stays";
+    if (refused) {
+      EXPECT_EQ(listed(), (std::vector<std::string>{"A", "C", "B"})) << "the user's order stays";
+    }
   }
 }
 
