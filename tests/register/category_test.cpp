@@ -117,6 +117,24 @@ TEST_P(CategoryTest, AClickMovesThePaneToTheListsFirstRow) {
   EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A2") << "the same category again starts at row 1 again";
 }
 
+// The tree filters on a click only: moving through it with the keys neither
+// rewrites the user's filter nor queries.
+TEST_P(CategoryTest, MovingThroughTheTreeWithTheKeysNeitherFiltersNorQueries) {
+  add_standard_categories();
+  add_asset({"A1", "台式机", "电脑", "否", 1});
+  add_asset({"A2", "货车", "运输设备", "否", 2});
+  open_sheet();
+  click_category("电脑");
+  const std::vector<std::string> filter = filter_rows();
+  ASSERT_EQ(listed(), std::vector<std::string>{"A1"});
+
+  sheet().tv_2->select_by_user(tree_item("运输设备"));
+  app().drain();
+  EXPECT_EQ(filter_rows(), filter);
+  EXPECT_EQ(listed(), std::vector<std::string>{"A1"});
+  EXPECT_EQ(sheet().ls_sort, "电脑");
+}
+
 TEST_P(CategoryTest, TheFilterIsReplacedWholeOrNotAtAll) {
   add_standard_categories();
   add_asset({"A1", "台式机", "电脑", "否", 1});
