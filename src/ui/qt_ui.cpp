@@ -95,11 +95,11 @@ QMessageBox::Icon qt_icon(int icon) {
   }
 }
 
-// The room a dialog may take on the screen.
 // The print's name where the printer dialog turns it into a file's: a "/"
 // would name a folder.
 QString file_name_for(QString title) { return title.replace(QLatin1Char('/'), QLatin1Char('_')); }
 
+// The room a dialog may take on the screen.
 QSize room_for_dialogs() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return QSize(1024, 768);
