@@ -4,7 +4,8 @@
 # main window with the category window opened from its menu, leave a picture
 # of the screen that is not blank, and quit with 0 after closing its windows.
 # A data folder whose settings name an unreachable PostgreSQL server must end
-# the start with a non-zero code and one short line on stderr.
+# the start with a non-zero code and one short line on stderr, and so must a
+# start without a display.
 #
 # Usage: scripts/xvfb_smoke.sh path/to/fixed-assets
 # Exit codes: 0 passed, 1 failed, 77 skipped (no xvfb-run on this machine).
@@ -67,6 +68,17 @@ grep -v XDG_RUNTIME "$tmp/err3.txt" >"$tmp/err3-own.txt"
 if grep -qiE "refused|could not|port=1|user=assets" "$tmp/err3-own.txt"; then
   fail "the database's own text or the connection string reached stderr"
 fi
+
+# 4. No display at all: one line that says so and how to run under Xvfb,
+#    not Qt's advice to reinstall; nothing is created.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --data "$tmp/nodisplay" \
+  >"$tmp/out4.txt" 2>"$tmp/err4.txt"
+code=$?
+[ "$code" -ne 0 ] || fail "a start without a display ended with 0"
+grep -v XDG_RUNTIME "$tmp/err4.txt" >"$tmp/err4-own.txt"
+[ "$(wc -l <"$tmp/err4-own.txt")" -eq 1 ] || fail "expected one line without a display, got: $(cat "$tmp/err4-own.txt")"
+grep -q "xvfb-run" "$tmp/err4-own.txt" || fail "the line without a display does not say how to run under Xvfb"
+[ ! -e "$tmp/nodisplay" ] || fail "a start without a display made the data folder"
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "xvfb_smoke: passed"

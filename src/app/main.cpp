@@ -11,7 +11,9 @@
 // The arguments are read before the window system is asked for anything:
 // --help prints the usage and ends with 0, a wrong argument prints it on
 // stderr and ends with 2, with or without a display. Qt's own options
-// (-platform, -display, -style, ...) pass through to Qt.
+// (-platform, -display, -style, ...) pass through to Qt. Without a display
+// the program says so in one line on stderr (and how to run it under Xvfb)
+// and ends with 1.
 //
 // The database's own error text never reaches the screen or the console: it
 // may name the server or the account.
@@ -20,6 +22,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -69,6 +72,9 @@ struct Options {
   bool smoke_test = false;
   std::string open_item;
   std::string screenshot;
+  // Qt's -platform and -display, when given: where the windows go.
+  std::string qt_platform;
+  std::string qt_display;
 };
 
 // Qt's own options, which QApplication takes from the command line: those
@@ -115,6 +121,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       }
       return false;
     };
+    for (std::string_view qt_name : {"-platform", "--platform"}) value(qt_name, o.qt_platform);
+    for (std::string_view qt_name : {"-display", "--display"}) value(qt_name, o.qt_display);
     if (const int qt = qt_option_length(argc, argv, i); qt > 0) {
       i += qt - 1;
       continue;
@@ -137,6 +145,29 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return o;
 }
 
+// Whether the windows have somewhere to go. Qt without a display ends the
+// program with its own advice (reinstalling it); the program says instead
+// what is missing. A platform that needs no display (offscreen, say) named
+// by -platform or QT_QPA_PLATFORM is taken as it is.
+bool has_display(const Options& o) {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+  };
+  std::string platform = o.qt_platform;
+  if (platform.empty() && set("QT_QPA_PLATFORM")) platform = std::getenv("QT_QPA_PLATFORM");
+  const bool x11 = !o.qt_display.empty() || set("DISPLAY");
+  const bool wayland = set("WAYLAND_DISPLAY");
+  if (platform.empty()) return x11 || wayland;
+  if (platform.rfind("xcb", 0) == 0) return x11;
+  if (platform.rfind("wayland", 0) == 0) return wayland;
+  return true;
+}
+
+constexpr const char* kNoDisplay =
+    "fixed-assets: no display: the program needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
+    "on a machine without a screen run it under Xvfb: xvfb-run -a fixed-assets [options]\n";
+
 // A message at the start (one that ends it, unless told otherwise); in a
 // smoke test nobody is there to answer, so it closes itself.
 void tell_user(const QString& text, bool smoke_test, QMessageBox::Icon icon = QMessageBox::Critical) {
@@ -156,6 +187,11 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::cout << kUsage;
     return 0;
+  }
+
+  if (!has_display(options)) {
+    std::cerr << kNoDisplay;
+    return 1;
   }
 
   QApplication qapp(argc, argv);

@@ -32,6 +32,8 @@ w_product_sortlist_fixed::w_product_sortlist_fixed() {
   tv_2->Resize(2080, 1592);
   tv_2->TabOrder = 60;
   tv_2->TextSize = 9;
+  // The answer is the item the user highlighted, with the mouse or the keys.
+  tv_2->key_selection_clicks = true;
 
   cb_add = add_control<host::uo_xpbutton>("cb_add", "选择(&C)", "ico\\ok.ico");
   cb_add->Move(658, 1672);

@@ -342,8 +342,14 @@ void w_product_fixed::query() {
   highlight(1);
   currow = 1;
   row_count = dw_1->RowCount();
+  follow_first_row();
+}
+
+void w_product_fixed::follow_first_row() {
   if (row_count < 1) return;
-  tab_1->of_setasset(dw_1->GetItemString(1, "p_id").to_text());
+  const std::string number = dw_1->GetItemString(1, "p_id").to_text();
+  tab_1->of_setasset(number);
+  show_photo_of(number);
 }
 
 void w_product_fixed::highlight(long row) {
@@ -521,6 +527,7 @@ void w_product_fixed::wf_set_sort(long al_handle) {
   highlight(1);
   currow = 1;
   row_count = dw_1->RowCount();
+  follow_first_row();
 }
 
 void w_product_fixed::treelist(long handle) {

@@ -133,6 +133,10 @@ class w_product_fixed : public host::u_sheet_ancestor_toolbar_onedw {
   void highlight(long row);
   // The photo of the row just selected, unless photos are off.
   void show_photo_of(const std::string& ls_id);
+  // After a query or a category click row 1 is current: the pane reads its
+  // asset's lists and the panel shows its photo. A list without rows leaves
+  // both alone.
+  void follow_first_row();
   // Opens the asset card on an asset of the list after making sure it still
   // exists; tells "该资产不存在了" and queries again when it is gone.
   void edit_asset(const std::string& number);

@@ -40,7 +40,7 @@ AssetFigures compute_asset_figures(const rt::Value& qty, const rt::Value& maxyea
   if (quantity && unit_price && places) total = amount([&] { return (*quantity * *unit_price).round(*places); });
   const std::optional<rt::Decimal> oldrate1 =
       rate ? std::optional<rt::Decimal>(*rate / rt::Decimal(100)) : std::nullopt;
-  if (total && oldrate1) oldtotal = amount([&] { return (*total * *oldrate1).round(*places); });
+  if (total && oldrate1 && places) oldtotal = amount([&] { return (*total * *oldrate1).round(*places); });
 
   std::optional<rt::Decimal> yearrate = rt::Decimal(0);
   if (has_life) {

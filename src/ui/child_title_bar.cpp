@@ -63,12 +63,25 @@ QIcon glyph_icon(Glyph glyph) {
   return QIcon(pixmap);
 }
 
+// The buttons stay in the bar's colours: the style's own raised or pressed
+// panel is light, and the white glyph on it would vanish (a minimised bar's
+// restore button comes up under the pointer, already raised).
+QString title_button_style() {
+  const QColor hover = kTitleBack.lighter(130);
+  const QColor pressed = kTitleBack.darker(130);
+  return QStringLiteral("QToolButton { border: none; background: transparent; padding: 1px; }"
+                        "QToolButton:hover { background: %1; }"
+                        "QToolButton:pressed { background: %2; }")
+      .arg(hover.name(), pressed.name());
+}
+
 QToolButton* title_button(QWidget* parent, Glyph glyph, const char* name) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setIcon(glyph_icon(glyph));
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
+  b->setStyleSheet(title_button_style());
   return b;
 }
 

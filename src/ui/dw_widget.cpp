@@ -58,6 +58,7 @@
 #include "runtime/values/gbk.h"
 #include "ui/adapter.h"
 #include "ui/child_title_bar.h"
+#include "ui/click_through_popup.h"
 #include "ui/dw_model.h"
 #include "ui/dw_painter.h"
 #include "ui/page_view.h"
@@ -180,7 +181,7 @@ bool list_changed(const ChoiceCombo* combo, const rt::DataView& view, int column
 // The editor of a drop-down column. One that takes typed text keeps it within
 // the column's limit, and offers the entries that match what is typed below
 // the field without filling them in: the text typed is the text kept unless
-// the user picks an entry.
+// the user picks an entry, and a click elsewhere goes where it was aimed.
 ChoiceCombo* make_choice_combo(QWidget* parent, const rt::dw::Column& column) {
   auto* combo = new ChoiceCombo(parent);
   combo->setEditable(true);
@@ -188,7 +189,10 @@ ChoiceCombo* make_choice_combo(QWidget* parent, const rt::dw::Column& column) {
   combo->lineEdit()->setReadOnly(!column.edit.allow_edit);
   if (column.edit.allow_edit) {
     keep_within_limit(combo->lineEdit(), column);
-    if (QCompleter* completer = combo->completer()) completer->setCompletionMode(QCompleter::PopupCompletion);
+    if (QCompleter* completer = combo->completer()) {
+      completer->setCompletionMode(QCompleter::PopupCompletion);
+      let_clicks_through(*completer);
+    }
   }
   return combo;
 }

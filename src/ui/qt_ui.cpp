@@ -95,6 +95,10 @@ QMessageBox::Icon qt_icon(int icon) {
   }
 }
 
+// The print's name where the printer dialog turns it into a file's: a "/"
+// would name a folder.
+QString file_name_for(QString title) { return title.replace(QLatin1Char('/'), QLatin1Char('_')); }
+
 // The room a dialog may take on the screen.
 QSize room_for_dialogs() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -276,27 +280,35 @@ int QtUi::print_preview(rt::Object& view) {
   scroll->setAlignment(Qt::AlignHCenter);
   auto* count = new QLabel(QStringLiteral("共 %1 页").arg(pages->page_count()), &dialog);
   auto* print = new QPushButton(QStringLiteral("打印(&P)"), &dialog);
+  auto* pdf = new QPushButton(QStringLiteral("存为PDF(&F)"), &dialog);
   auto* close = new QPushButton(QStringLiteral("关闭(&C)"), &dialog);
   auto* bar = new QHBoxLayout();
   bar->addWidget(count);
   bar->addStretch(1);
   bar->addWidget(print);
+  bar->addWidget(pdf);
   bar->addWidget(close);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(bar);
   layout->addWidget(scroll, 1);
   QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(pdf, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(rt::Ui::kPreviewSavePdf); });
   QObject::connect(print, &QPushButton::clicked, &dialog, [id, &dialog] {
     QPrinter printer(QPrinter::HighResolution);
+    // Printed to a file, the print is offered under its own name, never
+    // as the home folder's "print.pdf" that every print would overwrite.
+    printer.setDocName(file_name_for(dialog.windowTitle()));
     QPrintDialog choose(&printer, &dialog);
     if (choose.exec() != QDialog::Accepted) return;
     if (auto* v = dynamic_cast<rt::DataView*>(rt::Object::lookup(id))) print_view(*v, printer);
   });
   const QSize room = room_for_dialogs();
   dialog.resize(std::min(room.width(), pages->width() + 60), std::min(room.height(), pages->page_rect(0).height() + 80));
-  dialog.exec();
+  const int ended = dialog.exec();
   delete guard.data();
-  return 1;
+  // However the user closed it (关闭, Esc, the title bar), the preview ends
+  // the command that opened it.
+  return ended == rt::Ui::kPreviewSavePdf ? rt::Ui::kPreviewSavePdf : rt::Ui::kPreviewClosed;
 }
 
 int QtUi::print(rt::Object& view) {

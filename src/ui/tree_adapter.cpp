@@ -1,10 +1,10 @@
 // The tree view adapter: a QTreeWidget that shows the runtime tree's items
 // and turns the user's clicks, keys, label edits and drags into the tree's
 // events. Whatever makes another item current in Qt (a click, an arrow key,
-// Home/End, the page keys, a typed letter) selects it in the runtime and
-// counts as a click on it, so `selectionchanged` and `clicked` follow what
-// the user sees: a screen that remembers the clicked item (the category
-// picker's choice) answers the highlighted one.
+// Home/End, the page keys, a typed letter) selects it in the runtime, so
+// `selectionchanged` follows what the user sees. A press counts as a click;
+// a key counts as one only in a tree that asks for it (the category picker,
+// which answers the highlighted item): elsewhere `clicked` follows the mouse.
 //
 // The items live in the runtime's TreeView; the widget holds only what it
 // draws (label, picture, boldness, expanded state) and the handle of each
@@ -79,8 +79,9 @@ class TreeWidget : public QTreeWidget {
   std::function<void(long)> on_begin_drag;
   std::function<void(QTreeWidgetItem*)> on_drop;
   std::function<void()> on_cancel_drag;
-  // Qt made another item current on its own (a key, a press beside an item).
-  std::function<void(QTreeWidgetItem*)> on_current_moved;
+  // Qt made another item current on its own: by a key, or by a press
+  // beside an item.
+  std::function<void(QTreeWidgetItem*, bool by_key)> on_current_moved;
 
   QTimer edit_timer_;
 
@@ -95,7 +96,7 @@ class TreeWidget : public QTreeWidget {
     if (e->button() != Qt::LeftButton || on_branch) {
       // The expand arrow; Qt makes an item current when the press is left of
       // its text but off the arrow.
-      reporting_moves([&] { QTreeWidget::mousePressEvent(e); });
+      reporting_moves(/*by_key=*/false, [&] { QTreeWidget::mousePressEvent(e); });
       return;
     }
     // Handles, not items: the click's script may rebuild the tree.
@@ -156,7 +157,7 @@ class TreeWidget : public QTreeWidget {
     }
     // Arrows, Home/End, the page keys and a typed letter move Qt's current
     // item; the move is reported once Qt is done with the key.
-    reporting_moves([&] { QTreeWidget::keyPressEvent(e); });
+    reporting_moves(/*by_key=*/true, [&] { QTreeWidget::keyPressEvent(e); });
   }
 
  public:
@@ -213,11 +214,11 @@ class TreeWidget : public QTreeWidget {
   // left another item current: the runtime then selects that item, so the
   // tree's selection events follow what the user sees.
   template <class F>
-  void reporting_moves(F&& qt_handling) {
+  void reporting_moves(bool by_key, F&& qt_handling) {
     QTreeWidgetItem* before = currentItem();
     qt_handling();
     QTreeWidgetItem* after = currentItem();
-    if (after != before && after != nullptr && on_current_moved) on_current_moved(after);
+    if (after != before && after != nullptr && on_current_moved) on_current_moved(after, by_key);
   }
 
   QPoint press_pos_;
@@ -264,11 +265,12 @@ class TreeAdapter : public ControlAdapter {
       const long h = handle_of(item);
       deliver([tv, h] { tv->right_click_item(h); });
     };
-    w->on_current_moved = [this](QTreeWidgetItem* item) {
+    w->on_current_moved = [this](QTreeWidgetItem* item, bool by_key) {
       auto* tv = as<rt::TreeView>();
       if (tv == nullptr || syncing_) return;
       const long h = handle_of(item);
-      deliver([tv, h] { tv->select_by_user(h); });
+      if (by_key) deliver([tv, h] { tv->select_by_user(h); });
+      else deliver([tv, h] { tv->click_item(h); });
       // A refused change (selectionchanging) puts the old item back.
       sync_selection();
     };

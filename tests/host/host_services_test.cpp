@@ -346,6 +346,44 @@ TEST_F(HostServicesTest, PrintPreviewFailuresAreTold) {
   EXPECT_EQ(ui().messages().size(), 1u);
 }
 
+// The page preview holds the print commands: when the user closes it, or
+// saves the PDF file from it, the print window closes with it. A PDF file not
+// saved goes back to the pages.
+TEST_F(HostServicesTest, ThePrintWindowEndsWithThePagePreview) {
+  rt::DataWindow dw("d_product_sort_fixed");
+  dw.set_name("dw_print");
+  std::vector<std::string> pdfs;
+  host::set_pdf_writer([&](rt::Object&, const std::string& path) {
+    pdfs.push_back(path);
+    return 1;
+  });
+  bool driven = false;
+  ui().drive("w_dw_print_preview", [&](rt::Window&) { driven = true; });
+  struct Case {
+    const char* what;
+    std::vector<int> previews;               // how each preview shown ends
+    std::vector<rt::FileDialogResult> files;  // the answers to the PDF file's dialog
+    std::vector<std::string> saved;
+  } cases[] = {
+      {"closed", {rt::Ui::kPreviewClosed}, {}, {}},
+      {"PDF saved", {rt::Ui::kPreviewSavePdf}, {{1, file("资产"), "资产"}}, {file("资产") + ".pdf"}},
+      {"PDF not named, then closed", {rt::Ui::kPreviewSavePdf, rt::Ui::kPreviewClosed}, {{0, "", ""}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui().clear_calls();
+    pdfs.clear();
+    driven = false;
+    for (int answer : c.previews) ui().answer_print(answer);
+    for (const auto& answer : c.files) ui().answer_file(answer);
+    rt::OpenWithParm<host::w_dw_print_preview>(static_cast<rt::Object&>(dw));
+    EXPECT_FALSE(driven) << "the print window closed with the preview";
+    EXPECT_EQ(ui().calls("PrintPreview").size(), c.previews.size());
+    EXPECT_EQ(pdfs, c.saved);
+    EXPECT_EQ(dw.Describe("DataWindow.Print.Preview"), "no") << "the control gets its mode back";
+  }
+}
+
 // A window holding a list, as a sheet holds the list it prints.
 class w_listing : public rt::Window {
  public:

@@ -91,6 +91,50 @@ TEST_P(CategoryTest, AnEmptyCategoryEmptiesTheListAndLeavesThePaneAlone) {
   EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A1");
 }
 
+// A category click makes row 1 current as a query does: the pane follows it,
+// so its commands act on an asset of the list, never on one clicked before.
+TEST_P(CategoryTest, AClickMovesThePaneToTheListsFirstRow) {
+  add_standard_categories();
+  add_asset({"A1", "台式机", "电脑", "否", 1});
+  add_asset({"A2", "旧笔记本", "笔记本", "否", 2});
+  add_asset({"A3", "新笔记本", "笔记本", "否", 3});
+  exec("insert into Product_fixed_append (num, p_name) values ('A2', '电源')");
+  open_sheet();
+  sheet().dw_1->user_clicked(1, "p_id");
+  app().drain();
+  ASSERT_EQ(sheet().tab_1->is_str_product.p_id, "A1");
+
+  click_category("笔记本");
+  ASSERT_EQ(listed(), (std::vector<std::string>{"A2", "A3"}));
+  EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A2");
+  EXPECT_EQ(sheet().tab_1->dw_1->RowCount(), 1) << "A2's accessory";
+  EXPECT_EQ(sheet().tab_1->dw_1->GetItemString(1, "num").to_text(), "A2");
+
+  sheet().dw_1->user_clicked(2, "p_id");
+  app().drain();
+  ASSERT_EQ(sheet().tab_1->is_str_product.p_id, "A3");
+  click_category("笔记本");
+  EXPECT_EQ(sheet().tab_1->is_str_product.p_id, "A2") << "the same category again starts at row 1 again";
+}
+
+// The tree filters on a click only: moving through it with the keys neither
+// rewrites the user's filter nor queries.
+TEST_P(CategoryTest, MovingThroughTheTreeWithTheKeysNeitherFiltersNorQueries) {
+  add_standard_categories();
+  add_asset({"A1", "台式机", "电脑", "否", 1});
+  add_asset({"A2", "货车", "运输设备", "否", 2});
+  open_sheet();
+  click_category("电脑");
+  const std::vector<std::string> filter = filter_rows();
+  ASSERT_EQ(listed(), std::vector<std::string>{"A1"});
+
+  sheet().tv_2->select_by_user(tree_item("运输设备"));
+  app().drain();
+  EXPECT_EQ(filter_rows(), filter);
+  EXPECT_EQ(listed(), std::vector<std::string>{"A1"});
+  EXPECT_EQ(sheet().ls_sort, "电脑");
+}
+
 TEST_P(CategoryTest, TheFilterIsReplacedWholeOrNotAtAll) {
   add_standard_categories();
   add_asset({"A1", "台式机", "电脑", "否", 1});

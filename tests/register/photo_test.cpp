@@ -71,7 +71,8 @@ TEST_P(PhotoTest, DatabaseModeWritesTheCacheFileUnderTheNumbersFileNameAndShowsI
   add_asset({"A2", "无照片", "电脑", "否", 2});
   store_photo("A/1:\"x\"", kJpeg);
   open_sheet();
-  ASSERT_FALSE(fs::exists(data_folder() / "photofixed"));
+  // The opening query showed row 1's photo already: start again without the folder.
+  fs::remove_all(data_folder() / "photofixed");
 
   select_row(1);
   const std::string cache = cache_file("A%2F1%3A%22x%22");
@@ -91,6 +92,28 @@ TEST_P(PhotoTest, DatabaseModeWritesTheCacheFileUnderTheNumbersFileNameAndShowsI
   EXPECT_EQ(runs[0], (std::vector<std::string>{"rundll32.exe", "C:/Windows/System32/shimgvw.dll,ImageView_Fullscreen",
                                                cache}));
   EXPECT_EQ(read(cache), kJpeg);
+}
+
+// A query and a category click make row 1 current: the panel shows its photo,
+// not the one of the row selected before.
+TEST_P(PhotoTest, AfterAQueryOrACategoryClickThePanelShowsRowOnesPhoto) {
+  host::gs_photo = "1";
+  add_asset({"A1", "电脑一", "电脑", "否", 1});
+  add_asset({"A2", "笔记本一", "笔记本", "否", 2});
+  add_asset({"A3", "笔记本二", "笔记本", "否", 3});
+  exec("insert into product_photo_fixed (p_id, path) values ('A1', 'D:/photo/a1.jpg')");
+  exec("insert into product_photo_fixed (p_id, path) values ('A2', 'D:/photo/a2.jpg')");
+  open_sheet();
+  select_row(3);
+  ASSERT_EQ(shown(), "pic/nopic.jpg");
+
+  sheet().sle_id->Text = "";
+  sheet().cb_1->click();
+  app().drain();
+  EXPECT_EQ(shown(), "D:/photo/a1.jpg") << "after a query";
+
+  click_category("笔记本");
+  EXPECT_EQ(shown(), "D:/photo/a2.jpg") << "after a category click";
 }
 
 TEST_P(PhotoTest, PathModeShowsTheStoredPathAndTheViewerTakesItOnce) {

@@ -258,14 +258,18 @@ TEST_F(TreeViewTest, SelectionRaisesEventsAndCanBeRefused) {
   EXPECT_EQ(log, (std::vector<std::string>{"0->2", "2->4", "clicked 4", "clicked 0"}));
   EXPECT_EQ(tv.FindItem(TreeNavigation::CurrentTreeItem, 0), laptop);
 
-  // A choice with the keys selects and counts as a click; one the script
-  // refuses, or of no item, raises no click.
+  // A choice with the keys selects; it counts as a click only in a tree that
+  // asks for it. One the script refuses, or of no item, raises no click.
   log.clear();
   EXPECT_EQ(tv.select_by_user(pc), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"4->2"}));
+  tv.key_selection_clicks = true;
+  log.clear();
+  EXPECT_EQ(tv.select_by_user(laptop), 0);
   EXPECT_EQ(tv.select_by_user(furniture), -1);
   EXPECT_EQ(tv.select_by_user(99), -1);
-  EXPECT_EQ(log, (std::vector<std::string>{"4->2", "clicked 2"}));
-  EXPECT_EQ(tv.FindItem(TreeNavigation::CurrentTreeItem, 0), pc);
+  EXPECT_EQ(log, (std::vector<std::string>{"2->4", "clicked 4"}));
+  EXPECT_EQ(tv.FindItem(TreeNavigation::CurrentTreeItem, 0), laptop);
 }
 
 TEST_F(TreeViewTest, LabelEditTakesTheTextUnlessEndLabelEditRefuses) {

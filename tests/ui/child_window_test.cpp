@@ -134,6 +134,32 @@ TEST_F(ChildWindowTest, MinimisedItShowsItsTitleAloneAtTheLowerLeftUntilRestored
   EXPECT_EQ(panel_->geometry(), runtime_place());
 }
 
+// The title buttons' white glyphs keep the bar's contrast in every state:
+// a minimised bar's restore button comes up under the pointer, raised.
+TEST_F(ChildWindowTest, TheTitleButtonsGlyphsStandOutWhetherRaisedOrPressed) {
+  button("minimise")->click();
+  ASSERT_TRUE(title_->minimised());
+  for (const char* name : {"restore", "close", "control_menu"}) {
+    QToolButton* b = button(name);
+    ASSERT_TRUE(b->isVisible()) << name;
+    for (const char* state : {"plain", "under the pointer", "pressed"}) {
+      b->setAttribute(Qt::WA_UnderMouse, std::string(state) != "plain");
+      b->setDown(std::string(state) == "pressed");
+      const QImage shown = title_->grab(b->geometry()).toImage();
+      // The glyph is white; the ground around it, taken at the corner, must
+      // be dark enough for it to read.
+      int white = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) white += qGray(shown.pixel(x, y)) > 230 ? 1 : 0;
+      EXPECT_LT(qGray(shown.pixel(1, 1)), 160) << name << ", " << state;
+      EXPECT_GT(white, 3) << name << ", " << state << ": the glyph shows";
+      EXPECT_LT(white, shown.width() * shown.height() / 3) << name << ", " << state << ": the ground is not white";
+    }
+    b->setAttribute(Qt::WA_UnderMouse, false);
+    b->setDown(false);
+  }
+}
+
 TEST_F(ChildWindowTest, ClosedItIsHiddenUntilAScriptShowsItAgain) {
   button("minimise")->click();
   ASSERT_TRUE(title_->minimised());

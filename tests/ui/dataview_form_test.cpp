@@ -203,6 +203,53 @@ TEST_F(FormTest, TypedTextDropDownsKeepWhatIsTypedWithinTheirLimit) {
   EXPECT_FALSE(w->dw_1->has_pending_edit());
 }
 
+// Typing into a list that offers matching values, then clicking another field
+// or pressing Tab moves on at once: the next typing lands in the next field,
+// and the typed text stays the first field's value.
+TEST_F(FormTest, AClickOrTabAfterTypingIntoAListMovesToTheNextField) {
+  ASSERT_EQ(sqlca_.Execute("insert into brands (pname) values ('联想')"), 0);
+  ASSERT_EQ(sqlca_.Execute("insert into brands (pname) values ('联想电脑')"), 0);
+  for (const bool by_tab : {false, true}) {
+    SCOPED_TRACE(by_tab ? "Tab" : "click");
+    auto* w = rt::Open<w_form>("d_product_fixedadd");
+    w->dw_1->SetTransObject(sqlca_);
+    ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+    w->dw_1->SetItem(1, "p_qty", rt::Value(1L));  // as the card's defaults: the row is drawn with its lists
+    QWidget* form = form_of(*w);
+    QApplication::setActiveWindow(form->window());
+    auto* brand = find<QComboBox>(form, "p_brand");
+    ASSERT_NE(brand, nullptr);
+    brand->lineEdit()->setFocus();
+    QApplication::processEvents();
+    // The field the user goes to: the one Tab reaches, or the name above
+    // (the popup below the brand covers the fields under it).
+    QLineEdit* next = find<QLineEdit>(form, "p_name");
+    if (by_tab) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QApplication::processEvents();
+      next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      ASSERT_NE(next, nullptr);
+      brand->lineEdit()->setFocus();
+      QApplication::processEvents();
+    }
+
+    type_text(QApplication::focusWidget(), QStringLiteral("联"));
+    QApplication::processEvents();
+    if (by_tab) QTest::keyClick(form->window()->windowHandle(), Qt::Key_Tab);
+    else click_from_system(next, next->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    type_text(QApplication::focusWidget(), QStringLiteral("甲"));
+    QTest::keyClick(form->window()->windowHandle(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(brand->currentText(), QStringLiteral("联"));
+    EXPECT_EQ(w->dw_1->GetItemString(1, "p_brand").to_text(), "联");
+    EXPECT_EQ(next->text(), QStringLiteral("甲"));
+    rt::Close(*w);
+    QApplication::processEvents();
+  }
+}
+
 // An entry form with a date column (its mask takes only real days) and a
 // number column, each under its label.
 const rt::DwDefinition& d_test_entry() {

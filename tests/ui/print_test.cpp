@@ -1,7 +1,11 @@
 // Printing: the QR label of one asset laid out by its definition and written
 // as a PDF page that carries the picture and the texts.
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -10,6 +14,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/services/w_dw_print_preview.h"
+#include "runtime/builtins/builtins_ui.h"
 #include "runtime/dataview/datastore.h"
 #include "runtime/dataview/datawindow.h"
 #include "ui/dw_painter.h"
@@ -272,10 +278,88 @@ TEST_F(PrintTest, PreviewShowsOnScreenThePagesThePrintHas) {
     first_on_screen = canvas->grab(pages->page_rect(0)).toImage();
     dialog->close();
   });
-  EXPECT_EQ(rt::Application::current().ui().print_preview(*w->dw_1), 1);
+  EXPECT_EQ(rt::Application::current().ui().print_preview(*w->dw_1), rt::Ui::kPreviewClosed);
   EXPECT_EQ(previewed, printed_now);
   EXPECT_FALSE(first_page.isNull());
   EXPECT_EQ(first_page, first_on_screen);
+}
+
+// The print command as the user meets it: the page preview on top of the
+// print window. The preview's 打印 offers the print under the window's title,
+// and closing the preview, or saving the PDF file from it, ends the command:
+// no window is left behind to take the next clicks.
+TEST_F(PrintTest, ThePagePreviewCarriesThePrintsNameAndClosingItEndsThePrintCommand) {
+  rt::dw::register_definition("d_test_pages", &d_test_pages);
+  host::set_pdf_writer([](rt::Object& view, const std::string& path) {
+    return ui::print_to_pdf(dynamic_cast<rt::DataView&>(view), path);
+  });
+  auto* w = rt::Open<w_preview>();
+  w->Title = "固定资产/管理";
+  w->dw_1->SetItem(w->dw_1->InsertRow(0), "p_name", rt::Value("资产1"));
+  const auto pdf = folder() / "saved.pdf";
+  const auto pdf_name = QString::fromStdString(pdf.string());
+
+  auto button = [](QWidget* dialog, const char* text) -> QPushButton* {
+    for (auto* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8(text)) return b;
+    return nullptr;
+  };
+  for (const char* end_with : {"关闭(&C)", "存为PDF(&F)"}) {
+    SCOPED_TRACE(end_with);
+    QString offered_name, title;
+    QPointer<QDialog> preview;
+    bool window_left_open = false;
+    bool checked = false;
+    bool returned = false;
+    // Once the preview is gone, the user answers the PDF file's dialogs;
+    // then nothing modal may be left.
+    std::function<void()> after_preview = [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (preview != nullptr) return later(after_preview);
+      if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        files->selectFile(pdf_name);
+        static_cast<QDialog*>(files)->accept();
+        return later(after_preview);
+      }
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        box->accept();
+        return later(after_preview);
+      }
+      window_left_open = modal != nullptr;
+      if (modal != nullptr) modal->close();  // the test's way out
+      checked = true;
+    };
+    // The print window opens, then the page preview on top of it.
+    std::function<void()> in_preview = [&] {
+      if (returned) {  // the command ended without a preview
+        checked = true;
+        return;
+      }
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal->objectName() != QStringLiteral("print_preview")) return later(in_preview);
+      preview = qobject_cast<QDialog*>(modal);
+      ASSERT_NE(preview, nullptr);
+      title = preview->windowTitle();
+      later([&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        offered_name = dialog->printer()->docName();
+        dialog->reject();
+      });
+      button(preview, "打印(&P)")->click();
+      later(after_preview);
+      button(preview, end_with)->click();
+    };
+    later(in_preview);
+    rt::OpenWithParm<host::w_dw_print_preview>(static_cast<rt::Object&>(*w->dw_1));
+    returned = true;
+    while (!checked) QApplication::processEvents();
+    EXPECT_EQ(title, QStringLiteral("固定资产/管理"));
+    EXPECT_EQ(offered_name, QStringLiteral("固定资产_管理")) << "the print's own name, offered as a file name";
+    EXPECT_FALSE(window_left_open);
+  }
+  EXPECT_TRUE(read(pdf).startsWith("%PDF"));
+  host::set_pdf_writer({});
 }
 
 }  // namespace

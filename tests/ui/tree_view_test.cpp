@@ -136,12 +136,16 @@ TEST_F(TreeTest, ClickAndRightClickRaiseTheirEventsWithTheHandle) {
 // A move with the keys is a choice as a click is: the item the user now sees
 // is selected and clicked, so a screen that remembers the clicked item (the
 // category picker) answers the highlighted one.
-TEST_F(TreeTest, KeyboardMovesSelectTheItemTheUserSeesAndCountAsAClick) {
+// The keys select the item the user sees; they count as a click only in a
+// tree that asks for it (the category picker), elsewhere `clicked` follows
+// the mouse alone.
+TEST_F(TreeTest, KeyboardMovesSelectTheItemTheUserSeesAndClickOnlyWhereTheTreeAsks) {
   auto* w = rt::Open<w_tree>();
   QTreeWidget* t = tree_of(*w);
   ASSERT_NE(t, nullptr);
   click(t->viewport(), t->visualItemRect(item(t, "办公设备")).center());
   ASSERT_EQ(w->tv_1->selected(), w->office);
+  ASSERT_EQ(w->log.back(), "clicked " + std::to_string(w->office));
 
   struct Case {
     Qt::Key key;          // or Key_unknown with a typed text
@@ -154,20 +158,29 @@ TEST_F(TreeTest, KeyboardMovesSelectTheItemTheUserSeesAndCountAsAClick) {
       {Qt::Key_unknown, "办", "办公设备"},
   };
   const std::map<std::string, long> handles{{"所有类别", w->root}, {"办公设备", w->office}, {"车辆", w->cars}};
-  for (const Case& c : cases) {
-    const long before = w->tv_1->selected();
-    if (c.key == Qt::Key_unknown) type_text(t, QString::fromUtf8(c.typed));
-    else QTest::keyClick(t, c.key);
-    QTreeWidgetItem* shown = item(t, c.shown);
-    ASSERT_NE(shown, nullptr);
-    const long handle = handles.at(c.shown);
-    EXPECT_EQ(t->currentItem(), shown) << c.shown;
-    EXPECT_EQ(w->tv_1->selected(), handle) << c.shown;
-    ASSERT_FALSE(w->selections.empty());
-    EXPECT_EQ(w->selections.back(), "selectionchanged " + std::to_string(before) + " " + std::to_string(handle))
-        << c.shown;
-    ASSERT_FALSE(w->log.empty());
-    EXPECT_EQ(w->log.back(), "clicked " + std::to_string(handle)) << c.shown;
+  for (const bool keys_click : {false, true}) {
+    SCOPED_TRACE(keys_click ? "keys click" : "keys only select");
+    w->tv_1->key_selection_clicks = keys_click;
+    for (const Case& c : cases) {
+      const long before = w->tv_1->selected();
+      const std::size_t logged = w->log.size();
+      if (c.key == Qt::Key_unknown) type_text(t, QString::fromUtf8(c.typed));
+      else QTest::keyClick(t, c.key);
+      QTreeWidgetItem* shown = item(t, c.shown);
+      ASSERT_NE(shown, nullptr);
+      const long handle = handles.at(c.shown);
+      EXPECT_EQ(t->currentItem(), shown) << c.shown;
+      EXPECT_EQ(w->tv_1->selected(), handle) << c.shown;
+      ASSERT_FALSE(w->selections.empty());
+      EXPECT_EQ(w->selections.back(), "selectionchanged " + std::to_string(before) + " " + std::to_string(handle))
+          << c.shown;
+      if (keys_click) {
+        ASSERT_EQ(w->log.size(), logged + 1) << c.shown;
+        EXPECT_EQ(w->log.back(), "clicked " + std::to_string(handle)) << c.shown;
+      } else {
+        EXPECT_EQ(w->log.size(), logged) << c.shown << ": no click";
+      }
+    }
   }
 
   // A change the script refuses leaves the old item selected, on screen too,

@@ -67,7 +67,17 @@ w_dw_print_preview::w_dw_print_preview() {
   on("open", [this] { on_open(); });
   on("close", [this] { on_close(); });
   on("ue_preview", [this] {
-    if (rt::Object* v = view()) rt::Application::current().ui().print_preview(*v);
+    rt::Object* v = view();
+    if (v == nullptr) return;
+    // The preview holds the print commands itself: when the user ends it,
+    // the print command is over, and this window never stays behind it. A
+    // PDF file not saved (no name chosen, or the write failed) goes back to
+    // the pages.
+    int ended = 0;
+    do {
+      ended = rt::Application::current().ui().print_preview(*v);
+    } while (ended == rt::Ui::kPreviewSavePdf && cb_pdf->TriggerEvent("clicked") != 1 && view() != nullptr);
+    if (ended == rt::Ui::kPreviewClosed || ended == rt::Ui::kPreviewSavePdf) rt::Close(*this);
   });
   cb_preview->on("clicked", [this] { return TriggerEvent("ue_preview"); });
   cb_print->on("clicked", [this]() -> long {

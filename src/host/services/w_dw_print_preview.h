@@ -7,6 +7,10 @@
 // the mode it had. The preview opens at once through the Ui and can be shown
 // again with "预览"; "打印" sends the control to the printer through the Ui;
 // "存为PDF" asks for a file name and has the PDF writer render the control.
+// The preview offers printing and the PDF file itself: when the user closes
+// it, or saves the PDF file from it, the window closes with it, so the user
+// never has a second window to find and close. (A preview that could not be
+// shown leaves the window and its buttons.)
 // The print is named by the definition's document name or, where it has
 // none, by the title of the window that holds the control (the sheet's
 // title): the preview's title, the printer's job and the PDF file offered

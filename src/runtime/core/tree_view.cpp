@@ -360,6 +360,7 @@ long TreeView::select_by_user(long handle) {
   if (SelectItem(handle) != 1) return -1;
   // The selection's script may have removed the item.
   if (node(handle) == nullptr) return -1;
+  if (!key_selection_clicks) return 0;
   return TriggerEvent("clicked", {Value(handle)});
 }
 

@@ -68,6 +68,10 @@ class TreeView : public Control {
   Property<bool> HideSelection{this, "HideSelection", true};
   Property<bool> TrackSelect{this, "TrackSelect", false};
   Property<bool> SortAscending{this, "SortAscending", true};
+  // Whether choosing an item with the keys counts as a click on it. Off, a
+  // tree's `clicked` follows only the mouse; a window that answers the item
+  // the user highlighted (a picker) turns it on.
+  bool key_selection_clicks = false;
 
   // Pictures --------------------------------------------------------------
   int AddPicture(const std::string& name);  // its index, 1-based
@@ -137,12 +141,11 @@ class TreeView : public Control {
   // A left click on an item (0 = no item): the item becomes selected, then
   // `clicked` (handle) runs. Answers the clicked event's result.
   long click_item(long handle);
-  // The user made another item current without clicking its label (an arrow
-  // or page key, Home/End, a typed letter, a press beside the label): the
-  // item becomes selected and, when the selection took, `clicked` (handle)
-  // runs as for a click, since choosing an item with the keys counts as one.
-  // Answers the clicked event's result; -1 for an unknown item or a refused
-  // selection, which raise no click.
+  // The user made another item current with the keys (an arrow or page key,
+  // Home/End, a typed letter): the item becomes selected and, when the
+  // selection took and `key_selection_clicks` is on, `clicked` (handle) runs
+  // as for a click. Answers the clicked event's result (0 when none runs);
+  // -1 for an unknown item or a refused selection, which raise no click.
   long select_by_user(long handle);
   long double_click_item(long handle);  // `doubleclicked` (handle)
   long right_click_item(long handle);   // `rightclicked` (handle); selects nothing

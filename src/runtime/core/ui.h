@@ -88,7 +88,11 @@ class Ui {
   virtual Menu* popup_menu(Menu& menu, long x, long y) = 0;
   // Returns when the response window has closed.
   virtual void run_modal(Window& window) = 0;
-  // A data view's print preview and print job; 1 done, -1 failed.
+  // A data view's print preview and print job; 1 done, -1 failed. A preview
+  // the user ends answers how: closed (the command that opened it is over),
+  // or closed to save the pages as a PDF file (the caller asks for the file).
+  static constexpr int kPreviewClosed = 2;
+  static constexpr int kPreviewSavePdf = 3;
   virtual int print_preview(Object& view) = 0;
   virtual int print(Object& view) = 0;
   // Opens a document or picture with the program the desktop chooses; the
