@@ -2,7 +2,8 @@
 // only between transactions (never under a command's open work, and after a
 // loss only once the user has had the turn), every wait on a server that
 // stops answering has its bound, and SQLite, whose file another process
-// holds locked, fails after its busy timeout and stays connected.
+// holds locked, fails after its busy timeout and stays connected, as a
+// PostgreSQL write waiting on another user's lock does.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +167,45 @@ TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConn
   EXPECT_EQ(insert("mine"), 0) << sqlca().SQLErrText;
   EXPECT_EQ(sqlca().Commit(), 0);
   EXPECT_EQ(committed_items(), std::vector<std::string>{"mine"});
+}
+
+// A write that waits on another user's lock is a slow statement, not a lost
+// connection: whatever statement_timeout the server or the connection
+// string sets, the session's is never longer than the answer bound, so the
+// server ends the statement before the program stops waiting for it. The
+// write fails as itself, the connection stays, and nothing is lost.
+TEST_P(ConnectionLossTest, AWriteWaitingOnAnotherUsersLockFailsAloneAndStaysConnected) {
+  if (!on_postgres()) GTEST_SKIP() << "SQLite waits for a lock up to its busy timeout (see above)";
+  const std::string& base = database().database();
+  if (base.empty() || base.back() != '\'') GTEST_SKIP() << "the connection string's options are not key=value";
+  ASSERT_EQ(insert("held"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->Execute("update t_item set name = 'theirs'"), 0);
+
+  struct Case {
+    const char* server_limit;  // the server's statement_timeout, as the connection string sets it
+    const char* in_force;      // the session's, in ms
+  } cases[] = {{"0", "1000"}, {"600000", "1000"}, {"300", "300"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("the server's statement_timeout ") + c.server_limit);
+    rt::Transaction mine;
+    database().configure(mine);
+    mine.Database = base.substr(0, base.size() - 1) + " -cstatement_timeout=" + c.server_limit + "'";
+    mine.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(1)};
+    ASSERT_EQ(mine.Connect(), 0) << mine.SQLErrText;
+    Value limit;
+    ASSERT_EQ(mine.SelectInto("select setting from pg_settings where name = 'statement_timeout'", {}, {&limit}), 0);
+    EXPECT_EQ(limit.to_text(), c.in_force);
+
+    EXPECT_EQ(mine.Execute("update t_item set name = 'mine'"), -1);
+    EXPECT_TRUE(mine.IsConnected()) << mine.SQLErrText;
+    EXPECT_EQ(mine.LostConnections(), 0);
+    EXPECT_EQ(mine.Rollback(), 0);
+    EXPECT_EQ(mine.SelectInto("select count(1) from t_item", {}, {&limit}), 0) << mine.SQLErrText;
+  }
+  EXPECT_EQ(other->Rollback(), 0);
 }
 
 // A server whose processes stop answering (SIGSTOP): every wait has its
