@@ -79,6 +79,10 @@ TEST_P(ConnectionLossTest, AConnectionIsMadeAgainOnlyBetweenTransactions) {
     } else {
       EXPECT_EQ(insert("after the loss"), -1);
       EXPECT_EQ(read(), -1) << "a read too would run apart from the work it follows";
+      // The user's turn in the middle of the command (a question) does not
+      // end its work: what follows would be stored without what went before.
+      sqlca().AllowReconnect();
+      EXPECT_EQ(insert("after a question"), -1);
       EXPECT_EQ(sqlca().Commit(), -1);
       EXPECT_GT(sqlca().LostConnections(), lost_before);
       EXPECT_EQ(sqlca().Rollback(), 0);
