@@ -45,6 +45,7 @@ std::optional<int> on_message_box(rt::MessageBoxRequest& request) {
 
 void on_user_turn(bool command_ended) {
   if (command_ended && sqlca.IsInUse() && !sqlca.IsConnected()) sqlca.Rollback();
+  sqlca.EndReadOnlyTransaction();
   sqlca.AllowReconnect();
   if (loss_untold()) f_showwarn(kConnectionLost);
   g_told_in_command = false;

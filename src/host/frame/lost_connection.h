@@ -7,7 +7,10 @@
 //   - The user's turn (a command has ended, a modal window waits for input)
 //     lets `sqlca` connect again before the next call. A command that ended
 //     with its connection lost gives up the work that went with it (a
-//     rollback), so that nothing of it holds up the next command.
+//     rollback), so that nothing of it holds up the next command. A
+//     transaction that only read ends there: an idle program holds nothing
+//     on a shared server; one that holds a write or a lock stays as its
+//     command left it.
 //   - A command that failed because the connection was lost says
 //     kConnectionLost, not its own failure text, which would suggest that the
 //     data is wrong: a message that asks nothing, shown while a lost
