@@ -3,7 +3,8 @@
 // loss only once the user has had the turn), every wait on a server that
 // stops answering has its bound, and SQLite, whose file another process
 // holds locked, fails after its busy timeout and stays connected, as a
-// PostgreSQL write waiting on another user's lock does.
+// PostgreSQL write waiting on another user's lock does. A wait that lasts
+// is told to the front end (the busy cursor) until it ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "runtime/db/table_def.h"
 #include "runtime/db/transaction.h"
+#include "runtime/db/wait_notice.h"
 #include "support/databases.h"
 #include "support/private_server.h"
 #include "support/watchdog.h"
@@ -50,6 +52,19 @@ class ConnectionLossTest : public DatabaseTest {
     return out;
   }
   void lose_connection() { sqlca().faults().drop_connection = true; }
+};
+
+// What the front end is told of waits on the database while it lives.
+class WaitsTold {
+ public:
+  WaitsTold() {
+    rt::set_wait_hook([this](bool waiting) { told_.push_back(waiting); });
+  }
+  ~WaitsTold() { rt::set_wait_hook(nullptr); }
+  const std::vector<bool>& told() const { return told_; }
+
+ private:
+  std::vector<bool> told_;
 };
 FA_INSTANTIATE_ON_ENGINES(ConnectionLossTest);
 
@@ -160,7 +175,12 @@ TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConn
   ASSERT_EQ(::read(locked[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'L');
 
-  EXPECT_EQ(insert("mine"), -1);
+  {
+    // The wait is told while it lasts, and its end.
+    const WaitsTold waits;
+    EXPECT_EQ(insert("mine"), -1);
+    EXPECT_EQ(waits.told(), (std::vector<bool>{true, false}));
+  }
   EXPECT_TRUE(sqlca().IsConnected());
   EXPECT_EQ(sqlca().LostConnections(), 0);
   EXPECT_EQ(sqlca().Rollback(), 0);
@@ -191,7 +211,7 @@ TEST_P(ConnectionLossTest, AWriteWaitingOnAnotherUsersLockFailsAloneAndStaysConn
   struct Case {
     const char* server_limit;  // the server's statement_timeout, as the connection string sets it
     const char* in_force;      // the session's, in ms
-  } cases[] = {{"0", "1000"}, {"600000", "1000"}, {"300", "300"}};
+  } cases[] = {{"0", "1000"}, {"600000", "1000"}, {"700", "700"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("the server's statement_timeout ") + c.server_limit);
     rt::Transaction mine;
@@ -203,7 +223,14 @@ TEST_P(ConnectionLossTest, AWriteWaitingOnAnotherUsersLockFailsAloneAndStaysConn
     ASSERT_EQ(mine.SelectInto("select setting from pg_settings where name = 'statement_timeout'", {}, {&limit}), 0);
     EXPECT_EQ(limit.to_text(), c.in_force);
 
-    EXPECT_EQ(mine.Execute("update t_item set name = 'mine'"), -1);
+    {
+      // The wait is told while it lasts, and its end; a quick answer is not.
+      const WaitsTold waits;
+      EXPECT_EQ(mine.SelectInto("select count(1) from t_item", {}, {&limit}), 0);
+      EXPECT_TRUE(waits.told().empty());
+      EXPECT_EQ(mine.Execute("update t_item set name = 'mine'"), -1);
+      EXPECT_EQ(waits.told(), (std::vector<bool>{true, false}));
+    }
     EXPECT_TRUE(mine.IsConnected()) << mine.SQLErrText;
     EXPECT_EQ(mine.LostConnections(), 0);
     EXPECT_EQ(mine.Rollback(), 0);

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <chrono>
 #include <optional>
 
 #include "runtime/values/gbk.h"
@@ -123,6 +124,7 @@ class SqliteCursor final : public DriverCursor {
   bool next() override {
     if (stmt_ == nullptr || done_) return false;
     const int rc = sqlite3_step(stmt_);
+    owner_driver_->wait_ended();
     if (rc == SQLITE_ROW) {
       ++rows_read_;
       return true;
@@ -246,6 +248,23 @@ bool SqliteDriver::register_functions(sqlite3* db) {
                                      nullptr, decimal_collation, nullptr) == SQLITE_OK;
 }
 
+int SqliteDriver::on_busy(void* driver, int tries) {
+  constexpr std::chrono::milliseconds kBusyTimeout{5000};
+  constexpr int kRetryMs = 10;
+  auto& self = *static_cast<SqliteDriver*>(driver);
+  if (tries == 0 || !self.busy_wait_) {
+    self.busy_wait_.emplace();
+    self.busy_since_ = WaitNotice::Clock::now();
+  }
+  self.busy_wait_->still_waiting();
+  if (WaitNotice::Clock::now() - self.busy_since_ >= kBusyTimeout) {
+    self.wait_ended();
+    return 0;  // SQLITE_BUSY for the call
+  }
+  sqlite3_sleep(kRetryMs);
+  return 1;
+}
+
 // A local file: no server to wait for, and writers wait for each other up to
 // the busy timeout, whatever the bounds.
 bool SqliteDriver::open(const std::string& database, const WaitBounds&) {
@@ -261,7 +280,7 @@ bool SqliteDriver::open(const std::string& database, const WaitBounds&) {
     return false;
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_handler(db, &SqliteDriver::on_busy, this);
   char* message = nullptr;
   const int prc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr,
                                nullptr, &message);
@@ -336,6 +355,7 @@ bool SqliteDriver::control(std::string_view sql) {
   if (!ready()) return false;
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message);
+  wait_ended();
   if (rc != SQLITE_OK) {
     set_error(message ? message : sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
     sqlite3_free(message);
@@ -469,6 +489,7 @@ bool SqliteDriver::execute(std::string_view sql, const std::vector<Value>& param
   int rc;
   long rows_out = 0;
   while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) ++rows_out;
+  wait_ended();
   const bool ok = rc == SQLITE_DONE;
   if (ok) {
     // The rows the statement itself wrote, not those of the triggers that
