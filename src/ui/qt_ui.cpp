@@ -27,6 +27,10 @@
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
+#if defined(FA_UI_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
 
 #include <utility>
 
@@ -34,6 +38,7 @@
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/controls.h"
 #include "runtime/dataview/dataview.h"
+#include "runtime/db/wait_notice.h"
 #include "runtime/core/menu.h"
 #include "runtime/core/window.h"
 #include "ui/dw_painter.h"
@@ -362,9 +367,27 @@ void load_translations(QApplication& app) {
   QApplication::installTranslator(new MissingQtTexts(&app));
 }
 
+void show_database_wait(bool waiting) {
+  if (qApp == nullptr) return;  // a wait after the front end has gone
+  if (waiting) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+  // The thread stays in the wait and does not go back to Qt's loop, which
+  // would send the window system's requests: they go now (no event loop
+  // runs here, so no input is taken in the middle of the command).
+#if defined(FA_UI_HAVE_XCB) && QT_CONFIG(xcb)
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 != nullptr && x11->connection() != nullptr) xcb_flush(x11->connection());
+#endif
+}
+
 void install(QApplication& app, QtUi& ui) {
   rt::Application& runtime = rt::Application::current();
   runtime.set_ui(&ui);
+  rt::set_wait_hook(show_database_wait);
   load_translations(app);
   QApplication::setFont(make_font("", 9));
   // A posted event runs once the running script has returned to Qt's loop.
