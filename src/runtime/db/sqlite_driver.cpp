@@ -371,6 +371,7 @@ bool SqliteDriver::more_statements(std::string_view rest) const {
   sqlite3_stmt* next = nullptr;
   const int rc =
       sqlite3_prepare_v2(db_, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+  wait_ended();
   sqlite3_finalize(next);
   return rc != SQLITE_OK || next != nullptr;  // only comments are left when neither
 }
@@ -384,8 +385,10 @@ SqliteDriver::Statement* SqliteDriver::acquire(std::string_view sql) {
   }
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                         &stmt, &tail) != SQLITE_OK) {
+  const int prepared =
+      sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+  wait_ended();  // reading the schema may have waited
+  if (prepared != SQLITE_OK) {
     fail_with_db_error();
     sqlite3_finalize(stmt);
     return nullptr;

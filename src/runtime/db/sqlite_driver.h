@@ -35,7 +35,7 @@ class SqliteDriver final : public Driver {
   void close() override;
   bool is_open() const override { return db_ != nullptr && !lost_; }
   // The call that may have waited for a lock has returned: its wait is over.
-  void wait_ended() { busy_wait_.reset(); }
+  void wait_ended() const { busy_wait_.reset(); }
   void drop_connection() override;
   bool in_transaction() const override;
 
@@ -97,7 +97,7 @@ class SqliteDriver final : public Driver {
   static int on_busy(void* driver, int tries);
 
   sqlite3* db_ = nullptr;
-  std::optional<WaitNotice> busy_wait_;
+  mutable std::optional<WaitNotice> busy_wait_;
   WaitNotice::Clock::time_point busy_since_;
   bool begin_pending_ = false;  // begin() was asked, no statement has written yet
   BySqlText<std::unique_ptr<Statement>> cache_;
