@@ -27,10 +27,6 @@
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtGui/qguiapplication_platform.h>
-#if defined(FA_UI_HAVE_XCB)
-#include <xcb/xcb.h>
-#endif
 
 #include <utility>
 
@@ -369,19 +365,15 @@ void load_translations(QApplication& app) {
 
 void show_database_wait(bool waiting) {
   if (qApp == nullptr) return;  // a wait after the front end has gone
+  // The thread stays in the wait and no event loop runs here (no input is
+  // taken in the middle of a command): the override cursor reaches the
+  // window system at once, as Qt's xcb plugin sends a cursor change
+  // without waiting for its loop.
   if (waiting) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
     QGuiApplication::restoreOverrideCursor();
   }
-  // The thread stays in the wait and does not go back to Qt's loop, which
-  // would send the window system's requests: they go now (no event loop
-  // runs here, so no input is taken in the middle of the command).
-#if defined(FA_UI_HAVE_XCB) && QT_CONFIG(xcb)
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 != nullptr && x11->connection() != nullptr) xcb_flush(x11->connection());
-#endif
 }
 
 void install(QApplication& app, QtUi& ui) {
