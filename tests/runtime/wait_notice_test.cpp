@@ -1,6 +1,6 @@
 // A wait on the database is told to the front end once it has lasted a
-// moment, and its end; waits inside a told wait add nothing, and a wait
-// that ends before the moment is not told at all.
+// moment, and its end; waits inside a told wait add nothing, a wait that
+// ends before the moment is not told at all, nor one on another thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,6 +58,18 @@ TEST_F(WaitNoticeTest, WaitsInsideAToldWaitAddNothing) {
   EXPECT_EQ(told_, std::vector<bool>{true});
   outer.end();
   EXPECT_EQ(told_, (std::vector<bool>{true, false}));
+}
+
+TEST_F(WaitNoticeTest, AWaitOnAnotherThreadIsNotTheScreens) {
+  std::thread other([] {
+    WaitNotice wait;
+    const auto deadline = WaitNotice::Clock::now() + rt::kWaitNoticeDelay * 2;
+    EXPECT_EQ(wait.wake_by(deadline), deadline);
+    std::this_thread::sleep_until(deadline);
+    wait.still_waiting();
+  });
+  other.join();
+  EXPECT_TRUE(told_.empty());
 }
 
 TEST_F(WaitNoticeTest, WithoutAHookAWaitWakesOnlyForItsDeadline) {

@@ -2,6 +2,7 @@
 #include "runtime/db/wait_notice.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace rt {
@@ -13,20 +14,32 @@ WaitHook& wait_hook() {
   return hook;
 }
 
+// The thread that installed the hook: the front end's. A wait on another
+// thread (a test's second user) is nothing the screen shows.
+std::thread::id& hook_thread() {
+  static std::thread::id id;
+  return id;
+}
+
+bool listened() { return wait_hook() && std::this_thread::get_id() == hook_thread(); }
+
 // The waits told and not yet ended.
 int g_told_waits = 0;
 
 }  // namespace
 
-void set_wait_hook(WaitHook hook) { wait_hook() = std::move(hook); }
+void set_wait_hook(WaitHook hook) {
+  wait_hook() = std::move(hook);
+  hook_thread() = std::this_thread::get_id();
+}
 
 WaitNotice::Clock::time_point WaitNotice::wake_by(Clock::time_point deadline) const {
-  if (told_ || !wait_hook()) return deadline;
+  if (told_ || !listened()) return deadline;
   return std::min(deadline, due_);
 }
 
 void WaitNotice::still_waiting() {
-  if (told_ || !wait_hook() || Clock::now() < due_) return;
+  if (told_ || !listened() || Clock::now() < due_) return;
   told_ = true;
   if (g_told_waits++ == 0) wait_hook()(true);
 }

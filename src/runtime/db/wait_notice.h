@@ -19,7 +19,8 @@ namespace rt {
 
 inline constexpr std::chrono::milliseconds kWaitNoticeDelay{300};
 
-// One hook for the program; empty for none.
+// One hook for the program, told of the waits of the thread that installs
+// it (the front end's); empty for none.
 using WaitHook = std::function<void(bool waiting)>;
 void set_wait_hook(WaitHook hook);
 
