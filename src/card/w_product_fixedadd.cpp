@@ -13,6 +13,7 @@
 #include "categories/w_product_sortlist_fixed.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
 #include "host/frame/u_sheet_ancestor_toolbar_onedw.h"
 #include "host/frame/w_main.h"
 #include "host/services/w_calendar.h"
@@ -32,7 +33,6 @@ namespace {
 using host::sqlca;
 
 // Messages of the card, byte for byte.
-constexpr const char* kConnectionLost = "连接服务器失败！";
 constexpr const char* kDuplicateNumber = "编号重复";
 constexpr const char* kNumberEmpty = "资产编号不能为空";
 constexpr const char* kNameEmpty = "资产名称不能为空";
@@ -299,7 +299,7 @@ bool w_product_fixedadd::probe_connection() {
   rt::Value count(0L);
   sqlca.SelectInto(rt::Transaction::kProbeSql, {}, {&count});
   if (sqlca.SQLCode < 0 && host::f_re_connect() != 1) {
-    host::f_showwarn(kConnectionLost);
+    host::f_showwarn(host::kReconnectFailed);
     return false;
   }
   return true;
@@ -372,7 +372,7 @@ void w_product_fixedadd::cb_save_clicked() {
   if (dw_1->Update() != 1) return dw_1->row_changed_since_retrieve() ? save_refused(fa::kAssetChangedByOther) : save_failed();
   if (sqlca.Commit() != 0) return save_failed();
   dw_1->Retrieve(number);
-  host::f_showinfo(kSaved);
+  host::tell_done(kSaved);
 }
 
 void w_product_fixedadd::cb_exit_clicked() {

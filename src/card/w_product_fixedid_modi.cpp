@@ -4,6 +4,7 @@
 #include "card/w_product_fixedadd.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/application.h"
 #include "runtime/core/window.h"
@@ -129,7 +130,7 @@ void w_product_fixedid_modi::cb_1_clicked() {
     card->cb_back->Enabled = false;
     card->cb_next->Enabled = false;
   }
-  host::f_showinfo(kDone);
+  host::tell_done(kDone);
   rt::Close(*this);
 }
 

@@ -14,6 +14,7 @@
 #include "categories/m_product_sort_fixed.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
 #include "host/frame/w_main.h"
 #include "host/services/menus.h"
 #include "host/spreadsheet/n_cst_dw2excel.h"
@@ -41,7 +42,6 @@ constexpr const char* kAddFailed = "新增类别出错 ";
 constexpr const char* kEmptyName = "类别名称不能为空,请输入类别名称";
 constexpr const char* kRenameFailed = "数据修改出错 ";
 constexpr const char* kDeleteFailed = "删除类别数据出错 ";
-constexpr const char* kConnectionLost = "连接服务器失败！";
 
 // The grid expression "column = 'name'", the name quoted as a value.
 std::string name_is(std::string_view column, const std::string& name) {
@@ -373,7 +373,7 @@ bool w_product_sort_fixed::probe_connection() {
   rt::Value count(0L);
   sqlca.SelectInto(rt::Transaction::kProbeSql, {}, {&count});
   if (sqlca.SQLCode < 0 && host::f_re_connect() != 1) {
-    host::f_showwarn(kConnectionLost);
+    host::f_showwarn(host::kReconnectFailed);
     return false;
   }
   // The grid lost its rows to a read that failed with the connection: it is
@@ -694,7 +694,7 @@ void w_product_sort_fixed::cb_5_clicked() {
     return;
   }
   categories_changed_ = true;
-  if (host::gs_showmsg == "1") host::f_showinfo("保存成功");
+  if (host::gs_showmsg == "1") host::tell_done("保存成功");
 
   dw_1->Reset();
   dw_1->Retrieve();

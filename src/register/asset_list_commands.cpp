@@ -3,6 +3,7 @@
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
 #include "runtime/builtins/builtins_ui.h"
 #include "subrecords/uo_fixedinfo.h"
 
@@ -118,7 +119,7 @@ SaveOrderOutcome save_list_order(rt::DataWindow& list) {
   list.AcceptText();
   if (list.Update() != 1) return fail(kOrderSaveFailed, SaveOrderOutcome::kFailed);
   if (sqlca.Commit() != 0) return fail(kOrderSaveFailed, SaveOrderOutcome::kFailed);
-  host::f_showinfo(kOrderSaved);
+  host::tell_done(kOrderSaved);
   return SaveOrderOutcome::kSaved;
 }
 

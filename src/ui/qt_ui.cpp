@@ -34,6 +34,7 @@
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/controls.h"
 #include "runtime/dataview/dataview.h"
+#include "runtime/db/wait_notice.h"
 #include "runtime/core/menu.h"
 #include "runtime/core/window.h"
 #include "ui/dw_painter.h"
@@ -374,9 +375,23 @@ void load_translations(QApplication& app) {
   QApplication::installTranslator(new MissingQtTexts(&app));
 }
 
+void show_database_wait(bool waiting) {
+  if (qApp == nullptr) return;  // a wait after the front end has gone
+  // The thread stays in the wait and no event loop runs here (no input is
+  // taken in the middle of a command): the override cursor reaches the
+  // window system at once, as Qt's xcb plugin sends a cursor change
+  // without waiting for its loop.
+  if (waiting) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
 void install(QApplication& app, QtUi& ui) {
   rt::Application& runtime = rt::Application::current();
   runtime.set_ui(&ui);
+  rt::set_wait_hook(show_database_wait);
   load_translations(app);
   QApplication::setFont(make_font("", 9));
   // A posted event runs once the running script has returned to Qt's loop.

@@ -87,6 +87,11 @@ class QtUi : public rt::Ui {
 // characters of the module's texts, and loads the translations.
 void install(QApplication& app, QtUi& ui);
 
+// The busy cursor while the program waits on the database longer than a
+// moment (runtime/db/wait_notice.h), shown while the thread is still held
+// in the wait; install() makes it the runtime's wait hook.
+void show_database_wait(bool waiting);
+
 // Qt's own dialogs (file chooser, standard buttons, print preview) speak
 // Chinese, their dates and sizes included, whatever the system's language:
 // Qt's catalogues, the few texts they lack, and Chinese as the default

@@ -79,7 +79,8 @@ TEST_P(CardServerLossTest, Renumbering) {
               ui().answer_message(1);
               user_clicks(*window.cb_1);
             });
-            rt::OpenWithParm<w_product_fixedid_modi>("A1");
+            // From the card, which reads the asset again once renumbered.
+            with_edit_card("A1", [&](w_product_fixedadd& card) { user_clicks(*card.cb_5); });
           },
       .done = [&] { return committed_count("select count(1) from Product_fixed where p_id = 'C1'") == 1; },
       .stored = [&] { return numbers(); },

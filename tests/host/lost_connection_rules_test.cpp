@@ -1,7 +1,8 @@
 // How the host tells a lost database connection, on both engines: a
 // command that failed because of it says "网络连接中断，请重试" in place of
-// its own failure text, once, also when it failed without a word; a question
-// is asked as it is; f_re_connect's callers tell their own outcome; and the
+// its own failure text, once, also when it failed without a word; a text
+// that says its work is stored is shown as it is, the loss told after it; a
+// question is asked as it is; f_re_connect's callers tell their own outcome; and the
 // next command connects again.
 #include <gtest/gtest.h>
 
@@ -59,7 +60,21 @@ TEST_P(LostConnectionRulesTest, ACommandThatLostItsConnectionSaysSoOnceInPlaceOf
          host::f_showinfo("该资产不存在了");
        },
        {lost}},
+      {"a second message after another failed call",
+       [&] {
+         host::f_showerror("保存失败");
+         EXPECT_EQ(write(), -1);
+         host::f_showinfo("该资产不存在了");
+       },
+       {lost}},
       {"no word at all", [] {}, {lost}},
+      {"its work stored before the loss", [] { host::tell_done("保存成功"); }, {"提示|保存成功", lost}},
+      {"a failure, then its work stored",
+       [] {
+         host::f_showerror("保存失败");
+         host::tell_done("更改完成");
+       },
+       {lost, "提示|更改完成"}},
       {"a question first",
        [] {
          host::f_showask("是否继续？");

@@ -2,7 +2,9 @@
 // only between transactions (never under a command's open work, and after a
 // loss only once the user has had the turn), every wait on a server that
 // stops answering has its bound, and SQLite, whose file another process
-// holds locked, fails after its busy timeout and stays connected.
+// holds locked, fails after its busy timeout and stays connected, as a
+// PostgreSQL write waiting on another user's lock does. A wait that lasts
+// is told to the front end (the busy cursor) until it ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "runtime/db/table_def.h"
 #include "runtime/db/transaction.h"
+#include "runtime/db/wait_notice.h"
 #include "support/databases.h"
 #include "support/private_server.h"
 #include "support/watchdog.h"
@@ -50,6 +53,19 @@ class ConnectionLossTest : public DatabaseTest {
   }
   void lose_connection() { sqlca().faults().drop_connection = true; }
 };
+
+// What the front end is told of waits on the database while it lives.
+class WaitsTold {
+ public:
+  WaitsTold() {
+    rt::set_wait_hook([this](bool waiting) { told_.push_back(waiting); });
+  }
+  ~WaitsTold() { rt::set_wait_hook(nullptr); }
+  const std::vector<bool>& told() const { return told_; }
+
+ private:
+  std::vector<bool> told_;
+};
 FA_INSTANTIATE_ON_ENGINES(ConnectionLossTest);
 
 // What the command did before the loss decides: nothing at stake, and the
@@ -78,6 +94,10 @@ TEST_P(ConnectionLossTest, AConnectionIsMadeAgainOnlyBetweenTransactions) {
     } else {
       EXPECT_EQ(insert("after the loss"), -1);
       EXPECT_EQ(read(), -1) << "a read too would run apart from the work it follows";
+      // The user's turn in the middle of the command (a question) does not
+      // end its work: what follows would be stored without what went before.
+      sqlca().AllowReconnect();
+      EXPECT_EQ(insert("after a question"), -1);
       EXPECT_EQ(sqlca().Commit(), -1);
       EXPECT_GT(sqlca().LostConnections(), lost_before);
       EXPECT_EQ(sqlca().Rollback(), 0);
@@ -155,7 +175,12 @@ TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConn
   ASSERT_EQ(::read(locked[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'L');
 
-  EXPECT_EQ(insert("mine"), -1);
+  {
+    // The wait is told while it lasts, and its end.
+    const WaitsTold waits;
+    EXPECT_EQ(insert("mine"), -1);
+    EXPECT_EQ(waits.told(), (std::vector<bool>{true, false}));
+  }
   EXPECT_TRUE(sqlca().IsConnected());
   EXPECT_EQ(sqlca().LostConnections(), 0);
   EXPECT_EQ(sqlca().Rollback(), 0);
@@ -166,6 +191,52 @@ TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConn
   EXPECT_EQ(insert("mine"), 0) << sqlca().SQLErrText;
   EXPECT_EQ(sqlca().Commit(), 0);
   EXPECT_EQ(committed_items(), std::vector<std::string>{"mine"});
+}
+
+// A write that waits on another user's lock is a slow statement, not a lost
+// connection: whatever statement_timeout the server or the connection
+// string sets, the session's is never longer than the answer bound, so the
+// server ends the statement before the program stops waiting for it. The
+// write fails as itself, the connection stays, and nothing is lost.
+TEST_P(ConnectionLossTest, AWriteWaitingOnAnotherUsersLockFailsAloneAndStaysConnected) {
+  if (!on_postgres()) GTEST_SKIP() << "SQLite waits for a lock up to its busy timeout (see above)";
+  const std::string& base = database().database();
+  if (base.empty() || base.back() != '\'') GTEST_SKIP() << "the connection string's options are not key=value";
+  ASSERT_EQ(insert("held"), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->Execute("update t_item set name = 'theirs'"), 0);
+
+  struct Case {
+    const char* server_limit;  // the server's statement_timeout, as the connection string sets it
+    const char* in_force;      // the session's, in ms
+  } cases[] = {{"0", "1000"}, {"600000", "1000"}, {"700", "700"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("the server's statement_timeout ") + c.server_limit);
+    rt::Transaction mine;
+    database().configure(mine);
+    mine.Database = base.substr(0, base.size() - 1) + " -cstatement_timeout=" + c.server_limit + "'";
+    mine.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(1)};
+    ASSERT_EQ(mine.Connect(), 0) << mine.SQLErrText;
+    Value limit;
+    ASSERT_EQ(mine.SelectInto("select setting from pg_settings where name = 'statement_timeout'", {}, {&limit}), 0);
+    EXPECT_EQ(limit.to_text(), c.in_force);
+
+    {
+      // The wait is told while it lasts, and its end; a quick answer is not.
+      const WaitsTold waits;
+      EXPECT_EQ(mine.SelectInto("select count(1) from t_item", {}, {&limit}), 0);
+      EXPECT_TRUE(waits.told().empty());
+      EXPECT_EQ(mine.Execute("update t_item set name = 'mine'"), -1);
+      EXPECT_EQ(waits.told(), (std::vector<bool>{true, false}));
+    }
+    EXPECT_TRUE(mine.IsConnected()) << mine.SQLErrText;
+    EXPECT_EQ(mine.LostConnections(), 0);
+    EXPECT_EQ(mine.Rollback(), 0);
+    EXPECT_EQ(mine.SelectInto("select count(1) from t_item", {}, {&limit}), 0) << mine.SQLErrText;
+  }
+  EXPECT_EQ(other->Rollback(), 0);
 }
 
 // A server whose processes stop answering (SIGSTOP): every wait has its

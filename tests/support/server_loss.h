@@ -15,7 +15,8 @@
 //
 // "In the middle" is a call of the command's (a statement or a commit): the
 // server ends the session before each of them in turn, and is stopped or
-// paused before the one in the middle.
+// paused before the one in the middle and before the last one (where a save
+// reads back what it committed).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,7 +48,9 @@ struct ServerLossCommand {
   // What it changes, read through a connection of its own; nothing for a
   // query.
   std::function<std::vector<std::string>()> stored = [] { return std::vector<std::string>{}; };
-  // What it may say when it succeeds ("保存成功").
+  // What it says when it succeeds ("保存成功"); one of them is said
+  // whenever its work was stored, the connection lost after the commit
+  // included.
   std::vector<std::string> success_texts = {};
   // Besides kConnectionLost, what it may say about the connection: the
   // screens that probe the connection before they write say "连接服务器失败！"
@@ -91,7 +94,8 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     const std::vector<std::string> before = c.stored();
     host::sqlca.faults().interrupt_call = kUncounted;
     c.run();
-    const long calls = kUncounted - host::sqlca.faults().interrupt_call;
+    calls_ = kUncounted - host::sqlca.faults().interrupt_call;
+    const long calls = calls_;
     host::sqlca.faults().interrupt_call = 0;
     ASSERT_TRUE(c.done()) << "the command does not work without a loss";
     const std::vector<std::string> after = c.stored();
@@ -104,6 +108,8 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
         for (long call = 1; call <= calls; ++call) check(c, loss, call, before, after);
       } else {
         check(c, loss, calls / 2 + 1, before, after);
+        // The last call: a save's re-read, after its commit.
+        if (calls / 2 + 1 < calls) check(c, loss, calls, before, after);
       }
       if (this->HasFatalFailure()) return;
     }
@@ -139,6 +145,8 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     const std::vector<std::string> now = c.stored();
     EXPECT_TRUE(now == before || now == after) << "half written: " << testing::PrintToString(now);
     const bool told = expect_only_told(c, true);
+    if (now != before && now == after && !c.success_texts.empty())
+      EXPECT_TRUE(said_success(c)) << "the work was stored, and the user was not told so";
     const bool worked = c.done();
     if (loss == ServerLoss::kSessionEnded && call == 0) {
       // Between commands the connection is made again before anything runs.
@@ -150,7 +158,9 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     }
     if (worked) return;
     EXPECT_TRUE(told) << "a failed command says nothing about the connection";
-    EXPECT_EQ(now, before);
+    // Only a read after the commit (the last call) can fail with the work
+    // stored.
+    if (call != calls_) EXPECT_EQ(now, before);
 
     // The server is back: the same command works.
     this->ui().clear_calls();
@@ -160,23 +170,33 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     expect_only_told(c, false);
   }
 
+  static bool is_one_of(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+
   // Whether the user was told of a lost connection (where `may_tell`);
   // fails the test on any other message but a question or a success of the
   // command.
   bool expect_only_told(const ServerLossCommand& c, bool may_tell) {
     bool told = false;
-    const auto is = [](const std::vector<std::string>& texts, const std::string& text) {
-      return std::find(texts.begin(), texts.end(), text) != texts.end();
-    };
     for (const rt::UiCall& call : this->ui().calls("MessageBox")) {
       const std::string& text = call.args[1];
       const bool question = call.args[3] != std::to_string(rt::buttons::OK);
-      const bool about_connection = may_tell && (text == host::kConnectionLost || is(c.connection_texts, text));
+      const bool about_connection = may_tell && (text == host::kConnectionLost || is_one_of(c.connection_texts, text));
       if (about_connection) told = true;
-      EXPECT_TRUE(question || about_connection || is(c.success_texts, text)) << "told: " << text;
+      EXPECT_TRUE(question || about_connection || is_one_of(c.success_texts, text)) << "told: " << text;
     }
     return told;
   }
+
+  bool said_success(const ServerLossCommand& c) {
+    for (const rt::UiCall& call : this->ui().calls("MessageBox"))
+      if (is_one_of(c.success_texts, call.args[1])) return true;
+    return false;
+  }
+
+  // The calls of the command's clean run.
+  long calls_ = 0;
 
   int backend_pid() {
     auto* pg = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver());

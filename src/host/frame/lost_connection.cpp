@@ -16,11 +16,14 @@ namespace {
 long g_told = 0;
 // Whether kConnectionLost was told during the command that runs now.
 bool g_told_in_command = false;
+// Whether the box being shown tells stored work (tell_done).
+bool g_telling_done = false;
 
 bool loss_untold() { return sqlca.LostConnections() > g_told; }
 
 std::optional<int> on_message_box(rt::MessageBoxRequest& request) {
   if (request.buttons != rt::buttons::OK) return std::nullopt;  // a question is asked as it is
+  if (g_telling_done) return std::nullopt;  // the work is stored: the loss is told after it
   const bool about_the_loss = request.text == kConnectionLost;
   if (!about_the_loss && !loss_untold()) {
     // What the command says after the loss was told, while the connection
@@ -42,6 +45,7 @@ std::optional<int> on_message_box(rt::MessageBoxRequest& request) {
 
 void on_user_turn(bool command_ended) {
   if (command_ended && sqlca.IsInUse() && !sqlca.IsConnected()) sqlca.Rollback();
+  sqlca.EndReadOnlyTransaction();
   sqlca.AllowReconnect();
   if (loss_untold()) f_showwarn(kConnectionLost);
   g_told_in_command = false;
@@ -54,6 +58,14 @@ void install_lost_connection_rules() {
   g_told_in_command = false;
   rt::set_message_box_hook(on_message_box);
   rt::Application::set_user_turn_hook(on_user_turn);
+}
+
+int tell_done(std::string_view text) {
+  g_telling_done = true;
+  struct Reset {
+    ~Reset() { g_telling_done = false; }
+  } reset;
+  return f_showinfo(text);
 }
 
 void lost_connection_told() { g_told = sqlca.LostConnections(); }

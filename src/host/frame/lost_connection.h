@@ -7,7 +7,10 @@
 //   - The user's turn (a command has ended, a modal window waits for input)
 //     lets `sqlca` connect again before the next call. A command that ended
 //     with its connection lost gives up the work that went with it (a
-//     rollback), so that nothing of it holds up the next command.
+//     rollback), so that nothing of it holds up the next command. A
+//     transaction that only read ends there: an idle program holds nothing
+//     on a shared server; one that holds a write or a lock stays as its
+//     command left it.
 //   - A command that failed because the connection was lost says
 //     kConnectionLost, not its own failure text, which would suggest that the
 //     data is wrong: a message that asks nothing, shown while a lost
@@ -15,18 +18,33 @@
 //     failed without a word (a query whose retrieve failed) has it told when
 //     it ends. It is told once per command: what the command says after
 //     that while the connection is still gone is not shown.
+//   - A text that says the command's work is stored (tell_done) is never
+//     replaced nor left out: the work is there, whatever happened to the
+//     connection after its commit (a re-read that lost it). An untold loss
+//     is told after it, when the command ends.
 //   - The callers of f_re_connect tell the outcome of their own reconnect:
 //     the losses before it count as told.
 #pragma once
 
+#include <string_view>
+
 namespace host {
 
-// The module's text for a lost connection, byte for byte.
+// The module's text for a connection lost in the middle of a command, byte
+// for byte.
 inline constexpr const char* kConnectionLost = "网络连接中断，请重试";
+// The module's text for a connection that could not be made again when a
+// save probed it first, byte for byte.
+inline constexpr const char* kReconnectFailed = "连接服务器失败！";
 
 // Installs the rules above for `sqlca` (the runtime's hooks of the user's
 // turn and of message boxes); what was lost so far counts as told.
 void install_lost_connection_rules();
+
+// Tells, as f_showinfo does, that the running command's work is stored or
+// done ("保存成功", "更改完成", an import's count): shown as it is, whatever
+// the connection did after the commit. Answers 1.
+int tell_done(std::string_view text);
 
 // The losses of `sqlca` so far count as told: the caller tells the user
 // itself what became of the connection.

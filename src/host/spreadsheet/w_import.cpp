@@ -10,6 +10,7 @@
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
 #include "host/spreadsheet/xls_reader.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
@@ -326,7 +327,7 @@ long w_import::wf_import(const std::string& path) {
     warn("导入失败：提交数据时出错，没有导入任何资产");
     return -1;
   }
-  f_showinfo("导入完成，共计导入【" + std::to_string(rows.size()) + "】条资产");
+  tell_done("导入完成，共计导入【" + std::to_string(rows.size()) + "】条资产");
   return static_cast<long>(rows.size());
 }
 

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <charconv>
@@ -619,7 +620,7 @@ PostgresDriver::~PostgresDriver() { close(); }
 bool PostgresDriver::open(const std::string& conninfo, const WaitBounds& bounds) {
   close();
   lost_ = false;
-  answer_wait_ = bounds.answer + kAnswerMargin;
+  answer_wait_ = bounds.answer + kAnswerMargin;  // until the session's statement_timeout is known
   const Clock::time_point deadline = Clock::now() + bounds.connect;
   const auto refuse = [this](const std::string& why) {
     set_error(std::string(rt::dw::trim(why)), -1);
@@ -656,14 +657,26 @@ bool PostgresDriver::open(const std::string& conninfo, const WaitBounds& bounds)
   // character; a server configured otherwise must not read it differently.
   Result sc(exec("SET standard_conforming_strings = on", deadline));
   if (!sc.ok()) return setting_failed(sc);
-  // No statement runs longer than an answer may take, unless the server or
-  // the connection string already chose a limit of its own.
-  Result limit(exec("SHOW statement_timeout", deadline));
+  // The server ends every statement before the program stops waiting for
+  // its answer: the session's statement_timeout is the smaller of the
+  // server's own (its settings, the role's, the connection string's; 0 for
+  // none) and the answer bound, and the program waits a margin longer. So a
+  // statement that waits on another user's lock fails as itself, and only a
+  // server that does not even answer that counts as lost.
+  Result limit(exec("SELECT setting FROM pg_settings WHERE name = 'statement_timeout'", deadline));
   if (!limit.ok()) return setting_failed(limit);
-  if (PQntuples(limit.res) == 1 && std::string_view(PQgetvalue(limit.res, 0, 0)) == "0") {
-    Result set(exec("SET statement_timeout = " + std::to_string(bounds.answer.count()), deadline));
+  long long server_limit = 0;
+  if (PQntuples(limit.res) == 1) {
+    const std::string_view text(PQgetvalue(limit.res, 0, 0));
+    std::from_chars(text.data(), text.data() + text.size(), server_limit);
+  }
+  const long long in_force = server_limit > 0 ? std::min<long long>(server_limit, bounds.answer.count())
+                                              : static_cast<long long>(bounds.answer.count());
+  if (in_force != server_limit) {
+    Result set(exec("SET statement_timeout = " + std::to_string(in_force), deadline));
     if (!set.ok()) return setting_failed(set);
   }
+  answer_wait_ = std::chrono::milliseconds(in_force) + kAnswerMargin;
   return true;
 }
 

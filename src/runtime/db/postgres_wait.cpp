@@ -4,26 +4,32 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+
+#include "runtime/db/wait_notice.h"
 
 namespace rt::pg_wait {
 
 namespace {
 
-// Waits until the socket is ready for `events` or the deadline passes. On
-// true, `ready` holds what poll() found (an error or hang-up included: libpq
-// then reports it when it reads).
-bool wait_socket(PGconn* conn, short events, Clock::time_point deadline, short& ready) {
+// Waits until the socket is ready for `events` or the deadline passes,
+// telling the front end once the wait has lasted a moment. On true, `ready`
+// holds what poll() found (an error or hang-up included: libpq then reports
+// it when it reads).
+bool wait_socket(PGconn* conn, short events, Clock::time_point deadline, WaitNotice& notice, short& ready) {
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    notice.still_waiting();
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(notice.wake_by(deadline) - now).count();
     pollfd watched{PQsocket(conn), events, 0};
     if (watched.fd < 0) {
       ready = POLLERR;
       return true;
     }
-    const int found = ::poll(&watched, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+    const int found = ::poll(&watched, 1, left > INT_MAX ? INT_MAX : static_cast<int>(std::max<long long>(left, 0)));
     if (found > 0) {
       ready = watched.revents;
       return true;
@@ -35,6 +41,17 @@ bool wait_socket(PGconn* conn, short events, Clock::time_point deadline, short& 
   }
 }
 
+Outcome flush(PGconn* conn, Clock::time_point deadline, WaitNotice& notice) {
+  for (;;) {
+    const int left = PQflush(conn);
+    if (left == 0) return Outcome::kDone;
+    if (left < 0) return Outcome::kBroken;
+    short ready = 0;
+    if (!wait_socket(conn, POLLIN | POLLOUT, deadline, notice, ready)) return Outcome::kTimedOut;
+    if ((ready & POLLIN) != 0 && PQconsumeInput(conn) == 0) return Outcome::kBroken;
+  }
+}
+
 }  // namespace
 
 Outcome connect(PGconn* conn, Clock::time_point deadline) {
@@ -43,6 +60,7 @@ Outcome connect(PGconn* conn, Clock::time_point deadline) {
   // answered PGRES_POLLING_WRITING. The socket may change between polls
   // (another address of the host), so it is asked for each time.
   PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+  WaitNotice notice;
   for (;;) {
     switch (state) {
       case PGRES_POLLING_OK:
@@ -53,7 +71,7 @@ Outcome connect(PGconn* conn, Clock::time_point deadline) {
       case PGRES_POLLING_WRITING: {
         short ready = 0;
         const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-        if (!wait_socket(conn, events, deadline, ready)) return Outcome::kTimedOut;
+        if (!wait_socket(conn, events, deadline, notice, ready)) return Outcome::kTimedOut;
         break;
       }
       default:
@@ -64,21 +82,16 @@ Outcome connect(PGconn* conn, Clock::time_point deadline) {
 }
 
 Outcome flush(PGconn* conn, Clock::time_point deadline) {
-  for (;;) {
-    const int left = PQflush(conn);
-    if (left == 0) return Outcome::kDone;
-    if (left < 0) return Outcome::kBroken;
-    short ready = 0;
-    if (!wait_socket(conn, POLLIN | POLLOUT, deadline, ready)) return Outcome::kTimedOut;
-    if ((ready & POLLIN) != 0 && PQconsumeInput(conn) == 0) return Outcome::kBroken;
-  }
+  WaitNotice notice;
+  return flush(conn, deadline, notice);
 }
 
 Outcome await_result(PGconn* conn, Clock::time_point deadline) {
-  if (const Outcome sent = flush(conn, deadline); sent != Outcome::kDone) return sent;
+  WaitNotice notice;
+  if (const Outcome sent = flush(conn, deadline, notice); sent != Outcome::kDone) return sent;
   while (PQisBusy(conn)) {
     short ready = 0;
-    if (!wait_socket(conn, POLLIN, deadline, ready)) return Outcome::kTimedOut;
+    if (!wait_socket(conn, POLLIN, deadline, notice, ready)) return Outcome::kTimedOut;
     if (PQconsumeInput(conn) == 0) return Outcome::kBroken;
   }
   return Outcome::kDone;

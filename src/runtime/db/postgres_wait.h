@@ -6,7 +6,8 @@
 // nor the kernel's keepalives can end that wait. So the driver runs libpq
 // without blocking and every wait happens here, on the connection's socket,
 // until a deadline. What to do when it passes (give the connection up) is
-// the driver's: these functions only wait and report.
+// the driver's: these functions only wait and report. A wait that lasts
+// longer than a moment is told to the front end (wait_notice.h).
 #pragma once
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <chrono>
 #include <optional>
 
 #include "runtime/values/gbk.h"
@@ -123,6 +124,7 @@ class SqliteCursor final : public DriverCursor {
   bool next() override {
     if (stmt_ == nullptr || done_) return false;
     const int rc = sqlite3_step(stmt_);
+    owner_driver_->wait_ended();
     if (rc == SQLITE_ROW) {
       ++rows_read_;
       return true;
@@ -246,6 +248,23 @@ bool SqliteDriver::register_functions(sqlite3* db) {
                                      nullptr, decimal_collation, nullptr) == SQLITE_OK;
 }
 
+int SqliteDriver::on_busy(void* driver, int tries) {
+  constexpr std::chrono::milliseconds kBusyTimeout{5000};
+  constexpr int kRetryMs = 10;
+  auto& self = *static_cast<SqliteDriver*>(driver);
+  if (tries == 0 || !self.busy_wait_) {
+    self.busy_wait_.emplace();
+    self.busy_since_ = WaitNotice::Clock::now();
+  }
+  self.busy_wait_->still_waiting();
+  if (WaitNotice::Clock::now() - self.busy_since_ >= kBusyTimeout) {
+    self.wait_ended();
+    return 0;  // SQLITE_BUSY for the call
+  }
+  sqlite3_sleep(kRetryMs);
+  return 1;
+}
+
 // A local file: no server to wait for, and writers wait for each other up to
 // the busy timeout, whatever the bounds.
 bool SqliteDriver::open(const std::string& database, const WaitBounds&) {
@@ -261,7 +280,7 @@ bool SqliteDriver::open(const std::string& database, const WaitBounds&) {
     return false;
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_handler(db, &SqliteDriver::on_busy, this);
   char* message = nullptr;
   const int prc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr,
                                nullptr, &message);
@@ -347,6 +366,7 @@ bool SqliteDriver::control(std::string_view sql) {
   if (!ready()) return false;
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message);
+  wait_ended();
   if (rc != SQLITE_OK) {
     const int code = sqlite3_extended_errcode(db_);
     set_error(message ? message : sqlite3_errmsg(db_), code, busy_code(code));
@@ -363,6 +383,7 @@ bool SqliteDriver::more_statements(std::string_view rest) const {
   sqlite3_stmt* next = nullptr;
   const int rc =
       sqlite3_prepare_v2(db_, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+  wait_ended();
   sqlite3_finalize(next);
   return rc != SQLITE_OK || next != nullptr;  // only comments are left when neither
 }
@@ -376,8 +397,10 @@ SqliteDriver::Statement* SqliteDriver::acquire(std::string_view sql) {
   }
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                         &stmt, &tail) != SQLITE_OK) {
+  const int prepared =
+      sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+  wait_ended();  // reading the schema may have waited
+  if (prepared != SQLITE_OK) {
     fail_with_db_error();
     sqlite3_finalize(stmt);
     return nullptr;
@@ -481,6 +504,7 @@ bool SqliteDriver::execute(std::string_view sql, const std::vector<Value>& param
   int rc;
   long rows_out = 0;
   while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) ++rows_out;
+  wait_ended();
   const bool ok = rc == SQLITE_DONE;
   if (ok) {
     // The rows the statement itself wrote, not those of the triggers that

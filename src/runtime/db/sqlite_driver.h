@@ -14,10 +14,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "runtime/db/driver.h"
+#include "runtime/db/wait_notice.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -32,6 +34,8 @@ class SqliteDriver final : public Driver {
   bool open(const std::string& database, const WaitBounds& bounds) override;
   void close() override;
   bool is_open() const override { return db_ != nullptr && !lost_; }
+  // The call that may have waited for a lock has returned: its wait is over.
+  void wait_ended() const { busy_wait_.reset(); }
   void drop_connection() override;
   bool in_transaction() const override;
 
@@ -85,7 +89,13 @@ class SqliteDriver final : public Driver {
   // Opens the pending transaction before a statement that writes.
   bool begin_before(sqlite3_stmt* stmt);
 
+  // SQLite's wait for another connection's lock: up to the busy timeout,
+  // told to the front end once it lasts (wait_notice.h).
+  static int on_busy(void* driver, int tries);
+
   sqlite3* db_ = nullptr;
+  mutable std::optional<WaitNotice> busy_wait_;
+  WaitNotice::Clock::time_point busy_since_;
   bool begin_pending_ = false;  // begin() was asked, no statement has written yet
   BySqlText<std::unique_ptr<Statement>> cache_;
 };

@@ -351,6 +351,19 @@ int Transaction::Rollback() {
   return static_cast<int>(SQLCode);
 }
 
+void Transaction::EndReadOnlyTransaction() {
+  if (holds_work_ || !driver_ || !driver_->is_open()) return;
+  settle_query();
+  sync_transaction_state();
+  if (!in_transaction_) return;
+  // Only reads: their end gives back the snapshot and nothing else.
+  if (driver_->commit()) {
+    in_transaction_ = false;
+    notify_committed();
+  }
+  sync_transaction_state();
+}
+
 void Transaction::SetAutoCommit(bool on) {
   settle_query();
   if (on && !autocommit_ && driver_ && driver_->is_open()) {

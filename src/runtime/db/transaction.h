@@ -172,6 +172,12 @@ class Transaction {
   void AllowReconnect() { may_reconnect_ = true; }
   int Commit();
   int Rollback();
+  // The user has the turn: a transaction that holds nothing written or
+  // locked (it only read) ends, so that an idle program keeps no snapshot
+  // nor table lock on the server. One that holds work stays open as it is,
+  // for its command to commit or roll back. The status (SQLCode...) of the
+  // last call stays; a connection found lost here is not a lost call.
+  void EndReadOnlyTransaction();
   bool AutoCommit() const { return autocommit_; }
   void SetAutoCommit(bool on);  // switching it on commits what is open
 
