@@ -359,3 +359,90 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
   EXPECT_EQ(assets(), 2);
 }
 }  // namespace
+
+namespace {
+
+// Another user on a connection of their own: the category window's rename
+// (the category, its children, the assets under it) and delete, each with
+// the category's row first.
+struct CategoryCommand {
+  const char* what;
+  std::vector<std::pair<std::string, std::vector<Value>>> statements;
+};
+const std::vector<CategoryCommand>& category_commands() {
+  static const std::vector<CategoryCommand> commands = {
+      {"renamed",
+       {{"update product_sort_fixed set lvname = ? where lvname = ?", {Value("台式电脑"), Value("电脑")}},
+        {"update product_sort_fixed set lvprt = ? where lvprt = ?", {Value("台式电脑"), Value("电脑")}},
+        {"update Product_fixed set p_sort = ? where p_sort = ?", {Value("台式电脑"), Value("电脑")}}}},
+      {"deleted", {{"delete from product_sort_fixed where lvname = ?", {Value("电脑")}}}},
+  };
+  return commands;
+}
+
+class ImportTwoUsersTest : public ImportTest {
+ protected:
+  void SetUp() override {
+    ImportTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const host::SheetTable sheet{{"资产编号", "资产名称", "类别"},
+                                 {{"N-1", "新电脑", "电脑"}, {"N-2", "无类别", Value()}, {"N-3", "新电脑二", "电脑"}}};
+    ASSERT_TRUE(host::write_xls(file("two.xls"), "Sheet1", sheet, nullptr));
+  }
+  std::unique_ptr<rt::Transaction> other_user_runs(const CategoryCommand& command) {
+    auto other = database().connect();
+    EXPECT_TRUE(other);
+    if (!other) return other;
+    for (const auto& [sql, params] : command.statements) EXPECT_EQ(other->Execute(sql, params), 0) << other->SQLErrText;
+    return other;
+  }
+  void expect_refused_under_a_gone_category(const std::string& report) {
+    EXPECT_EQ(ui().messages(),
+              std::vector<std::string>{"导入失败：有2行数据有误，没有导入任何资产。请查看错误列表。"});
+    EXPECT_NE(report.find("第2行：【类别】“电脑”不存在"), std::string::npos) << report;
+    EXPECT_NE(report.find("第4行：【类别】“电脑”不存在"), std::string::npos) << report;
+    EXPECT_EQ(report.find("第3行"), std::string::npos) << report;
+    EXPECT_EQ(rows("select p_id, p_sort from Product_fixed order by p_id"), std::vector<std::string>{"OLD-1|∅"});
+  }
+};
+FA_INSTANTIATE_ON_ENGINES(ImportTwoUsersTest);
+
+// The import has checked its categories when the other user's command
+// commits, before the first asset is written: the rows under the category
+// that is gone are refused as under an unknown one, and nothing is imported.
+TEST_P(ImportTwoUsersTest, ACategoryGoneAfterTheCheckRefusesItsRows) {
+  for (const CategoryCommand& command : category_commands()) {
+    SCOPED_TRACE(command.what);
+    exec("delete from product_sort_fixed");
+    exec("delete from Product_fixed");
+    seed();
+    ui().clear_calls();
+    // The two reads of the check run first (the stored numbers, the
+    // categories); the other user commits just before the next statement.
+    host::sqlca.faults().interrupt_call = 3;
+    host::sqlca.faults().interrupt = [&] { EXPECT_EQ(other_user_runs(command)->Commit(), 0); };
+    expect_refused_under_a_gone_category(import(file("two.xls")));
+    host::sqlca.faults() = {};
+  }
+  // Picked again under a stored category, the rows import.
+  exec("insert into product_sort_fixed (lvname, lvprt, sort) values ('电脑', '所有类别', 1)");
+  ui().clear_calls();
+  import(file("two.xls"));
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【3】条资产"});
+}
+
+// The other user's rename has the category's row and has not committed when
+// the import writes: the import waits for it, then finds the category gone.
+// A plain read would have seen the category as last committed and stored the
+// assets under a name that no category has once the rename commits.
+TEST_P(ImportTwoUsersTest, TheImportWaitsForARenameOfItsCategoryAndIsThenRefused) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  std::string report;
+  auto other = other_user_runs(category_commands().front());
+  ASSERT_TRUE(other);
+  while_other_user_holds(*other, [&] { report = import(file("two.xls")); });
+  expect_refused_under_a_gone_category(report);
+  EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname = '台式电脑'"), 1);
+}
+
+}  // namespace
