@@ -51,6 +51,7 @@ void w_product_fixedadd::step(int direction) {
   list.ScrollToRow(target);
   const rt::Value p_id = list.GetItemString(target, "p_id");
   dw_1->Retrieve(p_id);
+  pending_photo.reset();  // it went with the unsaved row
   lock_number_once_stored();
   other->Enabled = true;
   if (!host::gs_userpic.is_null() && host::gs_userpic != "0") wf_showpic(p_id.is_null() ? "" : p_id.text());

@@ -363,9 +363,12 @@ void w_product_fixedadd::cb_save_clicked() {
   // failure the form keeps the user's row, still pending, for the next save.
   // The update finds the stored row only as the form read it.
   if (dw_1->Update() != 1) return dw_1->row_changed_since_retrieve() ? save_refused(fa::kAssetChangedByOther) : save_failed();
+  // A photo chosen before the asset was stored goes in with it.
+  if (pending_photo && !store_pending_photo(number.text())) return save_failed();
   if (sqlca.Commit() != 0) return save_failed();
   dw_1->Retrieve(number);
   host::f_showinfo(kSaved);
+  if (pending_photo) finish_pending_photo(number.text());
 }
 
 void w_product_fixedadd::cb_exit_clicked() {
