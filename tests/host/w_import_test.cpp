@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataviews/dataviews.h"
@@ -309,6 +311,7 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
     return path;
   };
   const std::string damaged = "无法读取Excel文件：文件已损坏";
+  const std::string real = host::xls_reader_program();
   struct Case {
     const char* what;
     std::string reader;  // "" for the real one
@@ -327,7 +330,12 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
       {"hangs", script("hangs.sh", "exec sleep 600"), "good.xls", milliseconds(300), damaged},
       {"leaves a child holding its answer open", script("child.sh", "sleep 600 &"), "good.xls", milliseconds(300),
        damaged},
-      {"is missing", file("no-such-reader"), "good.xls", milliseconds(0), damaged},
+      // The real reader's whole, well-formed answer, then a failure.
+      {"answers in full, then fails", script("full-fails.sh", "\"" + real + "\" \"$1\"; exit 3"), "good.xls",
+       milliseconds(0), damaged},
+      {"answers in full, then is killed", script("full-killed.sh", "\"" + real + "\" \"$1\"; kill -KILL $$"),
+       "good.xls", milliseconds(0), damaged},
+      {"is missing", file("no-such-reader"), "good.xls", milliseconds(0), "无法读取Excel文件：找不到读取程序"},
   };
   std::string renamed = "旧资产";
   for (const Case& c : cases) {
@@ -359,6 +367,44 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
   EXPECT_EQ(assets(), 2);
 }
 }  // namespace
+
+// Whether the process `pid` has ended (gone, or a zombie waiting for its
+// parent), waiting for that at most `bound`.
+bool ends_within(pid_t pid, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t after_name = line.rfind(')');
+    if (after_name != std::string::npos && after_name + 2 < line.size() && line[after_name + 2] == 'Z') return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A reader that answers well and exits, leaving a process of its own behind:
+// the import succeeds, and that process ends with the reader.
+TEST_P(ImportTest, AProcessTheReaderLeavesRunningEndsWithIt) {
+  const host::SheetTable sheet{{"资产编号", "资产名称"}, {{"F-1", "一"}}};
+  ASSERT_TRUE(host::write_xls(file("good.xls"), "Sheet1", sheet, nullptr));
+  const std::string left_behind = file("left-behind.pid");
+  const std::string reader = file("leaves-a-child.sh");
+  std::ofstream(reader) << "#!/bin/sh\nsleep 600 >/dev/null 2>&1 &\necho $! > \"" << left_behind << "\"\nexec \""
+                        << host::xls_reader_program() << "\" \"$1\"\n";
+  fs::permissions(reader, fs::perms::owner_all);
+  {
+    const ReaderInPlace in_place(reader, std::chrono::milliseconds(0));
+    import(file("good.xls"));
+  }
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【1】条资产"});
+  pid_t child = 0;
+  std::ifstream(left_behind) >> child;
+  ASSERT_GT(child, 0);
+  // Left alone it would sleep for ten minutes.
+  EXPECT_TRUE(ends_within(child, std::chrono::seconds(20))) << "the reader's child " << child << " still runs";
+  if (!ends_within(child, std::chrono::milliseconds(0))) ::kill(child, SIGKILL);
+}
 
 namespace {
 
