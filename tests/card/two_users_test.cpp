@@ -231,6 +231,57 @@ TEST_P(CardTwoUsersTest, ASaveUnderACategoryThatIsGoneIsRefused) {
   }
 }
 
+// One user alone is never told of another user's change: a save after the
+// user's own photo upload or delete, category choice or number change, and
+// the save after it, each say their success text.
+TEST_P(CardTwoUsersTest, OneUserAloneSavesTwiceAfterEachOfTheirOwnCommands) {
+  host::gs_photo = "0";
+  const std::string photo = jpeg_file("mine.jpg", 100);
+  struct Case {
+    const char* what;
+    std::function<void(w_product_fixedadd&)> command;
+  } cases[] = {
+      {"a photo upload",
+       [&](w_product_fixedadd& card) {
+         choose(photo);
+         card.cb_addphoto->click();
+       }},
+      {"a photo delete",
+       [&](w_product_fixedadd& card) {
+         ui().answer_message(1);
+         card.cb_del->click();
+       }},
+      {"a category choice", [&](w_product_fixedadd& card) { pick(card, "文件柜"); }},
+      {"a number change",
+       [&](w_product_fixedadd& card) {
+         ui().drive("w_product_fixedid_modi", [&](rt::Window& w) {
+           auto& window = dynamic_cast<w_product_fixedid_modi&>(w);
+           window.sle_id->user_edit("A7");
+           ui().answer_message(1);
+           window.cb_1->click();
+         });
+         card.cb_5->click();
+         EXPECT_EQ(item(card, "p_id"), "A7");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("delete from Product_fixed");
+    exec("delete from product_photo_fixed");
+    seed_a1();
+    with_edit_card("A1", [&](w_product_fixedadd& card) {
+      c.command(card);
+      ui().clear_calls();
+      type(card, "p_name", "文件柜乙");
+      card.cb_save->click();
+      type(card, "p_name", "文件柜丙");
+      card.cb_save->click();
+      EXPECT_EQ(ui().messages(), (std::vector<std::string>{"保存成功", "保存成功"}));
+    });
+    EXPECT_EQ(committed_count("select count(1) from Product_fixed where p_name = '文件柜丙'"), 1);
+  }
+}
+
 // Deleting a category leaves its assets under its name: saved without a
 // change of category, such an asset keeps it.
 TEST_P(CardTwoUsersTest, AnAssetKeepsACategoryDeletedBeforeItsCardOpened) {
