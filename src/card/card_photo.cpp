@@ -24,6 +24,8 @@
 // yet keeps the chosen photo instead and stores it with the asset's insert
 // (store_pending_photo, finish_pending_photo).
 
+#include <string_view>
+
 #include "card/photo_files.h"
 #include "card/w_product_fixedadd.h"
 #include "host/frame/functions.h"
@@ -401,7 +403,10 @@ void w_product_fixedadd::cb_del_clicked() {
 
 void w_product_fixedadd::cb_photo_clicked() {
   const std::string number = text_of(dw_1->GetItemString(1, "p_id"));
-  if (database_mode()) {
+  // A photo not stored yet has neither a cache file nor a stored path.
+  if (pending_photo && (database_mode() || path_mode())) {
+    start_viewer(pending_photo->path);
+  } else if (database_mode()) {
     start_viewer(photo_cache_file(number));
   } else if (path_mode()) {
     ls_photopath = stored_path(number);

@@ -528,6 +528,11 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
       choose(chosen);
       card.cb_addphoto->click();
       EXPECT_EQ(picture(card), chosen);
+      runs_.clear();
+      card.cb_photo->Enabled = true;
+      card.cb_photo->click();  // the full view shows the photo kept
+      EXPECT_EQ(runs_, std::vector<std::string>{"rundll32.exe | /windows/system32/shimgvw.dll,ImageView_Fullscreen | " +
+                                                chosen});
       nothing_stored();
     });
     nothing_stored();
