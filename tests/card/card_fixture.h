@@ -154,15 +154,19 @@ class CardTest : public fa_test::ModuleTest {
   std::unique_ptr<rt::Transaction> other_user_deletes(const std::string& number) {
     auto other = database().connect();
     EXPECT_TRUE(other);
-    for (const asset_register::CascadeStep& step : asset_register::delete_cascade())
-      if (other) EXPECT_EQ(other->Execute(step.sql, {number}), 0) << step.sql << ": " << other->SQLErrText;
+    if (!other) return other;
+    for (const asset_register::CascadeStep& step : asset_register::delete_cascade()) {
+      EXPECT_EQ(other->Execute(step.sql, {number}), 0) << step.sql << ": " << other->SQLErrText;
+    }
     return other;
   }
   std::unique_ptr<rt::Transaction> other_user_renumbers(const std::string& from, const std::string& to) {
     auto other = database().connect();
     EXPECT_TRUE(other);
-    for (const card::RenumberStep& step : card::renumber_plan())
-      if (other) EXPECT_EQ(other->Execute(step.sql, {to, from}), 0) << step.sql << ": " << other->SQLErrText;
+    if (!other) return other;
+    for (const card::RenumberStep& step : card::renumber_plan()) {
+      EXPECT_EQ(other->Execute(step.sql, {to, from}), 0) << step.sql << ": " << other->SQLErrText;
+    }
     return other;
   }
 

@@ -655,7 +655,9 @@ TEST_P(CardPhotoTest, ADeleteForAnAssetAnotherUserDeletedOrRenumberedIsRefused) 
       EXPECT_EQ(ui().messages(), (std::vector<std::string>{"确定删除图片吗？", "该资产不存在了"}));
       EXPECT_EQ(committed("select p_id, path from product_photo_fixed"),
                 std::vector<std::string>(way.what == std::string("renumbered") ? 1 : 0, "A9|/p.jpg"));
-      if (way.what == std::string("renumbered")) EXPECT_EQ(photo_row("A9"), "jpeg|/p.jpg");
+      if (way.what == std::string("renumbered")) {
+        EXPECT_EQ(photo_row("A9"), "jpeg|/p.jpg");
+      }
     }
   }
 }
