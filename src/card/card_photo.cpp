@@ -13,10 +13,18 @@
 // picture changed; a failure rolls back, says so and keeps the old photo.
 // Every statement binds the number, the path and the bytes; every path shown
 // goes into the form quoted; the picture viewer is started with its
-// arguments as a vector. A card that holds a stored asset writes its photo
-// only while that asset is stored: its row is read locked first, in the
-// upload's transaction, so that a photo never stays behind under a number
-// that another user deleted or renumbered meanwhile ("该资产不存在了").
+// arguments as a vector.
+//
+// A photo is written only under the number of a stored asset, while that
+// asset is stored: the upload and the delete read its row locked first, in
+// their own transaction, so that a photo never stays behind under a number
+// that another user deleted or renumbered meanwhile ("该资产不存在了"), and
+// look for the photo row only after that lock, so that of two users'
+// uploads the later one replaces the first. A card whose asset is not stored
+// yet keeps the chosen photo instead and stores it with the asset's insert
+// (store_pending_photo, finish_pending_photo).
+
+#include <string_view>
 
 #include "card/photo_files.h"
 #include "card/w_product_fixedadd.h"
@@ -68,41 +76,63 @@ rt::Value stored_path(const std::string& number) {
 
 bool holds_a_path(const rt::Value& path) { return !path.is_null() && !rt::Trim(path.to_text()).empty(); }
 
-// Stores the photo's bytes under the number in one transaction: the row
-// first when the asset has none, then the bytes; true only once committed.
-// A row that went meanwhile counts as not stored.
-bool store_bytes(const std::string& number, const rt::Blob& bytes, long stored_rows) {
-  if (stored_rows == 0 && sqlca.Execute("insert into product_photo_fixed (p_id) values (?)", {number}) != 0)
-    return false;
-  if (sqlca.UpdateBlob("update product_photo_fixed set photo = ? where p_id = ?", bytes, {number}) != 0 ||
-      sqlca.SQLNRows < 1)
-    return false;
-  return sqlca.Commit() == 0;
+// Writes the photo's bytes under the number, in the caller's transaction:
+// over the stored row, or in a row of its own when the asset has none. The
+// row is looked for only now, after the asset's lock, so that an upload that
+// waited for another user's first photo replaces it.
+bool write_bytes(const std::string& number, const rt::Blob& bytes) {
+  constexpr std::string_view kWrite = "update product_photo_fixed set photo = ? where p_id = ?";
+  if (sqlca.UpdateBlob(kWrite, bytes, {number}) != 0) return false;
+  if (sqlca.SQLNRows > 0) return true;
+  return sqlca.Execute("insert into product_photo_fixed (p_id) values (?)", {number}) == 0 &&
+         sqlca.UpdateBlob(kWrite, bytes, {number}) == 0 && sqlca.SQLNRows > 0;
 }
 
-// Stores the picture file's path the same way.
-bool store_path(const std::string& number, const std::string& path, long stored_rows) {
-  const int code = stored_rows == 0
-                       ? sqlca.Execute("insert into product_photo_fixed (p_id, path) values (?, ?)", {number, path})
-                       : sqlca.Execute("update product_photo_fixed set path = ? where p_id = ?", {path, number});
-  if (code != 0 || sqlca.SQLNRows < 1) return false;
-  return sqlca.Commit() == 0;
+// Writes the picture file's path the same way.
+bool write_path(const std::string& number, const std::string& path) {
+  if (sqlca.Execute("update product_photo_fixed set path = ? where p_id = ?", {path, number}) != 0) return false;
+  if (sqlca.SQLNRows > 0) return true;
+  return sqlca.Execute("insert into product_photo_fixed (p_id, path) values (?, ?)", {number, path}) == 0 &&
+         sqlca.SQLNRows > 0;
 }
 
-// Whether a photo may be written under `number` now. A card on a stored asset
-// locks that asset's row until the upload's transaction ends; false (rolled
-// back, the user told) when it is gone or cannot be read. A new card's
-// number belongs to no asset yet.
-bool photo_owner_locked(bool stored_card, const std::string& number) {
-  if (!stored_card) return true;
+// Locks the stored asset whose photo the command writes, until its
+// transaction ends; false (rolled back, the user told) when it is gone or
+// cannot be read.
+bool photo_owner_locked(const std::string& number, const char* unreadable) {
   const fa::AssetLock asset = fa::lock_asset(sqlca, number);
   if (asset == fa::AssetLock::Held) return true;
   sqlca.Rollback();
   if (asset == fa::AssetLock::Gone) {
     host::f_showwarn(fa::kAssetGone);
   } else {
-    host::f_showerror(kOperationError);
+    host::f_showerror(unreadable);
   }
+  return false;
+}
+
+// The path-mode copy of the chosen file; false when it failed, told.
+bool copy_picture(const std::string& path, const std::string& number) {
+  if (!rt::DirectoryExists(photo_copy_folder())) rt::CreateDirectory(photo_copy_folder());
+  const int copied = rt::FileCopy(path, photo_copy_file(number), true);
+  if (copied == 1) return true;
+  if (copied == -1) {
+    host::f_showerror(kSourceMissing);
+  } else if (copied == -2) {
+    host::f_showerror(kDiskFull);
+  } else {
+    host::f_showwarn(kOperationError);
+  }
+  return false;
+}
+
+// The photo server's copy: true on its answer "OK"; otherwise the answer is
+// told.
+bool send_to_server(const std::string& number, const rt::Blob& bytes) {
+  const std::string answer = host::gl_load.uf_uppic(host::gs_softusername, number + ".jpg", bytes,
+                                                    host::gs_photoserverurl, host::gl_photoserverport);
+  if (answer == "OK") return true;
+  host::f_showwarn("错误：" + answer);
   return false;
 }
 
@@ -208,16 +238,13 @@ void w_product_fixedadd::cb_addphoto_clicked() {
     host::f_showinfo(kDuplicateNumber);
     return;
   }
-  rt::Value stored_rows(0L);
-  sqlca.SelectInto("select count(1) from product_photo_fixed where p_id = ?", {number}, {&stored_rows});
-
   dialog_library("StartChgCommDlg");
-  if (database_mode()) upload_to_database(number, stored_rows.to_long());
-  else if (path_mode()) upload_path(number, stored_rows.to_long());
+  if (database_mode()) upload_to_database(number);
+  else if (path_mode()) upload_path(number);
   dialog_library("StopChgCommDlg");
 }
 
-void w_product_fixedadd::upload_to_database(const std::string& number, long stored_rows) {
+void w_product_fixedadd::upload_to_database(const std::string& number) {
   std::string path, file;
   if (rt::GetFileOpenName("选择文件", path, file, "JPG", "图片文件(*.JPG),*.JPG") != 1) return;
   if (!rt::is_regular_file(path)) {
@@ -238,22 +265,20 @@ void w_product_fixedadd::upload_to_database(const std::string& number, long stor
     host::f_showerror(kSourceMissing);
     return;
   }
+  if (!holds_stored_row()) return keep_pending_photo({path, std::move(bytes)});
 
   // Stored first, shown after: the cache and the card's picture follow only
   // what the server or the table holds, and a failure keeps the old photo.
-  if (!photo_owner_locked(holds_stored_row(), number)) return;
+  if (!photo_owner_locked(number, kOperationError)) return;
   if (host::gs_softtype == "1") {
     // The server's copy takes no part in the transaction: the check only
     // keeps a photo from being sent for an asset that is gone.
     sqlca.Rollback();
-    const std::string answer = host::gl_load.uf_uppic(host::gs_softusername, number + ".jpg", bytes,
-                                                      host::gs_photoserverurl, host::gl_photoserverport);
-    if (answer != "OK") {
-      host::f_showwarn("错误：" + answer);
+    if (!send_to_server(number, bytes)) {
       show_picture(upload_failed_picture());
       return;
     }
-  } else if (!store_bytes(number, bytes, stored_rows)) {
+  } else if (!write_bytes(number, bytes) || sqlca.Commit() != 0) {
     sqlca.Rollback();
     host::f_showerror(kOperationError);
     return;
@@ -265,7 +290,7 @@ void w_product_fixedadd::upload_to_database(const std::string& number, long stor
   rt::Beep(1);
 }
 
-void w_product_fixedadd::upload_path(const std::string& number, long stored_rows) {
+void w_product_fixedadd::upload_path(const std::string& number) {
   std::string path, file;
   if (rt::GetFileOpenName("选择文件", path, file, "图片文件", "JPG(.JPG),*.JPG") != 1) return;
   if (!rt::is_regular_file(path)) {
@@ -281,27 +306,54 @@ void w_product_fixedadd::upload_path(const std::string& number, long stored_rows
     host::f_showwarn(kNotJpeg);
     return;
   }
-  if (!photo_owner_locked(holds_stored_row(), number)) return;
-  if (!rt::DirectoryExists(photo_copy_folder())) rt::CreateDirectory(photo_copy_folder());
-  const int copied = rt::FileCopy(path, photo_copy_file(number), true);
-  if (copied != 1) {
+  if (!holds_stored_row()) return keep_pending_photo({path, {}});
+
+  if (!photo_owner_locked(number, kOperationError)) return;
+  if (!copy_picture(path, number)) {
     sqlca.Rollback();  // ends the owner's lock
-    if (copied == -1) {
-      host::f_showerror(kSourceMissing);
-    } else if (copied == -2) {
-      host::f_showerror(kDiskFull);
-    } else {
-      host::f_showwarn(kOperationError);
-    }
     return;
   }
-  if (!store_path(number, path, stored_rows)) {
+  if (!write_path(number, path) || sqlca.Commit() != 0) {
     sqlca.Rollback();
     host::f_showerror(kOperationError);
     return;
   }
   show_picture(path);
   ls_photopath = rt::Value(path);
+}
+
+// The photo of an asset not stored yet ---------------------------------------------------------------------
+
+void w_product_fixedadd::keep_pending_photo(PendingPhoto photo) {
+  // Shown from the chosen file itself: no cache file, no copy and no row
+  // exists for a number that no asset has.
+  show_picture(photo.path);
+  if (path_mode()) ls_photopath = rt::Value(photo.path);
+  pending_photo = std::move(photo);
+  if (database_mode()) rt::Beep(1);
+}
+
+bool w_product_fixedadd::store_pending_photo(const std::string& number) {
+  if (database_mode()) return host::gs_softtype == "1" || write_bytes(number, pending_photo->bytes);
+  if (path_mode()) return write_path(number, pending_photo->path);
+  return true;
+}
+
+void w_product_fixedadd::finish_pending_photo(const std::string& number) {
+  const PendingPhoto photo = std::move(*pending_photo);
+  pending_photo.reset();
+  if (database_mode()) {
+    if (host::gs_softtype == "1" && !send_to_server(number, photo.bytes)) {
+      show_picture(upload_failed_picture());
+      return;
+    }
+    if (!rt::DirectoryExists(photo_cache_folder())) rt::CreateDirectory(photo_cache_folder());
+    const std::string cache = photo_cache_file(number);
+    host::f_filewrite(photo.bytes, cache);
+    show_picture(cache);
+  } else if (path_mode()) {
+    copy_picture(photo.path, number);
+  }
 }
 
 // Deleting and the full-screen view ---------------------------------------------------------------------------
@@ -325,11 +377,21 @@ void w_product_fixedadd::cb_del_clicked() {
   }
   if (host::f_showask(kAskDelete, 2) == 2) return;
 
-  bool cleared = true;
-  if (database_mode())
-    cleared = sqlca.Execute("update product_photo_fixed set photo = null where p_id = ?", {number}) == 0;
-  else if (path_mode())
-    cleared = sqlca.Execute("update product_photo_fixed set path = null where p_id = ?", {number}) == 0;
+  // A card whose asset is not stored yet has no stored photo: it drops the
+  // one it keeps.
+  if (!holds_stored_row()) {
+    pending_photo.reset();
+    show_picture(deleted_picture());
+    return;
+  }
+  const char* column = database_mode() ? "photo" : path_mode() ? "path" : nullptr;
+  // The photo is cleared only while the asset keeps this number, as the
+  // upload writes it; then the asset's photo row, if it has one, is the one
+  // cleared.
+  if (column != nullptr && !photo_owner_locked(number.text(), kDeleteFailed)) return;
+  const bool cleared =
+      column == nullptr ||
+      sqlca.Execute(std::string("update product_photo_fixed set ") + column + " = null where p_id = ?", {number}) == 0;
   // Checked to its commit: the no-photo picture only when the photo is gone.
   if (!cleared || sqlca.Commit() != 0) {
     sqlca.Rollback();
@@ -341,7 +403,10 @@ void w_product_fixedadd::cb_del_clicked() {
 
 void w_product_fixedadd::cb_photo_clicked() {
   const std::string number = text_of(dw_1->GetItemString(1, "p_id"));
-  if (database_mode()) {
+  // A photo not stored yet has neither a cache file nor a stored path.
+  if (pending_photo && (database_mode() || path_mode())) {
+    start_viewer(pending_photo->path);
+  } else if (database_mode()) {
     start_viewer(photo_cache_file(number));
   } else if (path_mode()) {
     ls_photopath = stored_path(number);

@@ -5,12 +5,15 @@
 // when another sheet opened the card. A button is disabled only by a click
 // that finds the list already at its end; a step the other way enables it
 // again. A step replaces the form's row without asking: unsaved edits go.
+// A step onto an asset that is no longer stored says so and keeps the form
+// as it is.
 #include "card/w_product_fixedadd.h"
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "host/frame/u_sheet_ancestor_toolbar_onedw.h"
 #include "host/frame/w_main.h"
+#include "shared/asset_rules.h"
 
 namespace card {
 
@@ -18,6 +21,14 @@ namespace {
 
 constexpr const char* kAtLast = "已经是最后一条记录了";
 constexpr const char* kAtFirst = "已经达到第一条记录了";
+
+// Whether an asset has the number; a read that fails counts as yes, and the
+// retrieve then shows what it finds, as it did before this check.
+bool still_stored(const rt::Value& number) {
+  rt::Value count(1L);
+  if (host::sqlca.SelectInto("select count(1) from Product_fixed where p_id = ?", {number}, {&count}) != 0) return true;
+  return count.to_long() > 0;
+}
 
 }  // namespace
 
@@ -50,9 +61,17 @@ void w_product_fixedadd::step(int direction) {
   list.SelectRow(target, true);
   list.ScrollToRow(target);
   const rt::Value p_id = list.GetItemString(target, "p_id");
-  dw_1->Retrieve(p_id);
-  lock_number_once_stored();
   other->Enabled = true;
+  // An asset another user deleted since the list was read leaves the card
+  // on the asset it shows (the list has moved on, so the next step goes past
+  // it): an empty form would only end in a save refused for no number.
+  if (!still_stored(p_id)) {
+    host::f_showwarn(fa::kAssetGone);
+    return;
+  }
+  dw_1->Retrieve(p_id);
+  pending_photo.reset();  // it went with the unsaved row
+  lock_number_once_stored();
   if (!host::gs_userpic.is_null() && host::gs_userpic != "0") wf_showpic(p_id.is_null() ? "" : p_id.text());
 }
 

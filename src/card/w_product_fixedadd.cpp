@@ -23,6 +23,7 @@
 #include "runtime/core/window.h"
 #include "runtime/dataview/expression.h"
 #include "shared/asset_figures.h"
+#include "shared/asset_lock.h"
 #include "shared/asset_rules.h"
 #include "shared/new_asset.h"
 
@@ -49,14 +50,6 @@ bool recomputes(std::string_view column) { return column == "p_qty" || column ==
 
 bool is_date_column(std::string_view column) {
   return column == "p_usedate" || column == "p_indate" || column == "p_makedate";
-}
-
-// The stored row of a category, read locked until the save ends, so that no
-// rename or delete of the category overtakes the save: 0 stored, 100 gone,
-// -1 when it cannot be read.
-int lock_stored_category(const rt::Value& category) {
-  rt::Value name("");
-  return sqlca.SelectIntoForUpdate("select lvname from product_sort_fixed where lvname = ?", {category}, {&name});
 }
 
 bool is_administrator_or_nobody() { return host::gs_cuserid.is_null() || host::gs_cuserid == host::kAdministrator; }
@@ -362,17 +355,20 @@ void w_product_fixedadd::cb_save_clicked() {
   // stays so until the commit.
   const rt::Value category = dw_1->GetItemString(1, "p_sort");
   if (takes_new_category(category)) {
-    const int stored = lock_stored_category(category);
-    if (stored == 100) return save_refused(category_gone(category.text()));
-    if (stored != 0) return save_failed();
+    const fa::CategoryLock stored = fa::lock_category(sqlca, category.text());
+    if (stored == fa::CategoryLock::Gone) return save_refused(category_gone(category.text()));
+    if (stored != fa::CategoryLock::Held) return save_failed();
   }
   // Checked to its commit: success is told only for what is stored. After a
   // failure the form keeps the user's row, still pending, for the next save.
   // The update finds the stored row only as the form read it.
   if (dw_1->Update() != 1) return dw_1->row_changed_since_retrieve() ? save_refused(fa::kAssetChangedByOther) : save_failed();
+  // A photo chosen before the asset was stored goes in with it.
+  if (pending_photo && !store_pending_photo(number.text())) return save_failed();
   if (sqlca.Commit() != 0) return save_failed();
   dw_1->Retrieve(number);
   host::tell_done(kSaved);
+  if (pending_photo) finish_pending_photo(number.text());
 }
 
 void w_product_fixedadd::cb_exit_clicked() {

@@ -37,6 +37,11 @@
 // - A photo is uploaded or deleted only for the asset the form holds or a
 //   number no asset has yet: a typed number of another asset is refused with
 //   "编号重复", so no card reaches another asset's photo.
+// - A photo belongs to a stored asset only: on a card whose row is not
+//   stored yet the chosen photo is kept with the card (pending_photo) and
+//   stored with the asset's insert, in its transaction; the copy of path
+//   mode and the photo server's copy follow only once that has committed.
+//   A card closed or stepped unsaved stores nothing of it.
 // - Photo files are named one-to-one from the asset number
 //   (host::asset_file_name); the database and the photo server keep the number.
 //
@@ -88,6 +93,14 @@ class w_product_fixedadd : public host::w_windows_ancestor {
   fa::str_product ls_product;      // the parameter as received
   std::unique_ptr<host::n_chgcommdlg> n_dlg;
   rt::Value ls_photopath;          // the path last read or stored in path mode
+
+  // A photo chosen on a card whose asset is not stored yet, kept until the
+  // save that inserts the asset stores it.
+  struct PendingPhoto {
+    std::string path;  // the chosen file
+    rt::Blob bytes;    // its bytes (database mode)
+  };
+  std::optional<PendingPhoto> pending_photo;
 
   // Window functions.
   void wf_rate();
@@ -143,8 +156,16 @@ class w_product_fixedadd : public host::w_windows_ancestor {
   // Sets the picture of the form to a file.
   void show_picture(const std::string& file);
   // The upload in database and in path mode (cb_addphoto_clicked's step 5).
-  void upload_to_database(const std::string& number, long stored_rows);
-  void upload_path(const std::string& number, long stored_rows);
+  void upload_to_database(const std::string& number);
+  void upload_path(const std::string& number);
+  // Keeps a photo chosen on a card whose asset is not stored yet.
+  void keep_pending_photo(PendingPhoto photo);
+  // The pending photo's part of a save that inserts the asset: its row,
+  // written in the save's transaction before the commit (false when that
+  // failed), and what follows the commit (the cache file, the copy of path
+  // mode, the photo server's copy), told like an upload's failures.
+  bool store_pending_photo(const std::string& number);
+  void finish_pending_photo(const std::string& number);
 };
 
 }  // namespace card

@@ -32,7 +32,8 @@ struct RenumberStep {
 };
 
 // The statements of a renumbering, in the order they run: the asset first,
-// then its photo row, then its records.
+// so that a write which holds the asset's lock (fa::lock_asset) is never
+// overtaken by a renumbering; then its photo row, then its records.
 const std::vector<RenumberStep>& renumber_plan();
 
 class w_product_fixedid_modi : public host::w_windows_ancestor {

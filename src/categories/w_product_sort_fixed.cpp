@@ -23,6 +23,7 @@
 #include "runtime/builtins/builtins.h"
 #include "runtime/dataview/expression.h"
 #include "runtime/core/window.h"
+#include "shared/asset_lock.h"
 
 namespace categories {
 
@@ -57,10 +58,18 @@ enum class Read { Plain, Locked };
 // The stored parent of the category `name` ("" when the row has none): 0, 100
 // when no row holds the name, -1 on an error.
 int stored_parent(const std::string& name, std::string& parent, Read read = Read::Plain) {
-  constexpr std::string_view sql = "select lvprt from product_sort_fixed where lvname = ?";
+  if (read == Read::Locked) {
+    switch (fa::lock_category(sqlca, name, &parent)) {
+      case fa::CategoryLock::Held:
+        return 0;
+      case fa::CategoryLock::Gone:
+        return 100;
+      default:
+        return -1;
+    }
+  }
   rt::Value v("");
-  const int rc = read == Read::Locked ? sqlca.SelectIntoForUpdate(sql, {name}, {&v})
-                                      : sqlca.SelectInto(sql, {name}, {&v});
+  const int rc = sqlca.SelectInto("select lvprt from product_sort_fixed where lvname = ?", {name}, {&v});
   parent = v.to_text();
   return rc;
 }

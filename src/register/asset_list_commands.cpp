@@ -13,27 +13,6 @@ namespace {
 
 using host::sqlca;
 
-// One statement of the delete cascade: what it deletes, whether it must hit
-// exactly one row, and what the user is told when it fails.
-struct CascadeStep {
-  const char* sql;
-  bool exactly_one_row;
-  const char* failure;
-};
-
-// The asset's own row first: when another user deleted it meanwhile, nothing
-// else is touched. Then the photo row and the five kinds of records, each
-// passing also when the asset has none.
-constexpr CascadeStep kDeleteCascade[] = {
-    {"delete from Product_fixed where p_id = ?", true, kDeleteAssetFailed},
-    {"delete from product_photo_fixed where p_id = ?", false, kDeletePhotoFailed},
-    {"delete from Product_fixed_append where num = ?", false, kDeleteAppendFailed},
-    {"delete from Product_fixed_files where num = ?", false, kDeleteFilesFailed},
-    {"delete from Product_fixed_change where num = ?", false, kDeleteChangeFailed},
-    {"delete from Product_fixed_repair where num = ?", false, kDeleteRepairFailed},
-    {"delete from Product_fixed_borrow where num = ?", false, kDeleteBorrowFailed},
-};
-
 bool step_succeeded(const CascadeStep& step) {
   return sqlca.SQLCode == 0 && (!step.exactly_one_row || sqlca.SQLNRows == 1);
 }
@@ -58,6 +37,22 @@ long single_highlighted_row(const rt::DataWindow& list) {
 
 }  // namespace
 
+const std::vector<CascadeStep>& delete_cascade() {
+  // The asset's own row first: when another user deleted it meanwhile,
+  // nothing else is touched. Then the photo row and the five kinds of
+  // records, each passing also when the asset has none.
+  static const std::vector<CascadeStep> steps = {
+      {"delete from Product_fixed where p_id = ?", true, kDeleteAssetFailed},
+      {"delete from product_photo_fixed where p_id = ?", false, kDeletePhotoFailed},
+      {"delete from Product_fixed_append where num = ?", false, kDeleteAppendFailed},
+      {"delete from Product_fixed_files where num = ?", false, kDeleteFilesFailed},
+      {"delete from Product_fixed_change where num = ?", false, kDeleteChangeFailed},
+      {"delete from Product_fixed_repair where num = ?", false, kDeleteRepairFailed},
+      {"delete from Product_fixed_borrow where num = ?", false, kDeleteBorrowFailed},
+  };
+  return steps;
+}
+
 std::string delete_question(const std::string& asset_number) {
   return "确定删除【" + asset_number + "】吗？";
 }
@@ -67,7 +62,7 @@ DeleteOutcome delete_current_asset(rt::DataWindow& list) {
   const std::string number = list.GetItemString(list.GetRow(), "p_id").to_text();
   if (host::f_showask(delete_question(number), 2) == 2) return DeleteOutcome::kDeclined;
 
-  for (const CascadeStep& step : kDeleteCascade) {
+  for (const CascadeStep& step : delete_cascade()) {
     sqlca.Execute(step.sql, {number});
     if (!step_succeeded(step)) return fail(step.failure, DeleteOutcome::kFailed);
   }

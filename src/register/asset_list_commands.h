@@ -28,6 +28,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/frame/u_sheet_ancestor_toolbar_onedw.h"
 #include "runtime/dataview/datawindow.h"
@@ -53,6 +54,20 @@ inline constexpr const char* kOrderSaveFailed = "保存排序失败";
 std::string delete_question(const std::string& asset_number);
 
 // Deleting ----------------------------------------------------------------------
+
+// One statement of the delete cascade: what it deletes (binding the asset
+// number), whether it must hit exactly one row, and what the user is told
+// when it fails.
+struct CascadeStep {
+  const char* sql;
+  bool exactly_one_row;
+  const char* failure;
+};
+
+// The statements of a delete, in the order they run: the asset's own row
+// first, so that a write which holds the asset's lock (fa::lock_asset) is
+// never overtaken by a delete; then what hangs off its number.
+const std::vector<CascadeStep>& delete_cascade();
 
 enum class DeleteOutcome {
   kNoRow,     // the list is empty: nothing asked, nothing shown

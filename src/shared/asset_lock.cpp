@@ -1,4 +1,4 @@
-// The locked read of an asset before a write that hangs off it (see asset_lock.h).
+// The locked reads before a write that hangs off a stored row (see asset_lock.h).
 #include "shared/asset_lock.h"
 
 namespace fa {
@@ -12,6 +12,19 @@ AssetLock lock_asset(rt::Transaction& transaction, const std::string& number) {
       return AssetLock::Gone;
     default:
       return AssetLock::Unreadable;
+  }
+}
+
+CategoryLock lock_category(rt::Transaction& transaction, const std::string& name, std::string* parent) {
+  rt::Value found("");
+  switch (transaction.SelectIntoForUpdate("select lvprt from product_sort_fixed where lvname = ?", {name}, {&found})) {
+    case 0:
+      if (parent) *parent = found.to_text();
+      return CategoryLock::Held;
+    case 100:
+      return CategoryLock::Gone;
+    default:
+      return CategoryLock::Unreadable;
   }
 }
 

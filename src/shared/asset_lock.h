@@ -1,12 +1,22 @@
-// The check that every write hanging off an asset number makes first: the
-// record windows' saves, the loan return and the card's photo upload. Another
-// user may have deleted the asset or given it another number since the screen
-// read it, and a row written under a number no asset has stays behind unseen.
+// The checks that every write hanging off a stored row makes first.
 //
-// The asset's row is read with a lock in the write's own transaction, before
-// the write: an asset found then stays as found (no other user deletes or
-// renumbers it, as both change that row first) until the write commits or
-// rolls back. The caller ends the transaction on every path.
+// An asset: the record windows' saves, the card's photo upload and delete.
+// Another user may have deleted the asset or given it another number since
+// the screen read it, and a row written under a number no asset has stays
+// behind unseen. The asset's row is read with a lock in the write's own
+// transaction, before the write: an asset found then stays as found (no other
+// user deletes or renumbers it, as both change that row first: see the
+// register's delete cascade and the card's renumbering plan) until the write
+// commits or rolls back.
+//
+// A category: the card's save, the category window's commands and the asset
+// import. An asset stored under a category name another user renamed or
+// deleted meanwhile would stand under a name no category has. The category's
+// row is read with a lock the same way; the rename and the delete change
+// that row first, so they wait for the write (and a rename then carries the
+// assets just written along).
+//
+// The caller ends the transaction on every path.
 #pragma once
 
 #include <string>
@@ -22,5 +32,15 @@ enum class AssetLock {
 };
 
 AssetLock lock_asset(rt::Transaction& transaction, const std::string& number);
+
+enum class CategoryLock {
+  Held,        // stored; its row is locked until the transaction ends
+  Gone,        // no category has this name
+  Unreadable,  // the read failed: whether it is stored cannot be told
+};
+
+// Locks the category `name`; when held, `parent` (if given) receives its
+// stored parent ("" when the row has none).
+CategoryLock lock_category(rt::Transaction& transaction, const std::string& name, std::string* parent = nullptr);
 
 }  // namespace fa

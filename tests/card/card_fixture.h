@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "host/frame/globals.h"
 #include "host/frame/u_sheet_ancestor_toolbar_onedw.h"
 #include "host/frame/w_main.h"
+#include "register/asset_list_commands.h"
 #include "runtime/core/window.h"
 #include "shared/str_product.h"
 #include "support/module_fixture.h"
@@ -144,6 +146,28 @@ class CardTest : public fa_test::ModuleTest {
     const long n = count(*other, sql, params);
     other->Rollback();
     return n;
+  }
+
+  // Another user, on a connection of their own, deletes the asset or gives
+  // it another number with the program's own statements, in their order (the
+  // asset's row first), and leaves the transaction open for the caller.
+  std::unique_ptr<rt::Transaction> other_user_deletes(const std::string& number) {
+    auto other = database().connect();
+    EXPECT_TRUE(other);
+    if (!other) return other;
+    for (const asset_register::CascadeStep& step : asset_register::delete_cascade()) {
+      EXPECT_EQ(other->Execute(step.sql, {number}), 0) << step.sql << ": " << other->SQLErrText;
+    }
+    return other;
+  }
+  std::unique_ptr<rt::Transaction> other_user_renumbers(const std::string& from, const std::string& to) {
+    auto other = database().connect();
+    EXPECT_TRUE(other);
+    if (!other) return other;
+    for (const card::RenumberStep& step : card::renumber_plan()) {
+      EXPECT_EQ(other->Execute(step.sql, {to, from}), 0) << step.sql << ": " << other->SQLErrText;
+    }
+    return other;
   }
 
   // The register sheet, open in the main window under its key, its list read.

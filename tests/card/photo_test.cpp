@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +20,7 @@
 #include "support/fifo_guard.h"
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/external_functions.h"
+#include "shared/asset_lock.h"
 
 namespace card_test {
 namespace {
@@ -119,26 +122,38 @@ class CardPhotoTest : public CardTest {
   }
   std::string cache(const std::string& number) { return card::photo_cache_file(number); }
 
-  // Another user, on a connection of their own, deletes the asset or gives it
-  // another number as the register and the number change do (the asset's
-  // row first, then its photo's), and commits.
+  // Another user deletes the asset or gives it the number A9, as the
+  // register and the number change do, and commits.
   struct OtherUser {
     const char* what;
-    std::vector<std::string> statements;  // each bound to (new number,) old number
+    std::function<std::unique_ptr<rt::Transaction>(CardPhotoTest&, const std::string&)> runs;
   };
   static const std::vector<OtherUser>& asset_gone_ways() {
     static const std::vector<OtherUser> ways = {
-        {"deleted", {"delete from Product_fixed where p_id = ?", "delete from product_photo_fixed where p_id = ?"}},
+        {"deleted", [](CardPhotoTest& t, const std::string& number) { return t.other_user_deletes(number); }},
         {"renumbered",
-         {"update Product_fixed set p_id = 'A9' where p_id = ?", "update product_photo_fixed set p_id = 'A9' where p_id = ?"}},
+         [](CardPhotoTest& t, const std::string& number) { return t.other_user_renumbers(number, "A9"); }},
     };
     return ways;
   }
   void other_user_commits(const OtherUser& way, const std::string& number) {
-    auto other = database().connect();
+    auto other = way.runs(*this, number);
     ASSERT_TRUE(other);
-    for (const std::string& sql : way.statements) ASSERT_EQ(other->Execute(sql, {number}), 0) << other->SQLErrText;
     ASSERT_EQ(other->Commit(), 0) << other->SQLErrText;
+  }
+
+  // The other user's first upload of A1's photo, in the program's order: the
+  // asset locked, then the row; left open.
+  std::unique_ptr<rt::Transaction> other_users_first_upload(const std::string& bytes) {
+    auto other = database().connect();
+    EXPECT_TRUE(other);
+    if (!other) return other;
+    EXPECT_EQ(fa::lock_asset(*other, "A1"), fa::AssetLock::Held);
+    EXPECT_EQ(other->Execute("insert into product_photo_fixed (p_id) values ('A1')"), 0) << other->SQLErrText;
+    EXPECT_EQ(other->UpdateBlob("update product_photo_fixed set photo = ? where p_id = 'A1'",
+                                rt::Blob(bytes.begin(), bytes.end()), {}),
+              0);
+    return other;
   }
 
   std::vector<std::string> runs_;
@@ -487,6 +502,183 @@ TEST_P(CardPhotoTest, TheDialogLibraryIsCalledAroundEveryUploadWhileItExists) {
   EXPECT_EQ(ui().messages().back(), "编号不能为空！");
 }
 
+// A new card's photo ------------------------------------------------------------------------------------------------
+
+// The photo chosen on a new card belongs to the asset the card saves: nothing
+// of it is stored, cached or copied until the save that inserts the asset,
+// and a card closed unsaved leaves nothing behind for the next asset entered
+// under that number.
+TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsaved) {
+  host::gs_userpic = "1";
+  const std::string chosen = jpeg_file("mine.jpg", 100, 'm');
+  for (const char* mode : {"0", "1"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    host::gs_photo = mode;
+    exec("delete from Product_fixed");
+    exec("delete from product_photo_fixed");
+    fs::remove_all(data_folder() / "photofixed");
+    fs::remove_all(data_folder() / "photo");
+    auto nothing_stored = [&] {
+      EXPECT_EQ(photo_row("B1"), "<no row>");
+      EXPECT_FALSE(fs::exists(cache("B1")));
+      EXPECT_FALSE(fs::exists(card::photo_copy_file("B1")));
+    };
+    with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+      fill(card, "B1");
+      choose(chosen);
+      card.cb_addphoto->click();
+      EXPECT_EQ(picture(card), chosen);
+      runs_.clear();
+      card.cb_photo->Enabled = true;
+      card.cb_photo->click();  // the full view shows the photo kept
+      EXPECT_EQ(runs_, std::vector<std::string>{"rundll32.exe | /windows/system32/shimgvw.dll,ImageView_Fullscreen | " +
+                                                chosen});
+      nothing_stored();
+    });
+    nothing_stored();
+
+    ui().clear_calls();
+    with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+      fill(card, "B1");
+      choose(chosen);
+      card.cb_addphoto->click();
+      card.cb_save->click();
+      EXPECT_EQ(picture(card), *mode == '0' ? cache("B1") : chosen);
+      card.cb_save->click();
+    });
+    EXPECT_EQ(ui().messages(), (std::vector<std::string>{"保存成功", "保存成功"}));
+    EXPECT_EQ(photo_row("B1"), *mode == '0' ? read(chosen) + "|∅" : "∅|" + chosen);
+    EXPECT_EQ(read(*mode == '0' ? cache("B1") : card::photo_copy_file("B1")), read(chosen));
+
+    // The next asset of that number that the other card saves gets no photo.
+    exec("delete from Product_fixed");
+    exec("delete from product_photo_fixed");
+    with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+      fill(card, "B2");
+      choose(chosen);
+      card.cb_addphoto->click();
+      ui().answer_message(1);
+      card.cb_del->click();  // drops the photo it keeps
+      card.cb_save->click();
+    });
+    EXPECT_EQ(photo_row("B2"), "<no row>");
+  }
+}
+
+// Another user saves an asset under the number typed on this new card first:
+// the card's save is refused, and that asset does not get this card's photo.
+TEST_P(CardPhotoTest, ANumberAnotherUserSavedFirstGetsNoneOfThisCardsPhoto) {
+  for (const char* mode : {"0", "1"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    host::gs_photo = mode;
+    exec("delete from Product_fixed");
+    exec("delete from product_photo_fixed");
+    ui().clear_calls();
+    with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+      fill(card, "A1");
+      choose(jpeg_file("mine.jpg", 100, 'm'));
+      card.cb_addphoto->click();
+      seed_asset("A1", {{"p_name", rt::Value("别人的资产")}});
+      card.cb_save->click();
+    });
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存失败"});
+    EXPECT_EQ(photo_row("A1"), "<no row>");
+    EXPECT_FALSE(fs::exists(cache("A1")));
+    EXPECT_FALSE(fs::exists(card::photo_copy_file("A1")));
+  }
+}
+
+// Two users upload the first photo of one asset ---------------------------------------------------------------------
+
+// The other user stores the asset's first photo while this user chooses the
+// file: this upload then replaces it, as an upload over a stored photo does.
+TEST_P(CardPhotoTest, TheLaterOfTwoFirstUploadsReplacesTheFirst) {
+  host::gs_photo = "0";
+  seed_asset("A1");
+  const std::string mine = jpeg_file("mine.jpg", 100, 'm');
+  rt::register_external(host::kDialogLibrary, "StartChgCommDlg", [this](const std::vector<rt::Value>&) {
+    EXPECT_EQ(other_users_first_upload("theirs")->Commit(), 0);
+    return rt::Value(1L);
+  });
+  rt::register_external(host::kDialogLibrary, "StopChgCommDlg", [](const std::vector<rt::Value>&) { return rt::Value(1L); });
+  std::ofstream(host::gs_path + host::kDialogLibrary) << "stand-in";
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    choose(mine);
+    card.cb_addphoto->click();
+    EXPECT_EQ(picture(card), cache("A1"));
+  });
+  EXPECT_TRUE(ui().messages().empty()) << ui().messages().front();
+  EXPECT_EQ(photo_row("A1"), read(mine) + "|∅");
+}
+
+// The other user's first upload has the asset and has not committed when this
+// user's upload writes: it waits for it, then replaces its photo.
+TEST_P(CardPhotoTest, AnUploadWaitsForAnotherUsersFirstUploadAndReplacesIt) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  host::gs_photo = "0";
+  seed_asset("A1");
+  const std::string mine = jpeg_file("mine.jpg", 100, 'm');
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    auto other = other_users_first_upload("theirs");
+    ASSERT_TRUE(other);
+    choose(mine);
+    while_other_user_holds(*other, [&] { card.cb_addphoto->click(); });
+  });
+  EXPECT_TRUE(ui().messages().empty()) << ui().messages().front();
+  EXPECT_EQ(photo_row("A1"), read(mine) + "|∅");
+}
+
+// Deleting the photo of an asset another user deleted or renumbered ------------------------------------------------
+
+// The delete clears a photo only while its asset keeps the number: the photo
+// of an asset renumbered meanwhile stays with it under its new number, and
+// the card says why it did not delete it.
+TEST_P(CardPhotoTest, ADeleteForAnAssetAnotherUserDeletedOrRenumberedIsRefused) {
+  host::gs_userpic = "1";
+  for (const char* mode : {"0", "1"}) {
+    for (const OtherUser& way : asset_gone_ways()) {
+      SCOPED_TRACE(std::string("mode ") + mode + ", the asset " + way.what);
+      host::gs_photo = mode;
+      exec("delete from Product_fixed");
+      exec("delete from product_photo_fixed");
+      seed_asset("A1");
+      store_bytes("A1", "jpeg");
+      exec("update product_photo_fixed set path = '/p.jpg'");
+      ui().clear_calls();
+      with_edit_card("A1", [&](w_product_fixedadd& card) {
+        const std::string shown = picture(card);
+        other_user_commits(way, "A1");
+        ui().answer_message(1);
+        card.cb_del->click();
+        EXPECT_EQ(picture(card), shown);
+      });
+      EXPECT_EQ(ui().messages(), (std::vector<std::string>{"确定删除图片吗？", "该资产不存在了"}));
+      EXPECT_EQ(committed("select p_id, path from product_photo_fixed"),
+                std::vector<std::string>(way.what == std::string("renumbered") ? 1 : 0, "A9|/p.jpg"));
+      if (way.what == std::string("renumbered")) {
+        EXPECT_EQ(photo_row("A9"), "jpeg|/p.jpg");
+      }
+    }
+  }
+}
+
+// The other user's renumbering has the asset and has not committed when the
+// delete runs: the delete waits for it, then finds the asset gone.
+TEST_P(CardPhotoTest, ADeleteWaitsForARenumberingAndIsThenRefused) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  host::gs_photo = "1";
+  seed_asset("A1");
+  exec("insert into product_photo_fixed (p_id, path) values ('A1', '/p.jpg')");
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    auto other = other_user_renumbers("A1", "A9");
+    ASSERT_TRUE(other);
+    ui().answer_message(1);
+    while_other_user_holds(*other, [&] { card.cb_del->click(); });
+  });
+  EXPECT_EQ(ui().messages(), (std::vector<std::string>{"确定删除图片吗？", "该资产不存在了"}));
+  EXPECT_EQ(photo_row("A9"), "∅|/p.jpg");
+}
+
 // The internet edition ------------------------------------------------------------------------------------------------
 
 class CardPhotoServerTest : public CardPhotoTest {
@@ -536,6 +728,40 @@ TEST_P(CardPhotoServerTest, AnEditCardSendsNoPhotoForAnAssetAnotherUserDeletedOr
     EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
     for (const std::string& request : server_.targets()) EXPECT_EQ(request.rfind("POST", 0), std::string::npos) << request;
   }
+}
+
+// A new card sends its photo only once the asset's insert has committed;
+// closed unsaved, or refused at its save, it sends nothing.
+TEST_P(CardPhotoServerTest, ANewCardSendsItsPhotoOnlyOnceTheAssetIsStored) {
+  const std::string photo = jpeg_file("p.jpg", 70);
+  const std::string target = "/uppic/%E8%B4%A6%E6%88%B7%201/B1.jpg";
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    fill(card, "B1");
+    choose(photo);
+    card.cb_addphoto->click();
+  });
+  seed_asset("A1");
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    fill(card, "A1");  // the number of a stored asset: the save is refused
+    choose(photo);
+    card.cb_addphoto->click();
+  });
+  EXPECT_TRUE(server_.targets().empty());
+  EXPECT_FALSE(fs::exists(cache("B1")));
+
+  ui().clear_calls();
+  with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+    fill(card, "B1");
+    choose(photo);
+    card.cb_addphoto->click();
+    EXPECT_TRUE(server_.targets().empty());
+    card.cb_save->click();
+    EXPECT_EQ(picture(card), cache("B1"));
+  });
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存成功"});
+  EXPECT_EQ(server_.targets(), std::vector<std::string>{"POST " + target});
+  EXPECT_EQ(server_.stored(target), read(photo));
+  EXPECT_EQ(photo_row("B1"), "<no row>");
 }
 
 TEST_P(CardPhotoServerTest, AServerThatRefusesIsToldAndTheFailurePictureShown) {

@@ -72,6 +72,29 @@ TEST_P(CardSteppingTest, ANewCardStaysNewDropsItsUnsavedRowAndLocksTheStoredNumb
   EXPECT_EQ(committed_count("select count(1) from Product_fixed where p_id = 'N1'"), 0);
 }
 
+// Another user deleted the next asset after the register read its list: the
+// step says so and the card keeps its asset and the user's entries; the next
+// step goes past the deleted row.
+TEST_P(CardSteppingTest, AStepOntoAnAssetAnotherUserDeletedKeepsTheCardOnItsAsset) {
+  w_test_register* sheet = open_register();
+  sheet->dw_1->SetRow(1);
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    ASSERT_EQ(other_user_deletes("A2")->Commit(), 0);
+    type(card, "p_name", "改名");
+    card.cb_next->click();
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"该资产不存在了"});
+    EXPECT_EQ(card.dw_1->RowCount(), 1);
+    EXPECT_EQ(item(card, "p_id"), "A1");
+    EXPECT_EQ(item(card, "p_name"), "改名");
+    card.cb_save->click();
+    EXPECT_EQ(ui().messages().back(), "保存成功");
+
+    card.cb_next->click();
+    EXPECT_EQ(item(card, "p_id"), "A3");
+  });
+  EXPECT_EQ(committed("select p_name from Product_fixed where p_id = 'A1'"), std::vector<std::string>{"改名"});
+}
+
 TEST_P(CardSteppingTest, WithoutARegisterOrRowsTheButtonsDoNothing) {
   with_edit_card("A1", [&](w_product_fixedadd& card) {
     card.cb_next->click();

@@ -6,12 +6,14 @@
 // under a category that is no longer there; refused, it writes nothing and
 // the card keeps the entries.
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "card_fixture.h"
 #include "categories/w_product_sort_fixed.h"
 #include "categories/w_product_sortlist_fixed.h"
+#include "register/asset_list_commands.h"
 
 namespace card_test {
 namespace {
@@ -123,6 +125,20 @@ TEST_P(CardTwoUsersTest, AStaleCardNeverWritesItsFiguresBesideAnotherUsersPrice)
   EXPECT_EQ(stored("A1"), "A1|文件柜乙|办公设备|2|20|40");
 }
 
+// fa::lock_asset holds an asset against another user's delete and number
+// change only because both change the asset's own row before anything that
+// hangs off its number, and refuse to go on without it.
+TEST(AssetLockedWrites, TheDeleteAndTheRenumberingChangeTheAssetsRowFirst) {
+  const auto& deleting = asset_register::delete_cascade();
+  ASSERT_FALSE(deleting.empty());
+  EXPECT_EQ(std::string(deleting.front().sql), "delete from Product_fixed where p_id = ?");
+  EXPECT_TRUE(deleting.front().exactly_one_row);
+  const auto& renumbering = card::renumber_plan();
+  ASSERT_FALSE(renumbering.empty());
+  EXPECT_EQ(renumbering.front().sql, "update Product_fixed set p_id = ? where p_id = ?");
+  EXPECT_TRUE(renumbering.front().exactly_one_row);
+}
+
 TEST_P(CardTwoUsersTest, WhatTheOtherUserChangedDecidesTheSave) {
   struct Case {
     const char* what;
@@ -135,11 +151,16 @@ TEST_P(CardTwoUsersTest, WhatTheOtherUserChangedDecidesTheSave) {
        {{"update product_sort_fixed set lvname = ? where lvname = ?", {"办公用品", "办公设备"}},
         {"update Product_fixed set p_sort = ? where p_sort = ?", {"办公用品", "办公设备"}}},
        true},
-      {"the number", {{"update Product_fixed set p_id = ? where p_id = 'A1'", {"A9"}}}, true},
-      {"the asset, deleted", {{"delete from Product_fixed where p_id = 'A1'", {}}}, true},
       {"the register's order", {{"update Product_fixed set sort = ? where p_id = 'A1'", {7L}}}, false},
   };
-  for (const Case& c : cases) {
+  // The number change and the register's delete, with the program's own statements.
+  std::vector<std::pair<std::string, std::vector<rt::Value>>> renumbering, deleting;
+  for (const card::RenumberStep& step : card::renumber_plan()) renumbering.push_back({step.sql, {"A9", "A1"}});
+  for (const asset_register::CascadeStep& step : asset_register::delete_cascade()) deleting.push_back({step.sql, {"A1"}});
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"the number", renumbering, true});
+  all.push_back({"the asset, deleted", deleting, true});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     exec("delete from Product_fixed");
     seed_a1();
@@ -210,8 +231,59 @@ TEST_P(CardTwoUsersTest, ASaveUnderACategoryThatIsGoneIsRefused) {
   }
 }
 
-// The Parts keep the assets of a deleted category: saved without a change of
-// category, such an asset keeps it.
+// One user alone is never told of another user's change: a save after the
+// user's own photo upload or delete, category choice or number change, and
+// the save after it, each say their success text.
+TEST_P(CardTwoUsersTest, OneUserAloneSavesTwiceAfterEachOfTheirOwnCommands) {
+  host::gs_photo = "0";
+  const std::string photo = jpeg_file("mine.jpg", 100);
+  struct Case {
+    const char* what;
+    std::function<void(w_product_fixedadd&)> command;
+  } cases[] = {
+      {"a photo upload",
+       [&](w_product_fixedadd& card) {
+         choose(photo);
+         card.cb_addphoto->click();
+       }},
+      {"a photo delete",
+       [&](w_product_fixedadd& card) {
+         ui().answer_message(1);
+         card.cb_del->click();
+       }},
+      {"a category choice", [&](w_product_fixedadd& card) { pick(card, "文件柜"); }},
+      {"a number change",
+       [&](w_product_fixedadd& card) {
+         ui().drive("w_product_fixedid_modi", [&](rt::Window& w) {
+           auto& window = dynamic_cast<w_product_fixedid_modi&>(w);
+           window.sle_id->user_edit("A7");
+           ui().answer_message(1);
+           window.cb_1->click();
+         });
+         card.cb_5->click();
+         EXPECT_EQ(item(card, "p_id"), "A7");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("delete from Product_fixed");
+    exec("delete from product_photo_fixed");
+    seed_a1();
+    with_edit_card("A1", [&](w_product_fixedadd& card) {
+      c.command(card);
+      ui().clear_calls();
+      type(card, "p_name", "文件柜乙");
+      card.cb_save->click();
+      type(card, "p_name", "文件柜丙");
+      card.cb_save->click();
+      EXPECT_EQ(ui().messages(), (std::vector<std::string>{"保存成功", "保存成功"}));
+    });
+    EXPECT_EQ(committed_count("select count(1) from Product_fixed where p_name = '文件柜丙'"), 1);
+  }
+}
+
+// Deleting a category leaves its assets under its name: saved without a
+// change of category, such an asset keeps it.
 TEST_P(CardTwoUsersTest, AnAssetKeepsACategoryDeletedBeforeItsCardOpened) {
   seed_asset("A2", {{"p_sort", rt::Value("旧类别")}});
   with_edit_card("A2", [&](w_product_fixedadd& card) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataviews/dataviews.h"
@@ -309,6 +311,7 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
     return path;
   };
   const std::string damaged = "无法读取Excel文件：文件已损坏";
+  const std::string real = host::xls_reader_program();
   struct Case {
     const char* what;
     std::string reader;  // "" for the real one
@@ -327,7 +330,12 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
       {"hangs", script("hangs.sh", "exec sleep 600"), "good.xls", milliseconds(300), damaged},
       {"leaves a child holding its answer open", script("child.sh", "sleep 600 &"), "good.xls", milliseconds(300),
        damaged},
-      {"is missing", file("no-such-reader"), "good.xls", milliseconds(0), damaged},
+      // The real reader's whole, well-formed answer, then a failure.
+      {"answers in full, then fails", script("full-fails.sh", "\"" + real + "\" \"$1\"; exit 3"), "good.xls",
+       milliseconds(0), damaged},
+      {"answers in full, then is killed", script("full-killed.sh", "\"" + real + "\" \"$1\"; kill -KILL $$"),
+       "good.xls", milliseconds(0), damaged},
+      {"is missing", file("no-such-reader"), "good.xls", milliseconds(0), "无法读取Excel文件：找不到读取程序"},
   };
   std::string renamed = "旧资产";
   for (const Case& c : cases) {
@@ -358,4 +366,129 @@ TEST_P(ImportTest, AReaderThatFailsLeavesOneProgramAndTheDatabaseAsItWas) {
   EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【1】条资产"});
   EXPECT_EQ(assets(), 2);
 }
+}  // namespace
+
+// Whether the process `pid` has ended (gone, or a zombie waiting for its
+// parent), waiting for that at most `bound`.
+bool ends_within(pid_t pid, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t after_name = line.rfind(')');
+    if (after_name != std::string::npos && after_name + 2 < line.size() && line[after_name + 2] == 'Z') return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A reader that answers well and exits, leaving a process of its own behind:
+// the import succeeds, and that process ends with the reader.
+TEST_P(ImportTest, AProcessTheReaderLeavesRunningEndsWithIt) {
+  const host::SheetTable sheet{{"资产编号", "资产名称"}, {{"F-1", "一"}}};
+  ASSERT_TRUE(host::write_xls(file("good.xls"), "Sheet1", sheet, nullptr));
+  const std::string left_behind = file("left-behind.pid");
+  const std::string reader = file("leaves-a-child.sh");
+  std::ofstream(reader) << "#!/bin/sh\nsleep 600 >/dev/null 2>&1 &\necho $! > \"" << left_behind << "\"\nexec \""
+                        << host::xls_reader_program() << "\" \"$1\"\n";
+  fs::permissions(reader, fs::perms::owner_all);
+  {
+    const ReaderInPlace in_place(reader, std::chrono::milliseconds(0));
+    import(file("good.xls"));
+  }
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【1】条资产"});
+  pid_t child = 0;
+  std::ifstream(left_behind) >> child;
+  ASSERT_GT(child, 0);
+  // Left alone it would sleep for ten minutes.
+  EXPECT_TRUE(ends_within(child, std::chrono::seconds(20))) << "the reader's child " << child << " still runs";
+  if (!ends_within(child, std::chrono::milliseconds(0))) ::kill(child, SIGKILL);
+}
+
+namespace {
+
+// Another user on a connection of their own: the category window's rename
+// (the category, its children, the assets under it) and delete, each with
+// the category's row first.
+struct CategoryCommand {
+  const char* what;
+  std::vector<std::pair<std::string, std::vector<Value>>> statements;
+};
+const std::vector<CategoryCommand>& category_commands() {
+  static const std::vector<CategoryCommand> commands = {
+      {"renamed",
+       {{"update product_sort_fixed set lvname = ? where lvname = ?", {Value("台式电脑"), Value("电脑")}},
+        {"update product_sort_fixed set lvprt = ? where lvprt = ?", {Value("台式电脑"), Value("电脑")}},
+        {"update Product_fixed set p_sort = ? where p_sort = ?", {Value("台式电脑"), Value("电脑")}}}},
+      {"deleted", {{"delete from product_sort_fixed where lvname = ?", {Value("电脑")}}}},
+  };
+  return commands;
+}
+
+class ImportTwoUsersTest : public ImportTest {
+ protected:
+  void SetUp() override {
+    ImportTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const host::SheetTable sheet{{"资产编号", "资产名称", "类别"},
+                                 {{"N-1", "新电脑", "电脑"}, {"N-2", "无类别", Value()}, {"N-3", "新电脑二", "电脑"}}};
+    ASSERT_TRUE(host::write_xls(file("two.xls"), "Sheet1", sheet, nullptr));
+  }
+  std::unique_ptr<rt::Transaction> other_user_runs(const CategoryCommand& command) {
+    auto other = database().connect();
+    EXPECT_TRUE(other);
+    if (!other) return other;
+    for (const auto& [sql, params] : command.statements) EXPECT_EQ(other->Execute(sql, params), 0) << other->SQLErrText;
+    return other;
+  }
+  void expect_refused_under_a_gone_category(const std::string& report) {
+    EXPECT_EQ(ui().messages(),
+              std::vector<std::string>{"导入失败：有2行数据有误，没有导入任何资产。请查看错误列表。"});
+    EXPECT_NE(report.find("第2行：【类别】“电脑”不存在"), std::string::npos) << report;
+    EXPECT_NE(report.find("第4行：【类别】“电脑”不存在"), std::string::npos) << report;
+    EXPECT_EQ(report.find("第3行"), std::string::npos) << report;
+    EXPECT_EQ(rows("select p_id, p_sort from Product_fixed order by p_id"), std::vector<std::string>{"OLD-1|∅"});
+  }
+};
+FA_INSTANTIATE_ON_ENGINES(ImportTwoUsersTest);
+
+// The import has checked its categories when the other user's command
+// commits, before the first asset is written: the rows under the category
+// that is gone are refused as under an unknown one, and nothing is imported.
+TEST_P(ImportTwoUsersTest, ACategoryGoneAfterTheCheckRefusesItsRows) {
+  for (const CategoryCommand& command : category_commands()) {
+    SCOPED_TRACE(command.what);
+    exec("delete from product_sort_fixed");
+    exec("delete from Product_fixed");
+    seed();
+    ui().clear_calls();
+    // The two reads of the check run first (the stored numbers, the
+    // categories); the other user commits just before the next statement.
+    host::sqlca.faults().interrupt_call = 3;
+    host::sqlca.faults().interrupt = [&] { EXPECT_EQ(other_user_runs(command)->Commit(), 0); };
+    expect_refused_under_a_gone_category(import(file("two.xls")));
+    host::sqlca.faults() = {};
+  }
+  // Picked again under a stored category, the rows import.
+  exec("insert into product_sort_fixed (lvname, lvprt, sort) values ('电脑', '所有类别', 1)");
+  ui().clear_calls();
+  import(file("two.xls"));
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【3】条资产"});
+}
+
+// The other user's rename has the category's row and has not committed when
+// the import writes: the import waits for it, then finds the category gone.
+// A plain read would have seen the category as last committed and stored the
+// assets under a name that no category has once the rename commits.
+TEST_P(ImportTwoUsersTest, TheImportWaitsForARenameOfItsCategoryAndIsThenRefused) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  std::string report;
+  auto other = other_user_runs(category_commands().front());
+  ASSERT_TRUE(other);
+  while_other_user_holds(*other, [&] { report = import(file("two.xls")); });
+  expect_refused_under_a_gone_category(report);
+  EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname = '台式电脑'"), 1);
+}
+
 }  // namespace

@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "card/w_product_fixedid_modi.h"
 #include "host/frame/class_registry.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "host/frame/u_sheet_ancestor_toolbar_onedw.h"
 #include "host/frame/w_main.h"
+#include "register/asset_list_commands.h"
 #include "runtime/core/window.h"
 #include "runtime/dataview/datawindow.h"
 #include "runtime/dataview/format.h"
@@ -114,19 +116,16 @@ class SubrecordTest : public fa_test::ModuleTest {
     std::string sql;
     std::vector<rt::Value> params;
   };
-  // What the register's delete and the number change write, in their order:
-  // the asset's row first, then what hangs off its number.
+  // What the register's delete and the number change write: the program's
+  // own statements, in their order.
   static std::vector<Statement> deleting_asset(const std::string& p_id) {
-    std::vector<Statement> out{{"delete from Product_fixed where p_id = ?", {p_id}},
-                               {"delete from product_photo_fixed where p_id = ?", {p_id}}};
-    for (const char* table : kRecordTables) out.push_back({std::string("delete from ") + table + " where num = ?", {p_id}});
+    std::vector<Statement> out;
+    for (const asset_register::CascadeStep& step : asset_register::delete_cascade()) out.push_back({step.sql, {p_id}});
     return out;
   }
   static std::vector<Statement> renumbering_asset(const std::string& from, const std::string& to) {
-    std::vector<Statement> out{{"update Product_fixed set p_id = ? where p_id = ?", {to, from}},
-                               {"update product_photo_fixed set p_id = ? where p_id = ?", {to, from}}};
-    for (const char* table : kRecordTables)
-      out.push_back({std::string("update ") + table + " set num = ? where num = ?", {to, from}});
+    std::vector<Statement> out;
+    for (const card::RenumberStep& step : card::renumber_plan()) out.push_back({step.sql, {to, from}});
     return out;
   }
   // Runs the other user's statements and leaves them uncommitted on the

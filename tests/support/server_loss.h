@@ -145,8 +145,9 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     const std::vector<std::string> now = c.stored();
     EXPECT_TRUE(now == before || now == after) << "half written: " << testing::PrintToString(now);
     const bool told = expect_only_told(c, true);
-    if (now != before && now == after && !c.success_texts.empty())
+    if (now != before && now == after && !c.success_texts.empty()) {
       EXPECT_TRUE(said_success(c)) << "the work was stored, and the user was not told so";
+    }
     const bool worked = c.done();
     if (loss == ServerLoss::kSessionEnded && call == 0) {
       // Between commands the connection is made again before anything runs.
@@ -160,7 +161,9 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     EXPECT_TRUE(told) << "a failed command says nothing about the connection";
     // Only a read after the commit (the last call) can fail with the work
     // stored.
-    if (call != calls_) EXPECT_EQ(now, before);
+    if (call != calls_) {
+      EXPECT_EQ(now, before);
+    }
 
     // The server is back: the same command works.
     this->ui().clear_calls();

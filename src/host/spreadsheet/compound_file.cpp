@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/spreadsheet/little_endian.h"
+
 namespace host {
 namespace {
 
@@ -18,10 +20,8 @@ constexpr size_t kHeaderBytes = 512;
 constexpr size_t kHeaderFatEntries = 109;
 constexpr size_t kDirectoryEntryBytes = 128;
 
-std::uint32_t u16_at(const std::string& b, size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8;
-}
-std::uint32_t u32_at(const std::string& b, size_t at) { return u16_at(b, at) | u16_at(b, at + 2) << 16; }
+using le::u16_at;
+using le::u32_at;
 
 class Container {
  public:

@@ -15,6 +15,7 @@
 #include "runtime/builtins/builtins.h"
 #include "runtime/builtins/builtins_ui.h"
 #include "shared/asset_figures.h"
+#include "shared/asset_lock.h"
 #include "shared/asset_rules.h"
 #include "shared/new_asset.h"
 
@@ -53,6 +54,8 @@ std::optional<std::set<std::string>> column_values(const std::string& sql) {
 }
 
 std::string quoted(const char* header) { return std::string("【") + header + "】"; }
+
+std::string unknown_category(const rt::Value& category) { return "【类别】“" + category.text() + "”不存在"; }
 
 // The index of a column in asset_columns().
 bool has_column(std::string_view column) {
@@ -178,6 +181,13 @@ void w_import::choose_file() {
   cb_import->Enabled = true;
 }
 
+long w_import::refuse_rows(const std::vector<std::string>& problems) {
+  mle_report->Text = "以下" + std::to_string(problems.size()) + "行数据有误，没有导入任何资产：\n" +
+                     import::report_lines(problems, problems.size());
+  warn("导入失败：有" + std::to_string(problems.size()) + "行数据有误，没有导入任何资产。请查看错误列表。");
+  return -1;
+}
+
 long w_import::wf_import(const std::string& path) {
   mle_report->Text = "";
   std::string error;
@@ -243,8 +253,7 @@ long w_import::wf_import(const std::string& path) {
       }
     }
     const rt::Value& category = v[at("p_sort")];
-    if (category.is_text() && categories->count(category.text()) == 0)
-      reasons.push_back("【类别】“" + category.text() + "”不存在");
+    if (category.is_text() && categories->count(category.text()) == 0) reasons.push_back(unknown_category(category));
     const rt::Value& method = v[at("p_oldtype")];
     if (method.is_text() && method.text() != fa::kStraightLine && method.text() != fa::kSumOfYearsDigits)
       reasons.push_back("【折旧方式】只能是“平均年限法”或“年数总和法”");
@@ -295,15 +304,36 @@ long w_import::wf_import(const std::string& path) {
 
   // Only reads have run so far: what another action left open on the shared
   // transaction stays as it was.
-  if (!problems.empty()) {
-    mle_report->Text = "以下" + std::to_string(problems.size()) + "行数据有误，没有导入任何资产：\n" +
-                       import::report_lines(problems, problems.size());
-    warn("导入失败：有" + std::to_string(problems.size()) + "行数据有误，没有导入任何资产。请查看错误列表。");
-    return -1;
-  }
+  if (!problems.empty()) return refuse_rows(problems);
   if (rows.empty()) {
     warn("Excel文件中没有可导入的资产");
     return 0;
+  }
+
+  // The categories the rows go under were read plainly above; from here to
+  // the commit each stays stored, locked, so that another user's rename or
+  // delete waits for the import (and a rename then carries the new assets
+  // along). A category gone meanwhile refuses its rows as an unknown one.
+  std::set<std::string> used;
+  for (const auto& v : rows)
+    if (const rt::Value& category = v[at("p_sort")]; category.is_text() && category.text() != fa::kRootCategory)
+      used.insert(category.text());
+  std::set<std::string> gone;
+  for (const std::string& category : used) {
+    const fa::CategoryLock lock = fa::lock_category(sqlca, category);
+    if (lock == fa::CategoryLock::Gone) gone.insert(category);
+    if (lock == fa::CategoryLock::Unreadable) {
+      sqlca.Rollback();
+      warn("读取数据库失败，没有导入任何资产");
+      return -1;
+    }
+  }
+  if (!gone.empty()) {
+    sqlca.Rollback();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (const rt::Value& category = rows[i][at("p_sort")]; category.is_text() && gone.count(category.text()) != 0)
+        problems.push_back(import::problem(row_numbers[i], unknown_category(category)));
+    return refuse_rows(problems);
   }
 
   std::string sql = "insert into Product_fixed (";

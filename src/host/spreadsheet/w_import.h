@@ -26,8 +26,11 @@
 // method "平均年限法" or "年数总和法"; scrapped "是" or "否". When any row is
 // refused nothing is imported and the window lists every refused row with
 // its spreadsheet row number and reasons. Otherwise all rows are inserted in
-// one transaction and committed; a failing statement or commit rolls back
-// everything, and the database's own message is never shown.
+// one transaction and committed, with every category they use held stored
+// (fa::lock_category) from before the first insert to the commit: a category
+// another user renamed or deleted after the check refuses its rows then. A
+// failing statement or commit rolls back everything, and the database's own
+// message is never shown.
 #pragma once
 
 #include <string>
@@ -72,6 +75,8 @@ class w_import : public rt::Window {
  private:
   void on_open();
   void choose_file();
+  // Lists the refused rows in the report and tells that nothing was imported.
+  long refuse_rows(const std::vector<std::string>& problems);
 
   std::string kind_;
 };

@@ -99,11 +99,12 @@ class SpawnSetup {
            ::posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0;
   }
 
-  pid_t spawn(const std::string& program, const std::string& path) {
+  // The reader's process id, or -1 with the reason in `error`.
+  pid_t spawn(const std::string& program, const std::string& path, int& error) {
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), &actions_, &attributes_, argv, environ) != 0) return -1;
-    return pid;
+    error = ::posix_spawn(&pid, program.c_str(), &actions_, &attributes_, argv, environ);
+    return error == 0 ? pid : -1;
   }
 
  private:
@@ -112,6 +113,7 @@ class SpawnSetup {
 };
 
 struct ReaderRun {
+  bool missing = false;    // there is no reader program to run
   std::string answer;
   bool succeeded = false;  // exited by itself with status 0, answer taken whole
 };
@@ -156,14 +158,20 @@ std::optional<ReaderRun> run_reader(const std::string& program, const std::strin
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
   SpawnSetup setup;
-  const pid_t reader = setup.prepare(pipe_fds[1]) ? setup.spawn(program, path) : -1;
+  int spawn_error = 0;
+  const pid_t reader = setup.prepare(pipe_fds[1]) ? setup.spawn(program, path, spawn_error) : -1;
   ::close(pipe_fds[1]);
+  ReaderRun run;
   if (reader < 0) {
     ::close(pipe_fds[0]);
+    // No file by that name, or one that is not a program we may run.
+    if (spawn_error == ENOENT || spawn_error == EACCES || spawn_error == ENOEXEC || spawn_error == ENOTDIR) {
+      run.missing = true;
+      return run;
+    }
     return std::nullopt;
   }
 
-  ReaderRun run;
   const Clock::time_point until = Clock::now() + deadline;
   const bool answered = take_answer(pipe_fds[0], until, run.answer);
   ::close(pipe_fds[0]);
@@ -211,6 +219,7 @@ std::optional<SheetTable> read_xls(const std::string& path, std::string* error) 
   if (ec || !std::filesystem::exists(status)) return fail(error, "文件不存在");
   if (!std::filesystem::is_regular_file(status)) return fail(error, "不是Excel 97-2003工作簿（*.xls）");
   const std::optional<ReaderRun> run = run_reader(xls_reader_program(), path, xls_reader_deadline());
+  if (run && run->missing) return fail(error, "找不到读取程序");
   if (!run || !run->succeeded) return fail(error, "文件已损坏");
   return decode_sheet_answer(run->answer, error);
 }

@@ -9,7 +9,8 @@
 // text that gives the stored double back (so 12.5 stays 12.5, never
 // 12.4999...), dates and times as their texts ("2024-03-01"), blank cells as
 // null. A missing, damaged, protected or foreign file gives no table and a
-// message for the user.
+// message for the user; so does a missing reader program (below), told as
+// such ("无法读取Excel文件：找不到读取程序"), not as a damaged file.
 //
 // A file the user picks must never take the program down, and freexl reads
 // some damaged files out of bounds. So the program does not read the file

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/spreadsheet/little_endian.h"
+
 namespace host {
 namespace {
 
@@ -21,9 +23,7 @@ constexpr std::uint8_t kUtf16 = 0x01;
 constexpr std::uint8_t kExtended = 0x04;  // a 4-byte size of extended data follows
 constexpr std::uint8_t kRichText = 0x08;  // a 2-byte count of 4-byte formatting runs follows
 
-std::uint32_t u16_at(const std::string& b, size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8;
-}
+using le::u16_at;
 
 class SstWalk {
  public:
