@@ -6,6 +6,7 @@
 // PostgreSQL write waiting on another user's lock does. A wait that lasts
 // is told to the front end (the busy cursor) until it ends.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +192,64 @@ TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConn
   EXPECT_EQ(insert("mine"), 0) << sqlca().SQLErrText;
   EXPECT_EQ(sqlca().Commit(), 0);
   EXPECT_EQ(committed_items(), std::vector<std::string>{"mine"});
+}
+
+// Connecting to a SQLite file that another process holds exclusively waits
+// for it like any statement; once the other process lets go, the connection
+// is made and the wait is over for the front end too, even when no
+// statement follows (a busy cursor would stay until the next one).
+TEST_P(ConnectionLossTest, AConnectionThatWaitedForTheSqliteFileEndsItsToldWait) {
+  if (on_postgres()) GTEST_SKIP() << "SQLite's busy wait";
+  ASSERT_EQ(sqlca().Disconnect(), 0);  // an exclusive hold needs the file to itself
+  int locked[2];
+  int release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::alarm(30);  // the holder's own bound
+    ::close(locked[0]);
+    ::close(release[1]);
+    sqlite3* db = nullptr;
+    const bool holds =
+        sqlite3_open(database().database().c_str(), &db) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM t_item;",
+                     nullptr, nullptr, nullptr) == SQLITE_OK;
+    const char answer = holds ? 'L' : 'F';
+    if (::write(locked[1], &answer, 1) != 1) ::_exit(2);
+    char done = 0;
+    while (::read(release[0], &done, 1) > 0) {
+    }
+    sqlite3_close(db);  // rolls back and lets go of the file
+    ::_exit(0);
+  }
+  ::close(locked[1]);
+  ::close(release[0]);
+  char answer = 0;
+  ASSERT_EQ(::read(locked[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'L');
+
+  std::vector<bool> told;
+  rt::set_wait_hook([&](bool waiting) {
+    told.push_back(waiting);
+    if (waiting && release[1] >= 0) {
+      ::close(release[1]);  // the user sees the wait: the other process lets go
+      release[1] = -1;
+    }
+  });
+  struct HookRemoved {
+    ~HookRemoved() { rt::set_wait_hook(nullptr); }
+  } removed;
+  rt::Transaction mine;
+  database().configure(mine);
+  EXPECT_EQ(mine.Connect(), 0) << mine.SQLErrText;
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+  if (release[1] >= 0) ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A write that waits on another user's lock is a slow statement, not a lost

@@ -284,6 +284,7 @@ bool SqliteDriver::open(const std::string& database, const WaitBounds&) {
   char* message = nullptr;
   const int prc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;", nullptr,
                                nullptr, &message);
+  wait_ended();  // another connection's lock may have held up the switch to WAL
   if (prc != SQLITE_OK || !register_functions(db)) {
     set_error(message ? message : sqlite3_errmsg(db), prc);
     sqlite3_free(message);
