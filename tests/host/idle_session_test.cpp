@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/frame/globals.h"
+#include "host/services/w_calendar.h"
 #include "runtime/core/object.h"
 #include "runtime/db/driver.h"
 #include "runtime/db/postgres_driver.h"
@@ -70,6 +71,21 @@ TEST_P(IdleSessionTest, TheUsersTurnEndsATransactionThatOnlyRead) {
          EXPECT_EQ(host::sqlca.SelectIntoForUpdate("select dbversion from config", {}, {&n}), 0);
        },
        true, 0, 0},
+      {"a lock, then a window the user works in, then a write",
+       [&] {
+         rt::Value n;
+         EXPECT_EQ(host::sqlca.SelectIntoForUpdate("select dbversion from config", {}, {&n}), 0);
+         ui().drive("w_calendar", [&](rt::Window& picker) {
+           // The user's turns inside the window leave the command's lock as it is.
+           app().user_event(picker, "ue_any");
+           EXPECT_TRUE(host::sqlca.driver()->in_transaction());
+           rt::CloseWithReturn(picker, "2024-01-31");
+         });
+         rt::OpenWithParm<host::w_calendar>("2024-01-01");
+         EXPECT_TRUE(host::sqlca.driver()->in_transaction());
+         EXPECT_EQ(write(), 0);
+       },
+       true, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
