@@ -620,7 +620,10 @@ PostgresDriver::~PostgresDriver() { close(); }
 bool PostgresDriver::open(const std::string& conninfo, const WaitBounds& bounds) {
   close();
   lost_ = false;
-  answer_wait_ = bounds.answer + kAnswerMargin;  // until the session's statement_timeout is known
+  // Never shorter than the session's statement_timeout (set below, at most
+  // the answer bound); a shorter limit of the server's own does not make a
+  // slow network count as lost sooner than the setting says.
+  answer_wait_ = bounds.answer + kAnswerMargin;
   const Clock::time_point deadline = Clock::now() + bounds.connect;
   const auto refuse = [this](const std::string& why) {
     set_error(std::string(rt::dw::trim(why)), -1);
@@ -660,9 +663,9 @@ bool PostgresDriver::open(const std::string& conninfo, const WaitBounds& bounds)
   // The server ends every statement before the program stops waiting for
   // its answer: the session's statement_timeout is the smaller of the
   // server's own (its settings, the role's, the connection string's; 0 for
-  // none) and the answer bound, and the program waits a margin longer. So a
-  // statement that waits on another user's lock fails as itself, and only a
-  // server that does not even answer that counts as lost.
+  // none) and the answer bound, and the program waits a margin longer than
+  // the answer bound. So a statement that waits on another user's lock fails
+  // as itself, and only a server that does not even answer counts as lost.
   Result limit(exec("SELECT setting FROM pg_settings WHERE name = 'statement_timeout'", deadline));
   if (!limit.ok()) return setting_failed(limit);
   long long server_limit = 0;
@@ -676,7 +679,6 @@ bool PostgresDriver::open(const std::string& conninfo, const WaitBounds& bounds)
     Result set(exec("SET statement_timeout = " + std::to_string(in_force), deadline));
     if (!set.ok()) return setting_failed(set);
   }
-  answer_wait_ = std::chrono::milliseconds(in_force) + kAnswerMargin;
   return true;
 }
 
