@@ -56,6 +56,13 @@ code=$?
 [ "$code" -eq 0 ] || fail "second start ended with $code"
 if grep -q "Created the database" "$tmp/out2.txt"; then fail "the second start created the database again"; fi
 
+# 2b. A list of platforms is tried in order: one whose display is missing
+#     (Wayland here) gives way to the next, and the program starts.
+env -u WAYLAND_DISPLAY QT_QPA_PLATFORM="wayland;xcb" xvfb-run -a -s "-screen 0 1280x800x24" "$program" \
+  --data "$tmp/data" --smoke-test >"$tmp/out2b.txt" 2>"$tmp/err2b.txt"
+code=$?
+[ "$code" -eq 0 ] || fail "a start with the platforms \"wayland;xcb\" on an X display ended with $code: $(grep -v XDG_RUNTIME "$tmp/err2b.txt")"
+
 # 3. A server that cannot be reached: a clear end, no database text.
 mkdir "$tmp/pg"
 printf '[database]\ndbms=PostgreSQL\nconnect=host=127.0.0.1 port=1 dbname=assets user=assets connect_timeout=3\n' \

@@ -148,20 +148,26 @@ std::optional<Options> parse_options(int argc, char** argv) {
 // Whether the windows have somewhere to go. Qt without a display ends the
 // program with its own advice (reinstalling it); the program says instead
 // what is missing. A platform that needs no display (offscreen, say) named
-// by -platform or QT_QPA_PLATFORM is taken as it is.
+// by -platform or QT_QPA_PLATFORM is taken as it is. Qt tries a list of
+// platforms ("wayland;xcb") in order: one of them with its display will do.
 bool has_display(const Options& o) {
   const auto set = [](const char* name) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0';
   };
-  std::string platform = o.qt_platform;
-  if (platform.empty() && set("QT_QPA_PLATFORM")) platform = std::getenv("QT_QPA_PLATFORM");
+  std::string platforms = o.qt_platform;
+  if (platforms.empty() && set("QT_QPA_PLATFORM")) platforms = std::getenv("QT_QPA_PLATFORM");
   const bool x11 = !o.qt_display.empty() || set("DISPLAY");
   const bool wayland = set("WAYLAND_DISPLAY");
-  if (platform.empty()) return x11 || wayland;
-  if (platform.rfind("xcb", 0) == 0) return x11;
-  if (platform.rfind("wayland", 0) == 0) return wayland;
-  return true;
+  if (platforms.empty()) return x11 || wayland;
+  for (std::string_view rest = platforms;;) {
+    const std::size_t end = rest.find(';');
+    const std::string_view platform = rest.substr(0, end);
+    if (platform.rfind("xcb", 0) == 0 ? x11 : platform.rfind("wayland", 0) == 0 ? wayland : !platform.empty())
+      return true;
+    if (end == std::string_view::npos) return false;
+    rest.remove_prefix(end + 1);
+  }
 }
 
 constexpr const char* kNoDisplay =

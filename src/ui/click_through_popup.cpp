@@ -7,6 +7,7 @@
 #include <QCompleter>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
 
 namespace ui {
 
@@ -52,10 +53,16 @@ class ClickThrough : public QObject {
     if (target == nullptr || blocked_by_modal(target)) return true;
     give_click_focus(target);
     if (target == nullptr) return true;  // the focus change may have closed it
-    const QPointF local = target->mapFromGlobal(press->globalPosition());
-    QMouseEvent replay(QEvent::MouseButtonPress, local, press->scenePosition(), press->globalPosition(),
-                       press->button(), press->buttons(), press->modifiers());
-    QApplication::sendEvent(target, &replay);
+    // Through the target's window, as a press from the window system comes:
+    // Qt then holds the pressed widget, and the release that follows reaches
+    // it (a button is clicked, not left pressed).
+    QWidget* window = target->window();
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr) return true;
+    const QPointF in_window = window->mapFromGlobal(press->globalPosition());
+    QMouseEvent replay(QEvent::MouseButtonPress, in_window, in_window, press->globalPosition(), press->button(),
+                       press->buttons(), press->modifiers());
+    QApplication::sendEvent(handle, &replay);
     return true;
   }
 

@@ -384,6 +384,28 @@ TEST_F(HostServicesTest, ThePrintWindowEndsWithThePagePreview) {
   }
 }
 
+// A page preview that cannot be shown leaves the print window, whose 存为PDF
+// still saves the control.
+TEST_F(HostServicesTest, APreviewThatCannotBeShownLeavesThePrintWindowAndItsPdf) {
+  rt::DataWindow dw("d_product_sort_fixed");
+  dw.set_name("dw_print");
+  std::vector<std::string> pdfs;
+  host::set_pdf_writer([&](rt::Object&, const std::string& path) {
+    pdfs.push_back(path);
+    return 1;
+  });
+  bool driven = false;
+  ui().drive("w_dw_print_preview", [&](rt::Window& window) {
+    driven = true;
+    ui().answer_file({1, file("资产"), "资产"});
+    dynamic_cast<host::w_dw_print_preview&>(window).cb_pdf->click();
+  });
+  ui().answer_print(-1);
+  rt::OpenWithParm<host::w_dw_print_preview>(static_cast<rt::Object&>(dw));
+  EXPECT_TRUE(driven) << "the print window stays for the user";
+  EXPECT_EQ(pdfs, std::vector<std::string>{file("资产") + ".pdf"});
+}
+
 // A window holding a list, as a sheet holds the list it prints.
 class w_listing : public rt::Window {
  public:

@@ -1,8 +1,10 @@
 // The free-form form: the repair entry form and the asset card's form drawn
 // with an editor per column by its edit style, writing typed values into
 // the row through the control's edit path, and following Modify at once.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -248,6 +250,50 @@ TEST_F(FormTest, AClickOrTabAfterTypingIntoAListMovesToTheNextField) {
     rt::Close(*w);
     QApplication::processEvents();
   }
+}
+
+// A form with a button beside it, as the card has its 保存 beside its fields.
+class w_form_and_button : public w_form {
+ public:
+  w_form_and_button() : w_form("d_product_fixedadd") {
+    Height = 2600;
+    cb_save = add_control<rt::CommandButton>("cb_save");
+    cb_save->Text = "保存";
+    cb_save->Move(100, 2200);
+    cb_save->Resize(400, 100);
+    cb_save->on("clicked", [this] {
+      dw_1->AcceptText();
+      log.push_back("clicked, brand " + dw_1->GetItemString(1, "p_brand").to_text());
+    });
+  }
+  rt::CommandButton* cb_save;
+};
+
+// A click on a button right after typing into a list presses the button
+// once, with the typed text already the list's value.
+TEST_F(FormTest, AClickOnAButtonAfterTypingIntoAListPressesIt) {
+  ASSERT_EQ(sqlca_.Execute("insert into brands (pname) values ('联想')"), 0);
+  auto* w = rt::Open<w_form_and_button>();
+  w->dw_1->SetTransObject(sqlca_);
+  ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+  w->dw_1->SetItem(1, "p_qty", rt::Value(1L));
+  QWidget* form = form_of(*w);
+  QApplication::setActiveWindow(form->window());
+  auto* brand = find<QComboBox>(form, "p_brand");
+  ASSERT_NE(brand, nullptr);
+  auto* save = find<QPushButton>(qt_ui_.renderer().window_widget(*w), "cb_save");
+  ASSERT_NE(save, nullptr);
+  brand->lineEdit()->setFocus();
+  QApplication::processEvents();
+
+  type_text(QApplication::focusWidget(), QStringLiteral("联"));
+  QApplication::processEvents();
+  ASSERT_TRUE(brand->completer()->popup()->isVisible()) << "the list offers its values";
+  w->log.clear();
+  click_from_system(save, save->rect().center());
+  QApplication::processEvents();
+  EXPECT_EQ(w->log, Log({"itemchanged 1 p_brand 联", "clicked, brand 联"}));
+  EXPECT_FALSE(save->isDown()) << "the button does not stay pressed";
 }
 
 // An entry form with a date column (its mask takes only real days) and a

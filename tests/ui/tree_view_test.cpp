@@ -133,9 +133,6 @@ TEST_F(TreeTest, ClickAndRightClickRaiseTheirEventsWithTheHandle) {
   EXPECT_EQ(w->tv_1->selected(), w->cars);  // a right click selects nothing
 }
 
-// A move with the keys is a choice as a click is: the item the user now sees
-// is selected and clicked, so a screen that remembers the clicked item (the
-// category picker) answers the highlighted one.
 // The keys select the item the user sees; they count as a click only in a
 // tree that asks for it (the category picker), elsewhere `clicked` follows
 // the mouse alone.
