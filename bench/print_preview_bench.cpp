@@ -126,7 +126,7 @@ double dialog_once(w_bench_list& w) {
     dialog->close();
   });
   const auto start = std::chrono::steady_clock::now();
-  front_end->print_preview(*w.dw_1);
+  front_end->print_preview(*w.dw_1, "bench");
   return seconds_since(start);
 }
 

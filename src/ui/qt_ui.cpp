@@ -96,9 +96,6 @@ QMessageBox::Icon qt_icon(int icon) {
   }
 }
 
-// The print's name where the printer dialog turns it into a file's: a "/"
-// would name a folder.
-QString file_name_for(QString title) { return title.replace(QLatin1Char('/'), QLatin1Char('_')); }
 
 // The room a dialog may take on the screen.
 QSize room_for_dialogs() {
@@ -265,7 +262,7 @@ void QtUi::run_modal(rt::Window& window) { renderer_->run_modal(window); }
 // The preview shows the print's pages as the screen's page view draws them:
 // laid out once, painted where shown, so it opens as fast for a long list as
 // for a short one (Qt's own preview dialog draws every page first).
-int QtUi::print_preview(rt::Object& view) {
+int QtUi::print_preview(rt::Object& view, const std::string& file_name) {
   auto* dv = dynamic_cast<rt::DataView*>(&view);
   if (dv == nullptr) return -1;
   const std::uint64_t id = view.id();
@@ -294,11 +291,14 @@ int QtUi::print_preview(rt::Object& view) {
   layout->addWidget(scroll, 1);
   QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(pdf, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(rt::Ui::kPreviewSavePdf); });
-  QObject::connect(print, &QPushButton::clicked, &dialog, [id, &dialog] {
+  // Qt offers the document's name for a print to a file, less what follows
+  // its last dot: the ".pdf" given here, not a dot of the name itself.
+  const QString document = qs(file_name + ".pdf");
+  QObject::connect(print, &QPushButton::clicked, &dialog, [id, document, &dialog] {
     QPrinter printer(QPrinter::HighResolution);
     // Printed to a file, the print is offered under its own name, never
     // as the home folder's "print.pdf" that every print would overwrite.
-    printer.setDocName(file_name_for(dialog.windowTitle()));
+    printer.setDocName(document);
     QPrintDialog choose(&printer, &dialog);
     if (choose.exec() != QDialog::Accepted) return;
     if (auto* v = dynamic_cast<rt::DataView*>(rt::Object::lookup(id))) print_view(*v, printer);

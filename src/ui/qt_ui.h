@@ -56,7 +56,7 @@ class QtUi : public rt::Ui {
   rt::FileDialogResult file_dialog(const rt::FileDialogRequest& request) override;
   rt::Menu* popup_menu(rt::Menu& menu, long x, long y) override;
   void run_modal(rt::Window& window) override;
-  int print_preview(rt::Object& view) override;
+  int print_preview(rt::Object& view, const std::string& file_name) override;
   int print(rt::Object& view) override;
   int open_document(const std::string& path) override;
   void beep(int count) override;

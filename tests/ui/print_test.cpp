@@ -278,7 +278,7 @@ TEST_F(PrintTest, PreviewShowsOnScreenThePagesThePrintHas) {
     first_on_screen = canvas->grab(pages->page_rect(0)).toImage();
     dialog->close();
   });
-  EXPECT_EQ(rt::Application::current().ui().print_preview(*w->dw_1), rt::Ui::kPreviewClosed);
+  EXPECT_EQ(rt::Application::current().ui().print_preview(*w->dw_1, "print"), rt::Ui::kPreviewClosed);
   EXPECT_EQ(previewed, printed_now);
   EXPECT_FALSE(first_page.isNull());
   EXPECT_EQ(first_page, first_on_screen);
@@ -355,7 +355,7 @@ TEST_F(PrintTest, ThePagePreviewCarriesThePrintsNameAndClosingItEndsThePrintComm
     returned = true;
     while (!checked) QApplication::processEvents();
     EXPECT_EQ(title, QStringLiteral("固定资产/管理"));
-    EXPECT_EQ(offered_name, QStringLiteral("固定资产_管理")) << "the print's own name, offered as a file name";
+    EXPECT_EQ(offered_name, QStringLiteral("固定资产_管理.pdf")) << "the print's own name, offered as a file name";
     EXPECT_FALSE(window_left_open);
   }
   EXPECT_TRUE(read(pdf).startsWith("%PDF"));

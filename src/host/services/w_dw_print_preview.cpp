@@ -75,7 +75,7 @@ w_dw_print_preview::w_dw_print_preview() {
     // the pages.
     int ended = 0;
     do {
-      ended = rt::Application::current().ui().print_preview(*v);
+      ended = rt::Application::current().ui().print_preview(*v, file_name());
     } while (ended == rt::Ui::kPreviewSavePdf && cb_pdf->TriggerEvent("clicked") != 1 && view() != nullptr);
     if (ended == rt::Ui::kPreviewClosed || ended == rt::Ui::kPreviewSavePdf) rt::Close(*this);
   });
@@ -90,12 +90,9 @@ w_dw_print_preview::w_dw_print_preview() {
     return 1;
   });
   cb_pdf->on("clicked", [this]() -> long {
-    rt::DataView* dv = data_view();
-    if (dv == nullptr) return -1;
-    std::string name = dv->layout().print.document_name;
-    if (name.empty()) name = dv->DataObject.get();
+    if (data_view() == nullptr) return -1;
     std::string path;
-    std::string file = safe_file_name(name.empty() ? std::string("打印") : name) + ".pdf";
+    std::string file = file_name() + ".pdf";
     if (rt::GetFileSaveName("存为PDF文件", path, file, "pdf", "PDF文件(*.pdf),*.pdf") != 1) return 0;
     return wf_save_pdf(path);
   });
@@ -103,6 +100,13 @@ w_dw_print_preview::w_dw_print_preview() {
 }
 
 rt::DataView* w_dw_print_preview::data_view() const { return dynamic_cast<rt::DataView*>(view()); }
+
+std::string w_dw_print_preview::file_name() const {
+  const rt::DataView* dv = data_view();
+  std::string name = dv == nullptr ? std::string() : dv->layout().print.document_name;
+  if (name.empty() && dv != nullptr) name = dv->DataObject.get();
+  return safe_file_name(name.empty() ? std::string("打印") : name);
+}
 
 void w_dw_print_preview::on_open() {
   rt::Object* parm = rt::message().power_object();

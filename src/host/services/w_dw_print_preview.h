@@ -58,6 +58,9 @@ class w_dw_print_preview : public rt::Window {
   void on_open();
   void on_close();
   rt::DataView* data_view() const;
+  // The print's file name, without its ending: the document's name made
+  // safe for a file (a name that names nothing but itself).
+  std::string file_name() const;
 
   rt::ObjectRef<rt::Object> view_;
   std::string previous_mode_;

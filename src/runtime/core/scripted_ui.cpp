@@ -104,10 +104,10 @@ void ScriptedUi::run_modal(Window& window) {
   }
 }
 
-int ScriptedUi::print_preview(Object& view) {
+int ScriptedUi::print_preview(Object& view, const std::string& file_name) {
   int answer = 1;
   take(print_answers_, answer);
-  calls_.push_back({"PrintPreview", {view.ClassName(), view.name()}, std::to_string(answer)});
+  calls_.push_back({"PrintPreview", {view.ClassName(), view.name(), file_name}, std::to_string(answer)});
   return answer;
 }
 

@@ -68,7 +68,7 @@ class ScriptedUi : public Ui {
   FileDialogResult file_dialog(const FileDialogRequest& request) override;
   Menu* popup_menu(Menu& menu, long x, long y) override;
   void run_modal(Window& window) override;
-  int print_preview(Object& view) override;
+  int print_preview(Object& view, const std::string& file_name) override;
   int print(Object& view) override;
   int open_document(const std::string& path) override;
   void beep(int count) override;

@@ -91,9 +91,10 @@ class Ui {
   // A data view's print preview and print job; 1 done, -1 failed. A preview
   // the user ends answers how: closed (the command that opened it is over),
   // or closed to save the pages as a PDF file (the caller asks for the file).
+  // A print to a file from the preview is offered as `file_name`.pdf.
   static constexpr int kPreviewClosed = 2;
   static constexpr int kPreviewSavePdf = 3;
-  virtual int print_preview(Object& view) = 0;
+  virtual int print_preview(Object& view, const std::string& file_name) = 0;
   virtual int print(Object& view) = 0;
   // Opens a document or picture with the program the desktop chooses; the
   // path is one argument, never a command line. 1 started, -1 not.
