@@ -5,7 +5,7 @@
 # of the screen that is not blank, and quit with 0 after closing its windows.
 # A data folder whose settings name an unreachable PostgreSQL server must end
 # the start with a non-zero code and one short line on stderr, and so must a
-# start without a display.
+# start without a display or on a display that has no server.
 #
 # Usage: scripts/xvfb_smoke.sh path/to/fixed-assets
 # Exit codes: 0 passed, 1 failed, 77 skipped (no xvfb-run on this machine).
@@ -86,6 +86,19 @@ grep -v XDG_RUNTIME "$tmp/err4.txt" >"$tmp/err4-own.txt"
 [ "$(wc -l <"$tmp/err4-own.txt")" -eq 1 ] || fail "expected one line without a display, got: $(cat "$tmp/err4-own.txt")"
 grep -q "xvfb-run" "$tmp/err4-own.txt" || fail "the line without a display does not say how to run under Xvfb"
 [ ! -e "$tmp/nodisplay" ] || fail "a start without a display made the data folder"
+
+# 5. A display named but without a server behind it (a session that ended,
+#    an Xvfb that stopped): the same one line, not Qt's abort.
+gone=990
+while [ -e "/tmp/.X11-unix/X$gone" ] || [ -e "/tmp/.X$gone-lock" ]; do gone=$((gone + 1)); done
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$gone" "$program" --data "$tmp/gonedisplay" \
+  >"$tmp/out5.txt" 2>"$tmp/err5.txt"
+code=$?
+[ "$code" -eq 1 ] || fail "a start on a display without a server ended with $code, not 1"
+grep -v XDG_RUNTIME "$tmp/err5.txt" >"$tmp/err5-own.txt"
+[ "$(wc -l <"$tmp/err5-own.txt")" -eq 1 ] || fail "expected one line on a display without a server, got: $(cat "$tmp/err5-own.txt")"
+grep -q "xvfb-run" "$tmp/err5-own.txt" || fail "the line for a display without a server does not say how to run under Xvfb"
+[ ! -e "$tmp/gonedisplay" ] || fail "a start on a display without a server made the data folder"
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "xvfb_smoke: passed"

@@ -11,9 +11,9 @@
 // The arguments are read before the window system is asked for anything:
 // --help prints the usage and ends with 0, a wrong argument prints it on
 // stderr and ends with 2, with or without a display. Qt's own options
-// (-platform, -display, -style, ...) pass through to Qt. Without a display
-// the program says so in one line on stderr (and how to run it under Xvfb)
-// and ends with 1.
+// (-platform, -display, -style, ...) pass through to Qt. Without a display,
+// or with an X display that does not answer, the program says so in one line
+// on stderr (and how to run it under Xvfb) and ends with 1.
 //
 // The database's own error text never reaches the screen or the console: it
 // may name the server or the account.
@@ -32,6 +32,7 @@
 
 #include "app/modules.h"
 #include "app/smoke_run.h"
+#include "app/x_display.h"
 #include "host/services/externals.h"
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
@@ -145,34 +146,47 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return o;
 }
 
-// Whether the windows have somewhere to go. Qt without a display ends the
-// program with its own advice (reinstalling it); the program says instead
-// what is missing. A platform that needs no display (offscreen, say) named
-// by -platform or QT_QPA_PLATFORM is taken as it is. Qt tries a list of
-// platforms ("wayland;xcb") in order: one of them with its display will do.
-bool has_display(const Options& o) {
-  const auto set = [](const char* name) {
+// What keeps the windows from going anywhere, in one line for stderr; ""
+// when nothing does. Qt without a display, or with an X display that has no
+// server behind it, ends the program with its own advice (reinstalling it);
+// the program says instead what is missing. A platform that needs no display
+// (offscreen, say) named by -platform or QT_QPA_PLATFORM is taken as it is.
+// Qt tries a list of platforms ("wayland;xcb") in order: one that can start
+// will do.
+std::string missing_display(const Options& o) {
+  const auto value = [](const char* name) {
     const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0';
+    return std::string(v == nullptr ? "" : v);
   };
   std::string platforms = o.qt_platform;
-  if (platforms.empty() && set("QT_QPA_PLATFORM")) platforms = std::getenv("QT_QPA_PLATFORM");
-  const bool x11 = !o.qt_display.empty() || set("DISPLAY");
-  const bool wayland = set("WAYLAND_DISPLAY");
-  if (platforms.empty()) return x11 || wayland;
+  if (platforms.empty()) platforms = value("QT_QPA_PLATFORM");
+  const std::string x11 = o.qt_display.empty() ? value("DISPLAY") : o.qt_display;
+  const bool wayland = !value("WAYLAND_DISPLAY").empty();
+  constexpr const char* kHowToRun =
+      "the program needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
+      "on a machine without a screen run it under Xvfb: xvfb-run -a fixed-assets [options]\n";
+  const std::string no_display = std::string("fixed-assets: no display: ") + kHowToRun;
+  const auto on_x11 = [&]() -> std::string {
+    if (x11.empty()) return no_display;
+    if (!app::x_display_answers(x11)) return "fixed-assets: the display " + x11 + " does not answer: " + kHowToRun;
+    return "";
+  };
+  if (platforms.empty()) return wayland ? "" : on_x11();
+  std::string first_refusal;
   for (std::string_view rest = platforms;;) {
     const std::size_t end = rest.find(';');
     const std::string_view platform = rest.substr(0, end);
-    if (platform.rfind("xcb", 0) == 0 ? x11 : platform.rfind("wayland", 0) == 0 ? wayland : !platform.empty())
-      return true;
-    if (end == std::string_view::npos) return false;
+    if (!platform.empty()) {
+      const std::string why = platform.starts_with("xcb")       ? on_x11()
+                              : platform.starts_with("wayland") ? (wayland ? "" : no_display)
+                                                                : "";
+      if (why.empty()) return "";
+      if (first_refusal.empty()) first_refusal = why;
+    }
+    if (end == std::string_view::npos) return first_refusal;
     rest.remove_prefix(end + 1);
   }
 }
-
-constexpr const char* kNoDisplay =
-    "fixed-assets: no display: the program needs a graphical session (DISPLAY or WAYLAND_DISPLAY); "
-    "on a machine without a screen run it under Xvfb: xvfb-run -a fixed-assets [options]\n";
 
 // A message at the start (one that ends it, unless told otherwise); in a
 // smoke test nobody is there to answer, so it closes itself.
@@ -195,8 +209,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (!has_display(options)) {
-    std::cerr << kNoDisplay;
+  if (const std::string missing = missing_display(options); !missing.empty()) {
+    std::cerr << missing;
     return 1;
   }
 

@@ -162,7 +162,12 @@ void w_product_fixed_files_add::cb_3_clicked() {
     if (name.empty()) return;
     const std::string folder = host::gs_path + "photo/";
     const std::string path = folder + name;
-    if (host::gs_softtype != "1") {
+    // A file chosen but not yet saved is the one the form names; the stored
+    // bytes are then another file's.
+    if (chosen_content_) {
+      if (!rt::DirectoryExists(folder)) rt::CreateDirectory(folder);
+      host::f_filewrite(*chosen_content_, path);
+    } else if (host::gs_softtype != "1") {
       rt::Value content;
       sqlca.SelectBlob("select doc from Product_fixed_files where id = ?", {key}, content);
       if (sqlca.SQLCode == 0 && content.is_blob()) {

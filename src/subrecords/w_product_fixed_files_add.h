@@ -12,8 +12,8 @@
 //   the name, in the save's transaction and under its check that the record
 //   is still as read: a name is never stored over another file's bytes, and
 //   a window closed without saving stores nothing. Opening writes the stored
-//   bytes to a copy under the data folder's "photo" folder and opens that
-//   copy.
+//   bytes (or, before the save, the chosen file's) to a copy under the data
+//   folder's "photo" folder and opens that copy.
 // - "1", by path: the form records the chosen file's full path, and opening
 //   opens that path.
 // - anything else: neither button does anything.

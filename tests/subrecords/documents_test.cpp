@@ -328,6 +328,26 @@ TEST_P(DocumentTest, OpeningExtractsTheContentIntoThePhotoFolderAndOpensTheCopy)
   EXPECT_EQ(opened_documents(), std::vector<std::string>{copy});
 }
 
+// A file chosen but not yet saved is what the form names, so opening shows
+// that file: the stored bytes are another file's and would appear under the
+// chosen name.
+TEST_P(DocumentTest, OpeningBeforeTheSaveShowsTheChosenFileAndStoresNothing) {
+  const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+  const std::string path = make_file("新.pdf", 100);
+  ui().clear_calls();
+  ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
+    upload(w, path);
+    w.cb_3->click();
+    w.cb_exit->click();
+  }));
+  const std::string copy = host::gs_path + "photo/新.pdf";
+  EXPECT_EQ(read_file(copy), read_file(path));
+  EXPECT_EQ(opened_documents(), std::vector<std::string>{copy});
+  host::sqlca.Commit();
+  EXPECT_EQ(committed_doc(id).blob(), (rt::Blob{1, 2, 3}));
+  EXPECT_EQ(committed_rows("select filename from Product_fixed_files"), std::vector<std::string>{"旧.txt"});
+}
+
 TEST_P(DocumentTest, TheCopyStaysInsideThePhotoFolderWhateverNameWasStored) {
   struct NameCase {
     const char* stored;
