@@ -121,6 +121,12 @@ class CardPhotoTest : public CardTest {
     ASSERT_EQ(host::sqlca.Commit(), 0);
   }
   std::string cache(const std::string& number) { return card::photo_cache_file(number); }
+  // Nothing of a photo under `number`: no row, no cache file, no path-mode copy.
+  void expect_no_photo(const std::string& number) {
+    EXPECT_EQ(photo_row(number), "<no row>");
+    EXPECT_FALSE(fs::exists(cache(number)));
+    EXPECT_FALSE(fs::exists(card::photo_copy_file(number)));
+  }
 
   // Another user deletes the asset or gives it the number A9, as the
   // register and the number change do, and commits.
@@ -331,8 +337,7 @@ TEST_P(CardPhotoTest, AnEditCardUploadsNoPhotoForAnAssetAnotherUserDeletedOrRenu
       });
       host::sqlca.Commit();
       EXPECT_EQ(committed("select p_id from product_photo_fixed"), std::vector<std::string>{});
-      EXPECT_FALSE(fs::exists(cache("A1")));
-      EXPECT_FALSE(fs::exists(card::photo_copy_file("A1")));
+      expect_no_photo("A1");
     }
   }
 }
@@ -518,11 +523,6 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
     exec("delete from product_photo_fixed");
     fs::remove_all(data_folder() / "photofixed");
     fs::remove_all(data_folder() / "photo");
-    auto nothing_stored = [&] {
-      EXPECT_EQ(photo_row("B1"), "<no row>");
-      EXPECT_FALSE(fs::exists(cache("B1")));
-      EXPECT_FALSE(fs::exists(card::photo_copy_file("B1")));
-    };
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
       fill(card, "B1");
       choose(chosen);
@@ -533,9 +533,9 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
       card.cb_photo->click();  // the full view shows the photo kept
       EXPECT_EQ(runs_, std::vector<std::string>{"rundll32.exe | /windows/system32/shimgvw.dll,ImageView_Fullscreen | " +
                                                 chosen});
-      nothing_stored();
+      expect_no_photo("B1");
     });
-    nothing_stored();
+    expect_no_photo("B1");
 
     ui().clear_calls();
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
@@ -582,9 +582,7 @@ TEST_P(CardPhotoTest, ANumberAnotherUserSavedFirstGetsNoneOfThisCardsPhoto) {
       card.cb_save->click();
     });
     EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存失败"});
-    EXPECT_EQ(photo_row("A1"), "<no row>");
-    EXPECT_FALSE(fs::exists(cache("A1")));
-    EXPECT_FALSE(fs::exists(card::photo_copy_file("A1")));
+    expect_no_photo("A1");
   }
 }
 
