@@ -565,6 +565,70 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
   }
 }
 
+// A new card's save with a photo kept is stored wholly or not at all, in
+// either mode: the asset never without its photo, the photo never without
+// the asset; after a failure the card keeps both, and saving again stores both.
+TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
+  const std::string chosen = jpeg_file("mine.jpg", 100, 'm');
+  for (const char* mode : {"0", "1"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    host::gs_photo = mode;
+    const std::string photo = *mode == '0' ? read(chosen) + "|∅" : "∅|" + chosen;
+    const auto stored = [&] {
+      std::vector<std::string> s = committed("select p_id from Product_fixed");
+      s.push_back(photo_row("B1"));
+      return s;
+    };
+    fa_test::expect_all_or_nothing({
+        .reset =
+            [&] {
+              exec("delete from Product_fixed");
+              exec("delete from product_photo_fixed");
+            },
+        .stored = stored,
+        .must_leave = [&] { return std::vector<std::string>{"B1", photo}; },
+        .command =
+            [&] {
+              ui().clear_calls();
+              fa_test::FaultsHeldBack held;  // until the user saves
+              with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+                fill(card, "B1");
+                choose(chosen);
+                card.cb_addphoto->click();
+                held.release();
+                card.cb_save->click();
+              });
+            },
+        .after_run =
+            [&](const std::string& what) {
+              const std::vector<std::string> told = ui().messages();
+              EXPECT_TRUE(told == std::vector<std::string>{"保存失败"} || told == std::vector<std::string>{"保存成功"})
+                  << what;
+            },
+    });
+
+    // A save that failed anywhere, saved again on the card as it was left.
+    for (long failing = 0; failing <= 8; ++failing) {
+      SCOPED_TRACE(failing == 0 ? std::string("the commit fails") : "statement " + std::to_string(failing) + " fails");
+      exec("delete from Product_fixed");
+      exec("delete from product_photo_fixed");
+      ui().clear_calls();
+      with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+        fill(card, "B1");
+        choose(chosen);
+        card.cb_addphoto->click();
+        host::sqlca.faults().fail_statement = failing;
+        host::sqlca.faults().fail_commit = failing == 0;
+        card.cb_save->click();
+        host::sqlca.faults() = {};
+        if (ui().messages().back() != "保存成功") card.cb_save->click();
+      });
+      EXPECT_EQ(ui().messages().back(), "保存成功");
+      EXPECT_EQ(stored(), (std::vector<std::string>{"B1", photo}));
+    }
+  }
+}
+
 // Another user saves an asset under the number typed on this new card first:
 // the card's save is refused, and that asset does not get this card's photo.
 TEST_P(CardPhotoTest, ANumberAnotherUserSavedFirstGetsNoneOfThisCardsPhoto) {
