@@ -127,6 +127,13 @@ class CardPhotoTest : public CardTest {
     EXPECT_FALSE(fs::exists(cache(number)));
     EXPECT_FALSE(fs::exists(card::photo_copy_file(number)));
   }
+  // A new card filled in under `number`, with `photo` uploaded: kept by the
+  // card until its save.
+  void fill_with_photo(w_product_fixedadd& card, const std::string& number, const std::string& photo) {
+    fill(card, number);
+    choose(photo);
+    card.cb_addphoto->click();
+  }
 
   // Another user deletes the asset or gives it the number A9, as the
   // register and the number change do, and commits.
@@ -524,9 +531,7 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
     fs::remove_all(data_folder() / "photofixed");
     fs::remove_all(data_folder() / "photo");
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-      fill(card, "B1");
-      choose(chosen);
-      card.cb_addphoto->click();
+      fill_with_photo(card, "B1", chosen);
       EXPECT_EQ(picture(card), chosen);
       runs_.clear();
       card.cb_photo->Enabled = true;
@@ -539,9 +544,7 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
 
     ui().clear_calls();
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-      fill(card, "B1");
-      choose(chosen);
-      card.cb_addphoto->click();
+      fill_with_photo(card, "B1", chosen);
       card.cb_save->click();
       EXPECT_EQ(picture(card), *mode == '0' ? cache("B1") : chosen);
       card.cb_save->click();
@@ -554,9 +557,7 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
     exec("delete from Product_fixed");
     exec("delete from product_photo_fixed");
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-      fill(card, "B2");
-      choose(chosen);
-      card.cb_addphoto->click();
+      fill_with_photo(card, "B2", chosen);
       ui().answer_message(1);
       card.cb_del->click();  // drops the photo it keeps
       card.cb_save->click();
@@ -592,9 +593,7 @@ TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
               ui().clear_calls();
               fa_test::FaultsHeldBack held;  // until the user saves
               with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-                fill(card, "B1");
-                choose(chosen);
-                card.cb_addphoto->click();
+                fill_with_photo(card, "B1", chosen);
                 held.release();
                 card.cb_save->click();
               });
@@ -614,9 +613,7 @@ TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
       exec("delete from product_photo_fixed");
       ui().clear_calls();
       with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-        fill(card, "B1");
-        choose(chosen);
-        card.cb_addphoto->click();
+        fill_with_photo(card, "B1", chosen);
         host::sqlca.faults().fail_statement = failing;
         host::sqlca.faults().fail_commit = failing == 0;
         card.cb_save->click();
@@ -639,9 +636,7 @@ TEST_P(CardPhotoTest, ANumberAnotherUserSavedFirstGetsNoneOfThisCardsPhoto) {
     exec("delete from product_photo_fixed");
     ui().clear_calls();
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-      fill(card, "A1");
-      choose(jpeg_file("mine.jpg", 100, 'm'));
-      card.cb_addphoto->click();
+      fill_with_photo(card, "A1", jpeg_file("mine.jpg", 100, 'm'));
       seed_asset("A1", {{"p_name", rt::Value("别人的资产")}});
       card.cb_save->click();
     });
@@ -798,9 +793,7 @@ TEST_P(CardPhotoServerTest, ANewCardSendsItsPhotoOnlyOnceTheAssetIsStored) {
   const std::string photo = jpeg_file("p.jpg", 70);
   const std::string target = "/uppic/%E8%B4%A6%E6%88%B7%201/B1.jpg";
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-    fill(card, "B1");
-    choose(photo);
-    card.cb_addphoto->click();
+    fill_with_photo(card, "B1", photo);
   });
   seed_asset("A1");
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
@@ -813,9 +806,7 @@ TEST_P(CardPhotoServerTest, ANewCardSendsItsPhotoOnlyOnceTheAssetIsStored) {
 
   ui().clear_calls();
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-    fill(card, "B1");
-    choose(photo);
-    card.cb_addphoto->click();
+    fill_with_photo(card, "B1", photo);
     EXPECT_TRUE(server_.targets().empty());
     card.cb_save->click();
     EXPECT_EQ(picture(card), cache("B1"));
