@@ -121,6 +121,11 @@ class CardPhotoTest : public CardTest {
     ASSERT_EQ(host::sqlca.Commit(), 0);
   }
   std::string cache(const std::string& number) { return card::photo_cache_file(number); }
+  // No asset and no photo row stored.
+  void clear_assets_and_photos() {
+    exec("delete from Product_fixed");
+    exec("delete from product_photo_fixed");
+  }
   // Nothing of a photo under `number`: no row, no cache file, no path-mode copy.
   void expect_no_photo(const std::string& number) {
     EXPECT_EQ(photo_row(number), "<no row>");
@@ -330,8 +335,7 @@ TEST_P(CardPhotoTest, AnEditCardUploadsNoPhotoForAnAssetAnotherUserDeletedOrRenu
     for (const OtherUser& way : asset_gone_ways()) {
       SCOPED_TRACE(std::string("mode ") + mode + ", the asset " + way.what);
       host::gs_photo = mode;
-      exec("delete from Product_fixed");
-      exec("delete from product_photo_fixed");
+      clear_assets_and_photos();
       seed_asset("A1");
       ui().clear_calls();
       with_edit_card("A1", [&](w_product_fixedadd& card) {
@@ -526,8 +530,7 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
   for (const char* mode : {"0", "1"}) {
     SCOPED_TRACE(std::string("mode ") + mode);
     host::gs_photo = mode;
-    exec("delete from Product_fixed");
-    exec("delete from product_photo_fixed");
+    clear_assets_and_photos();
     fs::remove_all(data_folder() / "photofixed");
     fs::remove_all(data_folder() / "photo");
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
@@ -554,8 +557,7 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
     EXPECT_EQ(read(*mode == '0' ? cache("B1") : card::photo_copy_file("B1")), read(chosen));
 
     // The next asset of that number that the other card saves gets no photo.
-    exec("delete from Product_fixed");
-    exec("delete from product_photo_fixed");
+    clear_assets_and_photos();
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
       fill_with_photo(card, "B2", chosen);
       ui().answer_message(1);
@@ -583,8 +585,7 @@ TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
     fa_test::expect_all_or_nothing({
         .reset =
             [&] {
-              exec("delete from Product_fixed");
-              exec("delete from product_photo_fixed");
+              clear_assets_and_photos();
             },
         .stored = stored,
         .must_leave = [&] { return std::vector<std::string>{"B1", photo}; },
@@ -609,8 +610,7 @@ TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
     // A save that failed anywhere, saved again on the card as it was left.
     for (long failing = 0; failing <= 8; ++failing) {
       SCOPED_TRACE(failing == 0 ? std::string("the commit fails") : "statement " + std::to_string(failing) + " fails");
-      exec("delete from Product_fixed");
-      exec("delete from product_photo_fixed");
+      clear_assets_and_photos();
       ui().clear_calls();
       with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
         fill_with_photo(card, "B1", chosen);
@@ -632,8 +632,7 @@ TEST_P(CardPhotoTest, ANumberAnotherUserSavedFirstGetsNoneOfThisCardsPhoto) {
   for (const char* mode : {"0", "1"}) {
     SCOPED_TRACE(std::string("mode ") + mode);
     host::gs_photo = mode;
-    exec("delete from Product_fixed");
-    exec("delete from product_photo_fixed");
+    clear_assets_and_photos();
     ui().clear_calls();
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
       fill_with_photo(card, "A1", jpeg_file("mine.jpg", 100, 'm'));
@@ -696,8 +695,7 @@ TEST_P(CardPhotoTest, ADeleteForAnAssetAnotherUserDeletedOrRenumberedIsRefused) 
     for (const OtherUser& way : asset_gone_ways()) {
       SCOPED_TRACE(std::string("mode ") + mode + ", the asset " + way.what);
       host::gs_photo = mode;
-      exec("delete from Product_fixed");
-      exec("delete from product_photo_fixed");
+      clear_assets_and_photos();
       seed_asset("A1");
       store_bytes("A1", "jpeg");
       exec("update product_photo_fixed set path = '/p.jpg'");
