@@ -121,6 +121,24 @@ class CardPhotoTest : public CardTest {
     ASSERT_EQ(host::sqlca.Commit(), 0);
   }
   std::string cache(const std::string& number) { return card::photo_cache_file(number); }
+  // No asset and no photo row stored.
+  void clear_assets_and_photos() {
+    exec("delete from Product_fixed");
+    exec("delete from product_photo_fixed");
+  }
+  // Nothing of a photo under `number`: no row, no cache file, no path-mode copy.
+  void expect_no_photo(const std::string& number) {
+    EXPECT_EQ(photo_row(number), "<no row>");
+    EXPECT_FALSE(fs::exists(cache(number)));
+    EXPECT_FALSE(fs::exists(card::photo_copy_file(number)));
+  }
+  // A new card filled in under `number`, with `photo` uploaded: kept by the
+  // card until its save.
+  void fill_with_photo(w_product_fixedadd& card, const std::string& number, const std::string& photo) {
+    fill(card, number);
+    choose(photo);
+    card.cb_addphoto->click();
+  }
 
   // Another user deletes the asset or gives it the number A9, as the
   // register and the number change do, and commits.
@@ -317,8 +335,7 @@ TEST_P(CardPhotoTest, AnEditCardUploadsNoPhotoForAnAssetAnotherUserDeletedOrRenu
     for (const OtherUser& way : asset_gone_ways()) {
       SCOPED_TRACE(std::string("mode ") + mode + ", the asset " + way.what);
       host::gs_photo = mode;
-      exec("delete from Product_fixed");
-      exec("delete from product_photo_fixed");
+      clear_assets_and_photos();
       seed_asset("A1");
       ui().clear_calls();
       with_edit_card("A1", [&](w_product_fixedadd& card) {
@@ -331,8 +348,7 @@ TEST_P(CardPhotoTest, AnEditCardUploadsNoPhotoForAnAssetAnotherUserDeletedOrRenu
       });
       host::sqlca.Commit();
       EXPECT_EQ(committed("select p_id from product_photo_fixed"), std::vector<std::string>{});
-      EXPECT_FALSE(fs::exists(cache("A1")));
-      EXPECT_FALSE(fs::exists(card::photo_copy_file("A1")));
+      expect_no_photo("A1");
     }
   }
 }
@@ -514,34 +530,24 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
   for (const char* mode : {"0", "1"}) {
     SCOPED_TRACE(std::string("mode ") + mode);
     host::gs_photo = mode;
-    exec("delete from Product_fixed");
-    exec("delete from product_photo_fixed");
+    clear_assets_and_photos();
     fs::remove_all(data_folder() / "photofixed");
     fs::remove_all(data_folder() / "photo");
-    auto nothing_stored = [&] {
-      EXPECT_EQ(photo_row("B1"), "<no row>");
-      EXPECT_FALSE(fs::exists(cache("B1")));
-      EXPECT_FALSE(fs::exists(card::photo_copy_file("B1")));
-    };
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-      fill(card, "B1");
-      choose(chosen);
-      card.cb_addphoto->click();
+      fill_with_photo(card, "B1", chosen);
       EXPECT_EQ(picture(card), chosen);
       runs_.clear();
       card.cb_photo->Enabled = true;
       card.cb_photo->click();  // the full view shows the photo kept
       EXPECT_EQ(runs_, std::vector<std::string>{"rundll32.exe | /windows/system32/shimgvw.dll,ImageView_Fullscreen | " +
                                                 chosen});
-      nothing_stored();
+      expect_no_photo("B1");
     });
-    nothing_stored();
+    expect_no_photo("B1");
 
     ui().clear_calls();
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-      fill(card, "B1");
-      choose(chosen);
-      card.cb_addphoto->click();
+      fill_with_photo(card, "B1", chosen);
       card.cb_save->click();
       EXPECT_EQ(picture(card), *mode == '0' ? cache("B1") : chosen);
       card.cb_save->click();
@@ -551,17 +557,72 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
     EXPECT_EQ(read(*mode == '0' ? cache("B1") : card::photo_copy_file("B1")), read(chosen));
 
     // The next asset of that number that the other card saves gets no photo.
-    exec("delete from Product_fixed");
-    exec("delete from product_photo_fixed");
+    clear_assets_and_photos();
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-      fill(card, "B2");
-      choose(chosen);
-      card.cb_addphoto->click();
+      fill_with_photo(card, "B2", chosen);
       ui().answer_message(1);
       card.cb_del->click();  // drops the photo it keeps
       card.cb_save->click();
     });
     EXPECT_EQ(photo_row("B2"), "<no row>");
+  }
+}
+
+// A new card's save with a photo kept is stored wholly or not at all, in
+// either mode: the asset never without its photo, the photo never without
+// the asset; after a failure the card keeps both, and saving again stores both.
+TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
+  const std::string chosen = jpeg_file("mine.jpg", 100, 'm');
+  for (const char* mode : {"0", "1"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    host::gs_photo = mode;
+    const std::string photo = *mode == '0' ? read(chosen) + "|∅" : "∅|" + chosen;
+    const auto stored = [&] {
+      std::vector<std::string> s = committed("select p_id from Product_fixed");
+      s.push_back(photo_row("B1"));
+      return s;
+    };
+    fa_test::expect_all_or_nothing({
+        .reset =
+            [&] {
+              clear_assets_and_photos();
+            },
+        .stored = stored,
+        .must_leave = [&] { return std::vector<std::string>{"B1", photo}; },
+        .command =
+            [&] {
+              ui().clear_calls();
+              fa_test::FaultsHeldBack held;  // until the user saves
+              with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+                fill_with_photo(card, "B1", chosen);
+                held.release();
+                card.cb_save->click();
+              });
+            },
+        .after_run =
+            [&](const std::string& what) {
+              const std::vector<std::string> told = ui().messages();
+              EXPECT_TRUE(told == std::vector<std::string>{"保存失败"} || told == std::vector<std::string>{"保存成功"})
+                  << what;
+            },
+    });
+
+    // A save that failed anywhere, saved again on the card as it was left.
+    for (long failing = 0; failing <= 8; ++failing) {
+      SCOPED_TRACE(failing == 0 ? std::string("the commit fails") : "statement " + std::to_string(failing) + " fails");
+      clear_assets_and_photos();
+      ui().clear_calls();
+      with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
+        fill_with_photo(card, "B1", chosen);
+        host::sqlca.faults().fail_statement = failing;
+        host::sqlca.faults().fail_commit = failing == 0;
+        card.cb_save->click();
+        host::sqlca.faults() = {};
+        if (ui().messages().back() != "保存成功") card.cb_save->click();
+      });
+      EXPECT_EQ(ui().messages().back(), "保存成功");
+      EXPECT_EQ(stored(), (std::vector<std::string>{"B1", photo}));
+    }
   }
 }
 
@@ -571,20 +632,15 @@ TEST_P(CardPhotoTest, ANumberAnotherUserSavedFirstGetsNoneOfThisCardsPhoto) {
   for (const char* mode : {"0", "1"}) {
     SCOPED_TRACE(std::string("mode ") + mode);
     host::gs_photo = mode;
-    exec("delete from Product_fixed");
-    exec("delete from product_photo_fixed");
+    clear_assets_and_photos();
     ui().clear_calls();
     with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-      fill(card, "A1");
-      choose(jpeg_file("mine.jpg", 100, 'm'));
-      card.cb_addphoto->click();
+      fill_with_photo(card, "A1", jpeg_file("mine.jpg", 100, 'm'));
       seed_asset("A1", {{"p_name", rt::Value("别人的资产")}});
       card.cb_save->click();
     });
     EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存失败"});
-    EXPECT_EQ(photo_row("A1"), "<no row>");
-    EXPECT_FALSE(fs::exists(cache("A1")));
-    EXPECT_FALSE(fs::exists(card::photo_copy_file("A1")));
+    expect_no_photo("A1");
   }
 }
 
@@ -639,8 +695,7 @@ TEST_P(CardPhotoTest, ADeleteForAnAssetAnotherUserDeletedOrRenumberedIsRefused) 
     for (const OtherUser& way : asset_gone_ways()) {
       SCOPED_TRACE(std::string("mode ") + mode + ", the asset " + way.what);
       host::gs_photo = mode;
-      exec("delete from Product_fixed");
-      exec("delete from product_photo_fixed");
+      clear_assets_and_photos();
       seed_asset("A1");
       store_bytes("A1", "jpeg");
       exec("update product_photo_fixed set path = '/p.jpg'");
@@ -736,9 +791,7 @@ TEST_P(CardPhotoServerTest, ANewCardSendsItsPhotoOnlyOnceTheAssetIsStored) {
   const std::string photo = jpeg_file("p.jpg", 70);
   const std::string target = "/uppic/%E8%B4%A6%E6%88%B7%201/B1.jpg";
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-    fill(card, "B1");
-    choose(photo);
-    card.cb_addphoto->click();
+    fill_with_photo(card, "B1", photo);
   });
   seed_asset("A1");
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
@@ -751,9 +804,7 @@ TEST_P(CardPhotoServerTest, ANewCardSendsItsPhotoOnlyOnceTheAssetIsStored) {
 
   ui().clear_calls();
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
-    fill(card, "B1");
-    choose(photo);
-    card.cb_addphoto->click();
+    fill_with_photo(card, "B1", photo);
     EXPECT_TRUE(server_.targets().empty());
     card.cb_save->click();
     EXPECT_EQ(picture(card), cache("B1"));

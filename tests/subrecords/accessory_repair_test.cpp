@@ -138,5 +138,27 @@ TEST_P(AccessoryRepairTest, AnAccessorySavedByAnotherUserMeanwhileIsNotWrittenOv
   EXPECT_EQ(committed_rows(amounts), std::vector<std::string>{on_postgres() ? "2|t|t" : "2|1|1"});
 }
 
+// The same user alone, on amounts stored with every place of the column
+// (2.500000 on PostgreSQL) and one the user leaves empty: each edit is
+// stored, however the engine spells what the form read.
+TEST_P(AccessoryRepairTest, AnAccessoryEditedByOneUserAloneIsStoredEachTime) {
+  exec("insert into Product_fixed_append (num, p_name, p_qty, p_price, p_total) values (?, ?, ?, ?, ?)",
+       {"A", "内存", rt::Decimal(2), *rt::Decimal::parse("2.5"), rt::Value()});
+  sheet().wf_setvalue("A");
+  ui().clear_calls();
+  for (const char* name : {"内存一", "内存二"}) {
+    bool closed = false;
+    ASSERT_TRUE(with_window("w_product_fixed_append_add", [&](rt::Window& w) {
+      type(form(w), "p_name", name);
+      w.get<host::uo_xpbutton>("cb_save").click();
+      closed = !w.is_open();
+    }, [&] { pane().cb_edit->click(); }));
+    EXPECT_TRUE(closed) << name;
+  }
+  EXPECT_TRUE(ui().messages().empty());
+  EXPECT_EQ(committed_rows("select p_name, p_price = 2.5 from Product_fixed_append"),
+            std::vector<std::string>{on_postgres() ? "内存二|t" : "内存二|1"});
+}
+
 }  // namespace
 }  // namespace subrecords_test

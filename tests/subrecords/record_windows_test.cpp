@@ -60,6 +60,13 @@ class RecordWindowTest : public SubrecordTest {
     if (!*c.add) seed_record(c.table, "A", "content", "借出");
   }
 
+  // As reset, with the case's table holding one record of A, entered "旧".
+  void reset_to_one_record(const RecordCase& c) {
+    reset(c);
+    exec(std::string("delete from ") + c.table);
+    seed_record(c.table, "A", c.typed, "旧");
+  }
+
   host::u_dw1& list(const RecordCase& c) { return pane().get<host::u_dw1>(std::string(c.page) + "." + c.list); }
   host::uo_xpbutton& page_button(const RecordCase& c, const char* name) {
     return pane().get<host::uo_xpbutton>(std::string(c.page) + "." + name);
@@ -96,6 +103,17 @@ class RecordWindowTest : public SubrecordTest {
   std::vector<std::string> stored(const RecordCase& c) {
     return committed_rows(std::string("select num, ") + c.typed + " from " + c.table + " order by id");
   }
+  // What the other user does to asset A while the window is open: deletes
+  // it, or gives it the number A2.
+  struct AssetTakenAway {
+    const char* what;
+    std::vector<Statement> statements;
+    bool renumbered;
+  };
+  static std::vector<AssetTakenAway> ways_asset_is_taken_away() {
+    return {{"deleted", deleting_asset("A"), false}, {"renumbered", renumbering_asset("A", "A2"), true}};
+  }
+
   std::vector<std::string> listed_assets(const RecordCase& c) {
     std::vector<std::string> out;
     for (long r = 1; r <= list(c).RowCount(); ++r) out.push_back(list(c).GetItemString(r, "num").to_text());
@@ -234,14 +252,9 @@ TEST_P(RecordWindowTest, EverySaveIsAllOrNothing) {
 // the window was open: no record is written under a number no asset has,
 // the window stays open with the entry and says why.
 TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNothing) {
-  struct OtherUser {
-    const char* what;
-    std::vector<Statement> statements;
-  };
-  const OtherUser others[] = {{"deleted", deleting_asset("A")}, {"renumbered", renumbering_asset("A", "A2")}};
   for (const RecordCase& c : record_cases()) {
     if (c.gone == nullptr) continue;
-    for (const OtherUser& other : others) {
+    for (const AssetTakenAway& other : ways_asset_is_taken_away()) {
       SCOPED_TRACE(std::string(c.window) + ", the asset " + other.what);
       reset(c);
       ui().clear_calls();
@@ -268,16 +281,11 @@ TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNoth
 // asset's records.
 TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThenWritesNothing) {
   if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
-  struct OtherUser {
-    const char* what;
-    std::vector<Statement> statements;
-  };
-  const OtherUser others[] = {{"deleting", deleting_asset("A")}, {"renumbering", renumbering_asset("A", "A2")}};
   for (const RecordCase& c : record_cases()) {
     if (c.gone == nullptr) continue;
-    for (const OtherUser& other : others) {
+    for (const AssetTakenAway& other : ways_asset_is_taken_away()) {
       for (const bool stored_record : {false, true}) {
-        SCOPED_TRACE(std::string(c.window) + ", the other user " + other.what + (stored_record ? ", an edit" : ", a new record"));
+        SCOPED_TRACE(std::string(c.window) + ", the asset " + other.what + (stored_record ? ", an edit" : ", a new record"));
         reset(c);
         if (stored_record) seed_record(c.table, "A", c.typed, "旧");
         const auto before = stored(c);
@@ -296,7 +304,7 @@ TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThen
         // Whatever the other user left, nothing of the save.
         std::vector<std::string> expected;
         for (const std::string& row : before)
-          if (std::string(other.what) == "renumbering") expected.push_back("A2" + row.substr(1));
+          if (other.renumbered) expected.push_back("A2" + row.substr(1));
         EXPECT_EQ(stored(c), expected);
       }
     }
@@ -321,9 +329,7 @@ TEST_P(RecordWindowTest, ASaveNeverWritesOverAnotherUsersEditOfTheRecord) {
     };
     for (const OtherUser& other : others) {
       SCOPED_TRACE(std::string(c.window) + ", the record " + other.what);
-      reset(c);
-      exec(std::string("delete from ") + c.table);
-      seed_record(c.table, "A", c.typed, "旧");
+      reset_to_one_record(c);
       ui().clear_calls();
       ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
         enter(w, c, "甲");
@@ -358,9 +364,7 @@ TEST_P(RecordWindowTest, ASaveWaitsForAnOpenEditOfItsRecordAndThenWritesNothing)
   for (const RecordCase& c : record_cases()) {
     if (!*c.form) continue;
     SCOPED_TRACE(c.window);
-    reset(c);
-    exec(std::string("delete from ") + c.table);
-    seed_record(c.table, "A", c.typed, "旧");
+    reset_to_one_record(c);
     ui().clear_calls();
     ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
       enter(w, c, "甲");
@@ -380,9 +384,7 @@ TEST_P(RecordWindowTest, ASaveWaitsForAnOpenEditOfItsRecordAndThenWritesNothing)
 TEST_P(RecordWindowTest, OneUserSavingTheSameRecordAgainAndAgainIsNeverRefused) {
   for (const RecordCase& c : record_cases()) {
     SCOPED_TRACE(c.window);
-    reset(c);
-    exec(std::string("delete from ") + c.table);
-    seed_record(c.table, "A", c.typed, "旧");
+    reset_to_one_record(c);
     ui().clear_calls();
     for (const char* entry : {"一", "二", "三"}) {
       bool closed = false;
