@@ -76,29 +76,29 @@ if grep -qiE "refused|could not|port=1|user=assets" "$tmp/err3-own.txt"; then
   fail "the database's own text or the connection string reached stderr"
 fi
 
-# 4. No display at all: one line that says so and how to run under Xvfb,
-#    not Qt's advice to reinstall; nothing is created.
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --data "$tmp/nodisplay" \
-  >"$tmp/out4.txt" 2>"$tmp/err4.txt"
-code=$?
-[ "$code" -ne 0 ] || fail "a start without a display ended with 0"
-grep -v XDG_RUNTIME "$tmp/err4.txt" >"$tmp/err4-own.txt"
-[ "$(wc -l <"$tmp/err4-own.txt")" -eq 1 ] || fail "expected one line without a display, got: $(cat "$tmp/err4-own.txt")"
-grep -q "xvfb-run" "$tmp/err4-own.txt" || fail "the line without a display does not say how to run under Xvfb"
-[ ! -e "$tmp/nodisplay" ] || fail "a start without a display made the data folder"
+# A start that cannot show a window: one line that says why and how to run
+# under Xvfb, not Qt's advice to reinstall; it ends with 1 and creates
+# nothing. Usage: refused_without_display CASE WHAT [env arguments...]
+refused_without_display() {
+  local case=$1 what=$2
+  shift 2
+  env "$@" "$program" --data "$tmp/$case" >"$tmp/out-$case.txt" 2>"$tmp/err-$case.txt"
+  local code=$?
+  [ "$code" -eq 1 ] || fail "a start $what ended with $code, not 1"
+  grep -v XDG_RUNTIME "$tmp/err-$case.txt" >"$tmp/err-$case-own.txt"
+  [ "$(wc -l <"$tmp/err-$case-own.txt")" -eq 1 ] || fail "expected one line $what, got: $(cat "$tmp/err-$case-own.txt")"
+  grep -q "xvfb-run" "$tmp/err-$case-own.txt" || fail "the line $what does not say how to run under Xvfb"
+  [ ! -e "$tmp/$case" ] || fail "a start $what made the data folder"
+}
+
+# 4. No display at all.
+refused_without_display nodisplay "without a display" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
 
 # 5. A display named but without a server behind it (a session that ended,
-#    an Xvfb that stopped): the same one line, not Qt's abort.
+#    an Xvfb that stopped).
 gone=990
 while [ -e "/tmp/.X11-unix/X$gone" ] || [ -e "/tmp/.X$gone-lock" ]; do gone=$((gone + 1)); done
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$gone" "$program" --data "$tmp/gonedisplay" \
-  >"$tmp/out5.txt" 2>"$tmp/err5.txt"
-code=$?
-[ "$code" -eq 1 ] || fail "a start on a display without a server ended with $code, not 1"
-grep -v XDG_RUNTIME "$tmp/err5.txt" >"$tmp/err5-own.txt"
-[ "$(wc -l <"$tmp/err5-own.txt")" -eq 1 ] || fail "expected one line on a display without a server, got: $(cat "$tmp/err5-own.txt")"
-grep -q "xvfb-run" "$tmp/err5-own.txt" || fail "the line for a display without a server does not say how to run under Xvfb"
-[ ! -e "$tmp/gonedisplay" ] || fail "a start on a display without a server made the data folder"
+refused_without_display gonedisplay "on a display without a server" -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$gone"
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "xvfb_smoke: passed"

@@ -63,6 +63,20 @@ class HostServicesTest : public testing::Test {
   rt::ScriptedUi& ui() { return app_.scripted_ui(); }
   std::string file(const std::string& name) const { return folder_.file(name); }
 
+  // Keeps every PDF file the print window writes, with the control printed.
+  void record_pdfs() {
+    host::set_pdf_writer([this](rt::Object& view, const std::string& path) {
+      pdfs_.emplace_back(&view, path);
+      return 1;
+    });
+  }
+  std::vector<std::string> pdf_paths() const {
+    std::vector<std::string> paths;
+    for (const auto& pdf : pdfs_) paths.push_back(pdf.second);
+    return paths;
+  }
+  std::vector<std::pair<rt::Object*, std::string>> pdfs_;
+
   // The category grid holding rows as if retrieved: no pending change.
   void fill_categories(rt::DataView& dw, const std::vector<std::vector<Value>>& rows) {
     for (const auto& r : rows) {
@@ -298,11 +312,7 @@ TEST_F(HostServicesTest, PrintPreviewShowsPrintsAndSavesTheCallersControl) {
   rt::DataWindow dw("d_product_sort_fixed");
   dw.set_name("dw_print");
   fill_categories(dw, {{"所有类别", "TOP", 1, 1}});
-  std::vector<std::pair<rt::Object*, std::string>> pdfs;
-  host::set_pdf_writer([&](rt::Object& view, const std::string& path) {
-    pdfs.emplace_back(&view, path);
-    return 1;
-  });
+  record_pdfs();
   ui().drive("w_dw_print_preview", [&](rt::Window& window) {
     auto& w = dynamic_cast<host::w_dw_print_preview&>(window);
     EXPECT_EQ(w.view(), &dw);
@@ -318,9 +328,9 @@ TEST_F(HostServicesTest, PrintPreviewShowsPrintsAndSavesTheCallersControl) {
   for (const auto& call : ui().calls())
     if (call.kind == "PrintPreview" || call.kind == "Print") kinds.push_back(call.kind + ":" + call.args[1]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"PrintPreview:dw_print", "Print:dw_print"}));
-  ASSERT_EQ(pdfs.size(), 1u);
-  EXPECT_EQ(pdfs[0].first, &dw);
-  EXPECT_EQ(pdfs[0].second, file("标签") + ".pdf");
+  ASSERT_EQ(pdfs_.size(), 1u);
+  EXPECT_EQ(pdfs_[0].first, &dw);
+  EXPECT_EQ(pdfs_[0].second, file("标签") + ".pdf");
   EXPECT_EQ(dw.Describe("DataWindow.Print.Preview"), "no") << "the control gets its mode back";
   EXPECT_EQ(dw.RowCount(), 1);
 }
@@ -352,11 +362,7 @@ TEST_F(HostServicesTest, PrintPreviewFailuresAreTold) {
 TEST_F(HostServicesTest, ThePrintWindowEndsWithThePagePreview) {
   rt::DataWindow dw("d_product_sort_fixed");
   dw.set_name("dw_print");
-  std::vector<std::string> pdfs;
-  host::set_pdf_writer([&](rt::Object&, const std::string& path) {
-    pdfs.push_back(path);
-    return 1;
-  });
+  record_pdfs();
   bool driven = false;
   ui().drive("w_dw_print_preview", [&](rt::Window&) { driven = true; });
   struct Case {
@@ -372,14 +378,14 @@ TEST_F(HostServicesTest, ThePrintWindowEndsWithThePagePreview) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ui().clear_calls();
-    pdfs.clear();
+    pdfs_.clear();
     driven = false;
     for (int answer : c.previews) ui().answer_print(answer);
     for (const auto& answer : c.files) ui().answer_file(answer);
     rt::OpenWithParm<host::w_dw_print_preview>(static_cast<rt::Object&>(dw));
     EXPECT_FALSE(driven) << "the print window closed with the preview";
     EXPECT_EQ(ui().calls("PrintPreview").size(), c.previews.size());
-    EXPECT_EQ(pdfs, c.saved);
+    EXPECT_EQ(pdf_paths(), c.saved);
     EXPECT_EQ(dw.Describe("DataWindow.Print.Preview"), "no") << "the control gets its mode back";
   }
 }
@@ -389,11 +395,7 @@ TEST_F(HostServicesTest, ThePrintWindowEndsWithThePagePreview) {
 TEST_F(HostServicesTest, APreviewThatCannotBeShownLeavesThePrintWindowAndItsPdf) {
   rt::DataWindow dw("d_product_sort_fixed");
   dw.set_name("dw_print");
-  std::vector<std::string> pdfs;
-  host::set_pdf_writer([&](rt::Object&, const std::string& path) {
-    pdfs.push_back(path);
-    return 1;
-  });
+  record_pdfs();
   bool driven = false;
   ui().drive("w_dw_print_preview", [&](rt::Window& window) {
     driven = true;
@@ -403,7 +405,7 @@ TEST_F(HostServicesTest, APreviewThatCannotBeShownLeavesThePrintWindowAndItsPdf)
   ui().answer_print(-1);
   rt::OpenWithParm<host::w_dw_print_preview>(static_cast<rt::Object&>(dw));
   EXPECT_TRUE(driven) << "the print window stays for the user";
-  EXPECT_EQ(pdfs, std::vector<std::string>{file("资产") + ".pdf"});
+  EXPECT_EQ(pdf_paths(), std::vector<std::string>{file("资产") + ".pdf"});
 }
 
 // A window holding a list, as a sheet holds the list it prints.

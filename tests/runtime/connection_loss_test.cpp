@@ -69,6 +69,57 @@ class WaitsTold {
 };
 FA_INSTANTIATE_ON_ENGINES(ConnectionLossTest);
 
+// Another process that holds the database file until it is let go: `hold`
+// runs in the child, which then keeps what it holds until release() (or
+// its own bound of 30 s), runs `let_go` and ends with 0.
+class OtherProcess {
+ public:
+  explicit OtherProcess(const std::function<bool()>& hold, const std::function<void()>& let_go = {}) {
+    int locked[2];
+    int release[2];
+    if (::pipe(locked) != 0 || ::pipe(release) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::alarm(30);
+      ::close(locked[0]);
+      ::close(release[1]);
+      const char answer = hold() ? 'L' : 'F';
+      if (::write(locked[1], &answer, 1) != 1) ::_exit(2);
+      char done = 0;
+      while (::read(release[0], &done, 1) > 0) {
+      }
+      if (let_go) let_go();
+      ::_exit(0);
+    }
+    ::close(locked[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char answer = 0;
+    holds_ = pid_ > 0 && ::read(locked[0], &answer, 1) == 1 && answer == 'L';
+    ::close(locked[0]);
+  }
+  ~OtherProcess() { ended(); }
+  bool holds() const { return holds_; }
+  void release() {
+    if (release_ >= 0) ::close(release_);
+    release_ = -1;
+  }
+  // Lets go and waits for the process; its exit status.
+  int ended() {
+    release();
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    const pid_t waited = ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holds_ = false;
+};
+
 // What the command did before the loss decides: nothing at stake, and the
 // connection is made again before the next call without a word; a write at
 // stake, and the rest of the command fails until it ends its transaction and
@@ -150,31 +201,12 @@ TEST_P(ConnectionLossTest, AFailedAttemptIsNotRepeatedUntilTheUsersTurn) {
 // gone, works.
 TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConnected) {
   if (on_postgres()) GTEST_SKIP() << "SQLite's busy timeout";
-  int locked[2];
-  int release[2];
-  ASSERT_EQ(::pipe(locked), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    ::alarm(30);  // the holder's own bound
-    ::close(locked[0]);
-    ::close(release[1]);
-    rt::Transaction other;
+  rt::Transaction other;  // connected in the other process only
+  OtherProcess holder([&] {
     database().configure(other);
-    const bool holds = other.Connect() == 0 && other.Execute("insert into t_item (name) values ('theirs')") == 0;
-    const char answer = holds ? 'L' : 'F';
-    if (::write(locked[1], &answer, 1) != 1) ::_exit(2);
-    char done = 0;
-    while (::read(release[0], &done, 1) > 0) {
-    }
-    ::_exit(0);
-  }
-  ::close(locked[1]);
-  ::close(release[0]);
-  char answer = 0;
-  ASSERT_EQ(::read(locked[0], &answer, 1), 1);
-  ASSERT_EQ(answer, 'L');
+    return other.Connect() == 0 && other.Execute("insert into t_item (name) values ('theirs')") == 0;
+  });
+  ASSERT_TRUE(holder.holds());
 
   {
     // The wait is told while it lasts, and its end.
@@ -186,9 +218,7 @@ TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConn
   EXPECT_EQ(sqlca().LostConnections(), 0);
   EXPECT_EQ(sqlca().Rollback(), 0);
 
-  ::close(release[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(holder.ended(), 0);
   EXPECT_EQ(insert("mine"), 0) << sqlca().SQLErrText;
   EXPECT_EQ(sqlca().Commit(), 0);
   EXPECT_EQ(committed_items(), std::vector<std::string>{"mine"});
@@ -201,42 +231,20 @@ TEST_P(ConnectionLossTest, ALockedSqliteFileFailsAfterTheBusyTimeoutAndStaysConn
 TEST_P(ConnectionLossTest, AConnectionThatWaitedForTheSqliteFileEndsItsToldWait) {
   if (on_postgres()) GTEST_SKIP() << "SQLite's busy wait";
   ASSERT_EQ(sqlca().Disconnect(), 0);  // an exclusive hold needs the file to itself
-  int locked[2];
-  int release[2];
-  ASSERT_EQ(::pipe(locked), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    ::alarm(30);  // the holder's own bound
-    ::close(locked[0]);
-    ::close(release[1]);
-    sqlite3* db = nullptr;
-    const bool holds =
-        sqlite3_open(database().database().c_str(), &db) == SQLITE_OK &&
-        sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM t_item;",
-                     nullptr, nullptr, nullptr) == SQLITE_OK;
-    const char answer = holds ? 'L' : 'F';
-    if (::write(locked[1], &answer, 1) != 1) ::_exit(2);
-    char done = 0;
-    while (::read(release[0], &done, 1) > 0) {
-    }
-    sqlite3_close(db);  // rolls back and lets go of the file
-    ::_exit(0);
-  }
-  ::close(locked[1]);
-  ::close(release[0]);
-  char answer = 0;
-  ASSERT_EQ(::read(locked[0], &answer, 1), 1);
-  ASSERT_EQ(answer, 'L');
+  sqlite3* db = nullptr;  // the other process's
+  OtherProcess holder(
+      [&] {
+        return sqlite3_open(database().database().c_str(), &db) == SQLITE_OK &&
+               sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM t_item;", nullptr,
+                            nullptr, nullptr) == SQLITE_OK;
+      },
+      [&] { sqlite3_close(db); });  // rolls back and lets go of the file
+  ASSERT_TRUE(holder.holds());
 
   std::vector<bool> told;
   rt::set_wait_hook([&](bool waiting) {
     told.push_back(waiting);
-    if (waiting && release[1] >= 0) {
-      ::close(release[1]);  // the user sees the wait: the other process lets go
-      release[1] = -1;
-    }
+    if (waiting) holder.release();  // the user sees the wait: the other process lets go
   });
   struct HookRemoved {
     ~HookRemoved() { rt::set_wait_hook(nullptr); }
@@ -245,11 +253,7 @@ TEST_P(ConnectionLossTest, AConnectionThatWaitedForTheSqliteFileEndsItsToldWait)
   database().configure(mine);
   EXPECT_EQ(mine.Connect(), 0) << mine.SQLErrText;
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
-
-  if (release[1] >= 0) ::close(release[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(holder.ended(), 0);
 }
 
 // A write that waits on another user's lock is a slow statement, not a lost
