@@ -34,9 +34,9 @@
 #include "runtime/builtins/builtins.h"
 #include "runtime/core/controls.h"
 #include "runtime/dataview/dataview.h"
-#include "runtime/db/wait_notice.h"
 #include "runtime/core/menu.h"
 #include "runtime/core/window.h"
+#include "runtime/db/wait_notice.h"
 #include "ui/dw_painter.h"
 #include "ui/menu_bar.h"
 #include "ui/page_view.h"
@@ -95,7 +95,6 @@ QMessageBox::Icon qt_icon(int icon) {
     default: return QMessageBox::NoIcon;
   }
 }
-
 
 // The room a dialog may take on the screen.
 QSize room_for_dialogs() {
