@@ -7,6 +7,8 @@
 // as the value it is. Every statement binds its values.
 #include "categories/w_product_sort_fixed.h"
 
+#include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -81,6 +83,21 @@ bool lock_stored(const std::string& name) {
   return stored_parent(name, parent, Read::Locked) == 0;
 }
 
+// Whether the category `name` is stored, its row and its stored children's
+// rows (a rename writes theirs too) locked until the command ends, all in the
+// one order of fa::lock_categories; false too when they cannot be read.
+bool lock_stored_with_children(const std::string& name) {
+  std::set<std::string> rows{name};
+  auto children = sqlca.Query("select lvname from product_sort_fixed where lvprt = ?", {name});
+  if (!children) return false;
+  while (children->next()) rows.insert(children->get_text(0));
+  children.reset();
+  if (sqlca.SQLCode == -1) return false;
+  std::set<std::string> gone;
+  const fa::CategoryLock lock = fa::lock_categories(sqlca, rows, &gone);
+  return (lock == fa::CategoryLock::Held || lock == fa::CategoryLock::Gone) && gone.count(name) == 0;
+}
+
 // The number of stored children of `name`, or -1 when it cannot be read.
 long stored_children(const std::string& name) {
   rt::Value n(0L);
@@ -108,15 +125,44 @@ int stored_ancestry(const std::string& ancestor, const std::string& name, Read r
   }
 }
 
+// `name` and the stored chain of parents above it, read plainly; false when a
+// read failed.
+bool stored_chain(const std::string& name, std::set<std::string>& chain) {
+  std::string current = name;
+  while (chain.insert(current).second) {
+    std::string up;
+    const int rc = stored_parent(current, up);
+    if (rc < 0) return false;
+    if (rc != 0 || up.empty() || up == kTopParent) return true;
+    current = up;
+  }
+  return true;  // a loop of parents
+}
+
 // Whether moving `from` under `to` keeps the stored tree a tree, read on the
 // stored rows and locked until the command ends (another user may have moved,
 // renamed or deleted either since the user was asked): both are stored,
-// `from` is no top category, and `to` is neither `from` nor below it.
+// `from` is no top category, and `to` is neither `from` nor below it. The
+// rows are locked together, in the one order of fa::lock_categories: `from`,
+// `to` and the chain above `to` as read just before; a chain that has left
+// those rows meanwhile fails the move as well.
 bool move_keeps_tree(const std::string& from, const std::string& to) {
-  std::string from_parent, to_parent;
-  return stored_parent(from, from_parent, Read::Locked) == 0 && from_parent != kTopParent &&
-         stored_parent(to, to_parent, Read::Locked) == 0 && from != to &&
-         stored_ancestry(from, to, Read::Locked) == 0;
+  std::set<std::string> rows{from};
+  if (from == to || !stored_chain(to, rows)) return false;
+  std::set<std::string> gone;
+  std::map<std::string, std::string> parent;
+  const fa::CategoryLock lock = fa::lock_categories(sqlca, rows, &gone, &parent);
+  if (lock != fa::CategoryLock::Held && lock != fa::CategoryLock::Gone) return false;
+  if (!parent.count(from) || !parent.count(to) || parent[from] == kTopParent) return false;
+  // Up from `to` on the locked rows only: none of them changes until the commit.
+  std::string at = to;
+  for (size_t steps = 0; steps <= parent.size(); ++steps) {
+    if (at == from) return false;
+    if (at.empty() || at == kTopParent || gone.count(at)) return true;  // the top, or a parent not stored
+    if (!parent.count(at)) return false;  // the chain has left the rows locked
+    at = parent[at];
+  }
+  return true;  // a loop of parents above `to`, without `from`
 }
 
 // The plain message box of the window's refusals and failures.
@@ -526,7 +572,7 @@ bool w_product_sort_fixed::wf_typeedit(const std::string& as_oldlabel, const std
   // The category stays stored under its old name until the commit, so no
   // other user adds a child under the old name meanwhile; the children are
   // renamed in the stored rows, those added since the grid was read as well.
-  bool ok = lock_stored(as_oldlabel) && dw_1->SetItem(row, "lvname", as_newlabel) == 1;
+  bool ok = lock_stored_with_children(as_oldlabel) && dw_1->SetItem(row, "lvname", as_newlabel) == 1;
   if (ok) {
     sqlca.Execute("update product_sort_fixed set lvprt = ? where lvprt = ?", {as_newlabel, as_oldlabel});
     ok = sqlca.SQLCode >= 0;

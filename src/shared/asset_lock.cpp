@@ -24,8 +24,30 @@ CategoryLock lock_category(rt::Transaction& transaction, const std::string& name
     case 100:
       return CategoryLock::Gone;
     default:
-      return CategoryLock::Unreadable;
+      return transaction.HeldByOther() ? CategoryLock::Busy : CategoryLock::Unreadable;
   }
+}
+
+CategoryLock lock_categories(rt::Transaction& transaction, const std::set<std::string>& names,
+                             std::set<std::string>* gone, std::map<std::string, std::string>* parents) {
+  CategoryLock all = CategoryLock::Held;
+  for (const std::string& name : names) {
+    std::string parent;
+    switch (lock_category(transaction, name, &parent)) {
+      case CategoryLock::Held:
+        if (parents) (*parents)[name] = parent;
+        break;
+      case CategoryLock::Gone:
+        if (gone) gone->insert(name);
+        all = CategoryLock::Gone;
+        break;
+      case CategoryLock::Unreadable:
+        return CategoryLock::Unreadable;
+      case CategoryLock::Busy:
+        return CategoryLock::Busy;
+    }
+  }
+  return all;
 }
 
 }  // namespace fa

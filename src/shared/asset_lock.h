@@ -16,9 +16,19 @@
 // that row first, so they wait for the write (and a rename then carries the
 // assets just written along).
 //
+// A command that locks more than one category (the import, the move, the
+// rename with the children it carries along) locks them all through
+// lock_categories, in the one order of their names, before it writes any of
+// them: two such commands then never each hold a row the other waits for. A
+// lock that still cannot be had (another user's transaction held it past the
+// bound, or the engine broke a deadlock) is Busy, the command's failure, not
+// a failed read.
+//
 // The caller ends the transaction on every path.
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "runtime/db/transaction.h"
@@ -37,10 +47,20 @@ enum class CategoryLock {
   Held,        // stored; its row is locked until the transaction ends
   Gone,        // no category has this name
   Unreadable,  // the read failed: whether it is stored cannot be told
+  Busy,        // another user's transaction holds it (a lock wait or a deadlock broken)
 };
 
 // Locks the category `name`; when held, `parent` (if given) receives its
 // stored parent ("" when the row has none).
 CategoryLock lock_category(rt::Transaction& transaction, const std::string& name, std::string* parent = nullptr);
+
+// Locks every category of `names`, one by one in the order of the set (the
+// names' bytes), and stops at the first that is Unreadable or Busy. Held
+// when all are stored; Gone when some are not (`gone`, if given, receives
+// them; the others are locked). `parents` (if given) receives the stored
+// parent of each category locked.
+CategoryLock lock_categories(rt::Transaction& transaction, const std::set<std::string>& names,
+                             std::set<std::string>* gone = nullptr,
+                             std::map<std::string, std::string>* parents = nullptr);
 
 }  // namespace fa

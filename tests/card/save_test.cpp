@@ -77,6 +77,19 @@ TEST_P(CardSaveTest, NewAssetIsStoredTrimmedShownAsStoredAndSavedAgainAsAChange)
             std::vector<std::string>{"A1|台式机|办公设备|否|0|2024-05-06"});
 }
 
+// The save reads the stored asset back before it tells its success: while
+// the user reads "保存成功", the session holds no transaction on the server.
+TEST_P(CardSaveTest, TheSuccessToldAfterTheReReadHoldsNothingOpen) {
+  seed_asset("A1");
+  with_edit_card("A1", [&](w_product_fixedadd& card) {
+    type(card, "p_name", "台式机");
+    ui().answer_message(1, [&] { EXPECT_FALSE(idle_in_transaction()); });
+    card.cb_save->click();
+  });
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存成功"});
+  EXPECT_EQ(stored_assets(), std::vector<std::string>{"A1|台式机"});
+}
+
 TEST_P(CardSaveTest, ANumberAlreadyStoredFailsTheSaveAndKeepsTheEntries) {
   seed_asset("A1", {{"p_name", rt::Value("旧资产")}});
   with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {

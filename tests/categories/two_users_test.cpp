@@ -3,13 +3,18 @@
 // commands commit. Whatever the order, the stored categories stay one tree
 // (every parent stored, no loop), a command that the other user overtook
 // fails with its own text and the window then shows what is stored.
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "category_fixture.h"
+#include "runtime/db/postgres_driver.h"
+#include "shared/asset_lock.h"
 
 namespace categories_test {
 namespace {
@@ -204,6 +209,43 @@ TEST_P(CategoryTwoUsersTest, ADeleteWaitsForAnAddUnderTheCategoryAndThenFails) {
   });
   expect_stored_tree();
   EXPECT_EQ(committed_categories("打印机"), 1);
+}
+
+// The move and the asset import lock their categories in one order. The
+// other user's import has locked the first of its two categories when the
+// window's user moves the second onto the first: the move waits for the
+// first before it takes the second, so the import's next lock does not wait
+// for the move, and neither ends in a deadlock.
+TEST_P(CategoryTwoUsersTest, AMoveAndAnImportOfTheSameCategoriesDoNotDeadlock) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  seed(standard_categories());
+  const std::set<std::string> imported{"打印机", "运输设备"};  // in this order, moved onto the first
+  with_window([&](w_product_sort_fixed& w) {
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(fa::lock_category(*other, *imported.begin()), fa::CategoryLock::Held);
+    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
+    fa::CategoryLock rest = fa::CategoryLock::Unreadable;
+    std::thread importer([&] {
+      auto watcher = database().connect();
+      bool waits = false;
+      for (int i = 0; watcher && i < 6000 && !waits; ++i) {
+        waits = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0;
+        watcher->Rollback();
+        if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      rest = fa::lock_categories(*other, imported);
+      other->Commit();
+    });
+    ui().answer_message(1);
+    drag(w, "运输设备", "打印机");
+    importer.join();
+    EXPECT_EQ(rest, fa::CategoryLock::Held);
+    const std::vector<std::string> told = ui().messages();
+    EXPECT_EQ(std::count(told.begin(), told.end(), "移动类别失败"), 0);
+    EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本),打印机(运输设备)),O'Neil柜)");
+  });
+  expect_stored_tree();
 }
 
 }  // namespace

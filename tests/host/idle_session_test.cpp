@@ -6,8 +6,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "host/frame/functions.h"
 #include "host/frame/globals.h"
+#include "host/frame/lost_connection.h"
+#include "host/spreadsheet/w_import.h"
 #include "host/services/w_calendar.h"
 #include "runtime/core/object.h"
 #include "runtime/db/driver.h"
@@ -22,18 +26,6 @@ class IdleSessionTest : public fa_test::ModuleTest {
     rt::Object screen;
     screen.on("ue_command", [&] { script(); });
     app().user_event(screen, "ue_command");
-  }
-  // Whether the program's session sits in an open transaction: as the
-  // server shows it (PostgreSQL), or as the engine says (SQLite).
-  bool idle_in_transaction() {
-    if (!on_postgres()) return host::sqlca.driver()->in_transaction();
-    const int pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
-    rt::Transaction& admin = database().admin();
-    rt::Value state;
-    EXPECT_EQ(admin.SelectInto("select state from pg_stat_activity where pid = ?", {rt::Value(pid)}, {&state}), 0)
-        << admin.SQLErrText;
-    admin.Rollback();
-    return state.to_text() == "idle in transaction";
   }
   int read() {
     rt::Value n;
@@ -98,6 +90,74 @@ TEST_P(IdleSessionTest, TheUsersTurnEndsATransactionThatOnlyRead) {
     EXPECT_EQ(committed_count("select count(1) from system_log"), c.stored_next);
     EXPECT_FALSE(idle_in_transaction());
   }
+}
+
+// A box or dialog that waits for the user in the middle of a command ends a
+// transaction that only read, as the end of a command does: the server does
+// not keep the session idle in a transaction while the user reads.
+TEST_P(IdleSessionTest, ABoxOrDialogInTheMiddleOfACommandEndsATransactionThatOnlyRead) {
+  const auto while_open = [&] { EXPECT_FALSE(idle_in_transaction()); };
+  struct Case {
+    const char* what;
+    std::function<void()> wait;
+  } cases[] = {
+      {"a success told", [&] {
+         ui().answer_message(1, while_open);
+         host::tell_done("保存成功");
+       }},
+      {"a question", [&] {
+         ui().answer_message(1, while_open);
+         EXPECT_EQ(host::f_showask("确定删除【A1】吗？", 2), 1);
+       }},
+      {"the import's file dialog", [&] {
+         ui().drive("w_import", [&](rt::Window& window) {
+           EXPECT_EQ(read(), 0);
+           ui().answer_file({0, "", ""}, while_open);
+           dynamic_cast<host::w_import&>(window).cb_browse->click();
+           rt::Close(window);
+         });
+         rt::OpenWithParm<host::w_import>("fixed");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("delete from system_log");
+    ui().clear_calls();
+    command([&] {
+      EXPECT_EQ(read(), 0);
+      c.wait();
+      // The command goes on after the answer, and commits what it writes.
+      EXPECT_EQ(write(), 0);
+      EXPECT_EQ(host::sqlca.Commit(), 0);
+    });
+    EXPECT_EQ(committed_count("select count(1) from system_log"), 1);
+  }
+}
+
+// A box leaves a command's lock as it is; and after a lost connection it
+// neither connects again in the middle of the command nor tells the loss:
+// the command that lost its connection fails whole, told once at its end.
+TEST_P(IdleSessionTest, ABoxKeepsTheCommandsLockAndItsLostConnection) {
+  command([&] {
+    rt::Value n;
+    EXPECT_EQ(host::sqlca.SelectIntoForUpdate("select dbversion from config", {}, {&n}), 0);
+    ui().answer_message(1, [&] { EXPECT_TRUE(idle_in_transaction()); });
+    EXPECT_EQ(host::f_showask("继续吗？", 2), 1);
+    EXPECT_TRUE(host::sqlca.driver()->in_transaction());
+    EXPECT_EQ(host::sqlca.Rollback(), 0);
+  });
+  ui().clear_calls();
+  command([&] {
+    EXPECT_EQ(write(), 0);
+    host::sqlca.faults().drop_connection = true;
+    EXPECT_EQ(write(), -1);
+    EXPECT_EQ(host::sqlca.Rollback(), 0);  // the command gives up its work
+    ui().answer_message(1);
+    EXPECT_EQ(host::f_showask("继续吗？", 2), 1);
+    EXPECT_EQ(read(), -1);
+  });
+  EXPECT_EQ(ui().messages(), (std::vector<std::string>{"继续吗？", host::kConnectionLost}));
+  EXPECT_EQ(read(), 0);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "host/spreadsheet/xls_reader.h"
 #include "host/spreadsheet/xls_writer.h"
 #include "runtime/dataview/datawindow.h"
+#include "runtime/db/postgres_driver.h"
+#include "shared/asset_lock.h"
 #include "support/all_or_nothing.h"
 #include "support/module_fixture.h"
 #include "support/temp_folder.h"
@@ -489,6 +491,43 @@ TEST_P(ImportTwoUsersTest, TheImportWaitsForARenameOfItsCategoryAndIsThenRefused
   while_other_user_holds(*other, [&] { report = import(file("two.xls")); });
   expect_refused_under_a_gone_category(report);
   EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname = '台式电脑'"), 1);
+}
+
+// A lock the import cannot have because another user's command keeps it
+// fails the import with its own text, not as a failed read, and imports
+// nothing. On SQLite the other user holds the database past the wait; on
+// PostgreSQL the other user, holding the later of the import's two
+// categories, asks for the earlier one the import holds, and the server
+// breaks the deadlock in the import, which waited first.
+TEST_P(ImportTwoUsersTest, ALockAnotherUserKeepsFailsTheImportWithItsOwnText) {
+  exec("insert into product_sort_fixed (lvname, lvprt, sort) values ('打印机', '所有类别', 2)");
+  const host::SheetTable sheet{{"资产编号", "资产名称", "类别"}, {{"N-1", "新电脑", "电脑"}, {"N-2", "新打印机", "打印机"}}};
+  ASSERT_TRUE(host::write_xls(file("both.xls"), "Sheet1", sheet, nullptr));
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  ASSERT_EQ(fa::lock_category(*other, "电脑"), fa::CategoryLock::Held);
+  if (on_postgres()) {
+    const int import_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
+    fa::CategoryLock theirs = fa::CategoryLock::Unreadable;
+    std::thread deadlocker([&] {
+      auto watcher = database().connect();
+      bool waits = false;
+      for (int i = 0; watcher && i < 6000 && !waits; ++i) {
+        waits = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {import_pid}) > 0;
+        watcher->Rollback();
+        if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      theirs = fa::lock_category(*other, "打印机");
+    });
+    import(file("both.xls"));
+    deadlocker.join();
+    EXPECT_EQ(theirs, fa::CategoryLock::Held);
+  } else {
+    import(file("both.xls"));
+  }
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入失败：资产类别正被其他用户修改，没有导入任何资产"});
+  other->Rollback();
+  EXPECT_EQ(rows("select p_id from Product_fixed"), std::vector<std::string>{"OLD-1"});
 }
 
 }  // namespace

@@ -90,6 +90,18 @@ TEST_P(CommandsTest, DeleteAsksFirstAndAnswerNoChangesNothing) {
   EXPECT_TRUE(ui().calls().empty());
 }
 
+// The question waits for the user with nothing open on the server, though
+// the list was read just before; the delete then runs as answered.
+TEST_P(CommandsTest, TheDeleteQuestionWaitsWithNothingOpen) {
+  add_asset_with_everything("A1", 1);
+  open_sheet();
+  EXPECT_EQ(rows("select p_id from Product_fixed"), std::vector<std::string>{"A1"});
+  ui().answer_message(1, [&] { EXPECT_FALSE(idle_in_transaction()); });
+  click_toolbar("删除");
+  EXPECT_EQ(messages(), std::vector<std::string>{"确定删除【A1】吗？"});
+  EXPECT_TRUE(stored_assets().empty());
+}
+
 TEST_P(CommandsTest, DeleteRemovesTheAssetWithEverythingOfItOrNothing) {
   open_sheet();
   fa_test::expect_all_or_nothing({

@@ -1,12 +1,14 @@
 // The SQL scanner: what it takes for a placeholder or a retrieval argument,
 // and what it keeps whole (quoted text, quoted names, comments), as a table
-// of statements and the tokens read from them.
+// of statements and the tokens read from them; and which statements only read.
 #include "runtime/db/sql_scanner.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+
+#include "runtime/db/transaction.h"
 
 namespace {
 
@@ -67,6 +69,44 @@ TEST(SqlScanner, FindsPlaceholdersAndArgumentsOutsideQuotesAndComments) {
     for (const rt::SqlToken& t : rt::scan_sql(c.sql)) joined += t.text;
     EXPECT_EQ(joined, c.sql);
   }
+}
+
+// Whether a statement only reads, as the transaction object counts work: by
+// its words outside quotes and comments.
+TEST(SqlScanner, TellsAStatementThatOnlyReadsFromOneThatWritesOrLocks) {
+  struct Case {
+    const char* sql;
+    bool only_reads;
+  };
+  const Case cases[] = {
+      {rt::Transaction::kProbeSql.data(), true},
+      {"SELECT a FROM t WHERE b = ?", true},
+      {"  -- a comment first\n select 1", true},
+      {"with x as (select 1) select * from x", true},
+      {"values (1), (2)", true},
+      {"select a from t order by a for update", false},
+      {"select a from t FOR NO KEY UPDATE", false},
+      {"select a from t for share", false},
+      {"select a from t for key share", false},
+      {"select a from t for /* why */ share", false},
+      {"update t set a = 1 where b = ? returning a", false},
+      {"insert into t (a) values (1) returning id", false},
+      {"delete from t returning a", false},
+      {"with gone as (delete from t returning a) select count(1) from gone", false},
+      {"merge into t using s on t.a = s.a when matched then do nothing", false},
+      {"explain select 1", false},
+      {"", false},
+      // Words inside quotes, quoted names and comments are no keywords.
+      {"select 'update', 'for share' from t", true},
+      {"select \"update\", \"delete\" from t", true},
+      {"select a from t -- for update", true},
+      {"select a /* delete */ from t", true},
+      {"select $$insert$$ from t", true},
+      // A name that holds a keyword is a name.
+      {"select update_time, for_share from t", true},
+      {"select substring(a from 1 for 2) from t", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::statement_only_reads(c.sql), c.only_reads) << c.sql;
 }
 
 }  // namespace

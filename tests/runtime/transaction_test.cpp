@@ -162,6 +162,69 @@ TEST_P(TransactionTest, ALockingReadKeepsWhatItReadUntilTheCommit) {
   EXPECT_EQ(other->Execute(add_ten, {Value("apart")}), 0) << other->SQLErrText;
 }
 
+// The user's turn ends a transaction that only read. A statement read
+// through SelectInto or Query that writes or locks is the command's work all
+// the same: it stays open, uncommitted, for the command's own commit or
+// rollback.
+TEST_P(TransactionTest, AWriteOrLockReadBackStaysTheCommandsWorkAtTheUsersTurn) {
+  ASSERT_EQ(insert("shared", 1), 0);
+  ASSERT_EQ(sqlca().Commit(), 0);
+  const std::string set_two = "update t_item set qty = 2 where name = ? returning qty";
+  struct Case {
+    const char* what;
+    std::function<void()> statement;
+    bool holds_work;
+    long changed;  // rows with qty 2, as this session sees them
+  } cases[] = {
+      {"a count, as the probe reads", [&] { EXPECT_EQ(count("select count ( 1 ) from t_item"), 1); }, false, 0},
+      {"a read through Query",
+       [&] {
+         auto cursor = sqlca().Query("select name from t_item where qty = ?", {Value(1L)});
+         ASSERT_TRUE(cursor);
+         while (cursor->next()) {
+         }
+       },
+       false, 0},
+      {"an update read back through SelectInto",
+       [&] {
+         Value qty;
+         EXPECT_EQ(sqlca().SelectInto(set_two, {Value("shared")}, {&qty}), 0) << sqlca().SQLErrText;
+         EXPECT_EQ(qty, Value(2L));
+       },
+       true, 1},
+      {"an update read back through Query",
+       [&] {
+         auto cursor = sqlca().Query(set_two, {Value("shared")});
+         ASSERT_TRUE(cursor);
+         while (cursor->next()) {
+         }
+         EXPECT_EQ(sqlca().SQLNRows, 1);
+       },
+       true, 1},
+      {"a locking read through SelectInto",
+       [&] {
+         Value qty;
+         EXPECT_EQ(sqlca().SelectInto("select qty from t_item where name = ? for update", {Value("shared")}, {&qty}),
+                   0)
+             << sqlca().SQLErrText;
+       },
+       true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // SQLite has no row locks: there the locking read is refused as written.
+    if (!on_postgres() && std::string_view(c.what).find("locking") != std::string_view::npos) continue;
+    c.statement();
+    sqlca().EndReadOnlyTransaction();
+    EXPECT_EQ(sqlca().driver()->in_transaction(), c.holds_work);
+    EXPECT_EQ(committed_count("select count(1) from t_item where qty = 2"), 0);
+    EXPECT_EQ(count("select count(1) from t_item where qty = 2"), c.changed);
+    EXPECT_EQ(sqlca().Rollback(), 0);
+    EXPECT_EQ(count("select count(1) from t_item where qty = 2"), 0);
+    EXPECT_EQ(sqlca().Rollback(), 0);
+  }
+}
+
 TEST_P(TransactionTest, FailedStatementLeavesTransactionUsableAndEarlierWritesIntact) {
   struct Failure {
     const char* what;

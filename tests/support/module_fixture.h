@@ -97,6 +97,19 @@ class ModuleTest : public DatabaseTest {
     return out;
   }
 
+  // Whether the program's session sits in an open transaction: as the
+  // server shows it (PostgreSQL), or as the engine says (SQLite).
+  bool idle_in_transaction() {
+    if (!on_postgres()) return host::sqlca.driver()->in_transaction();
+    const int pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
+    rt::Transaction& admin = database().admin();
+    rt::Value state;
+    EXPECT_EQ(admin.SelectInto("select state from pg_stat_activity where pid = ?", {rt::Value(pid)}, {&state}), 0)
+        << admin.SQLErrText;
+    admin.Rollback();
+    return state.to_text() == "idle in transaction";
+  }
+
   // Runs `act` while another user's open transaction holds its locks
   // (PostgreSQL), and commits that transaction as soon as host::sqlca waits
   // for one of them, or after 30 seconds when it never does. Whether

@@ -43,7 +43,11 @@ std::optional<int> on_message_box(rt::MessageBoxRequest& request) {
   return std::nullopt;
 }
 
-void on_user_turn(bool command_ended) {
+void on_user_turn(rt::UserTurn turn) {
+  // A box in the middle of a command: its work, and a loss it met, stay the
+  // command's own to finish and tell.
+  if (turn == rt::UserTurn::Answer) return sqlca.EndReadOnlyTransaction();
+  const bool command_ended = turn == rt::UserTurn::CommandEnded;
   if (command_ended && sqlca.IsInUse() && !sqlca.IsConnected()) sqlca.Rollback();
   sqlca.EndReadOnlyTransaction();
   sqlca.AllowReconnect();

@@ -11,6 +11,10 @@
 //     transaction that only read ends there: an idle program holds nothing
 //     on a shared server; one that holds a write or a lock stays as its
 //     command left it.
+//   - A box or dialog shown in the middle of a command (a question, a file
+//     dialog, a message before the command goes on) ends a transaction that
+//     only read, and nothing more: no new connection, no rollback, no word
+//     of a loss, which the command meets and tells itself.
 //   - A command that failed because the connection was lost says
 //     kConnectionLost, not its own failure text, which would suggest that the
 //     data is wrong: a message that asks nothing, shown while a lost

@@ -75,6 +75,7 @@ w_dw_print_preview::w_dw_print_preview() {
     // the pages.
     int ended = 0;
     do {
+      rt::Application::current().user_turn(rt::UserTurn::Answer);
       ended = rt::Application::current().ui().print_preview(*v, file_name());
     } while (ended == rt::Ui::kPreviewSavePdf && cb_pdf->TriggerEvent("clicked") != 1 && view() != nullptr);
     if (ended == rt::Ui::kPreviewClosed || ended == rt::Ui::kPreviewSavePdf) rt::Close(*this);
@@ -83,6 +84,7 @@ w_dw_print_preview::w_dw_print_preview() {
   cb_print->on("clicked", [this]() -> long {
     rt::Object* v = view();
     if (v == nullptr) return -1;
+    rt::Application::current().user_turn(rt::UserTurn::Answer);
     if (rt::Application::current().ui().print(*v) != 1) {
       f_showwarn("打印失败，请检查打印机");
       return -1;

@@ -25,6 +25,9 @@ namespace {
 
 using import::CellKind;
 
+constexpr const char* kReadFailed = "读取数据库失败，没有导入任何资产";
+constexpr const char* kCategoriesBusy = "导入失败：资产类别正被其他用户修改，没有导入任何资产";
+
 constexpr long kMaxWhole = 32767;  // the card computes quantity and life in 16 bits
 
 // The stored amounts: decimal(18,6), so below 10^12.
@@ -214,7 +217,7 @@ long w_import::wf_import(const std::string& path) {
   const auto stored = column_values("select p_id from Product_fixed");
   auto categories = column_values("select lvname from product_sort_fixed");
   if (!stored || !categories) {
-    warn("读取数据库失败，没有导入任何资产");
+    warn(kReadFailed);
     return -1;
   }
   categories->insert(fa::kRootCategory);
@@ -313,20 +316,18 @@ long w_import::wf_import(const std::string& path) {
   // The categories the rows go under were read plainly above; from here to
   // the commit each stays stored, locked, so that another user's rename or
   // delete waits for the import (and a rename then carries the new assets
-  // along). A category gone meanwhile refuses its rows as an unknown one.
+  // along). A category gone meanwhile refuses its rows as an unknown one;
+  // one that another user's command kept past the wait fails the import.
   std::set<std::string> used;
   for (const auto& v : rows)
     if (const rt::Value& category = v[at("p_sort")]; category.is_text() && category.text() != fa::kRootCategory)
       used.insert(category.text());
   std::set<std::string> gone;
-  for (const std::string& category : used) {
-    const fa::CategoryLock lock = fa::lock_category(sqlca, category);
-    if (lock == fa::CategoryLock::Gone) gone.insert(category);
-    if (lock == fa::CategoryLock::Unreadable) {
-      sqlca.Rollback();
-      warn("读取数据库失败，没有导入任何资产");
-      return -1;
-    }
+  const fa::CategoryLock lock = fa::lock_categories(sqlca, used, &gone);
+  if (lock == fa::CategoryLock::Unreadable || lock == fa::CategoryLock::Busy) {
+    sqlca.Rollback();
+    warn(lock == fa::CategoryLock::Busy ? kCategoriesBusy : kReadFailed);
+    return -1;
   }
   if (!gone.empty()) {
     sqlca.Rollback();

@@ -18,6 +18,7 @@ int file_dialog(bool save, std::string_view title, std::string& path, std::strin
   request.filter = std::string(filter);
   request.filters = parse_file_filter(filter);
   request.initial_folder = std::string(initial_folder);
+  Application::current().user_turn(UserTurn::Answer);
   FileDialogResult result = Application::current().ui().file_dialog(request);
   if (result.code == 1) {
     path = result.path;
@@ -40,6 +41,7 @@ int MessageBox(std::string_view title, std::string_view text, int icon, int butt
   if (message_box_hook()) {
     if (const std::optional<int> answer = message_box_hook()(request)) return *answer;
   }
+  Application::current().user_turn(UserTurn::Answer);
   return Application::current().ui().message_box(request);
 }
 

@@ -1,5 +1,6 @@
 // The runtime's dialog functions, answered by the current Ui: MessageBox,
 // GetFileOpenName, GetFileSaveName, and opening a document with the desktop.
+// A box or dialog shown is the user's turn (UserTurn::Answer) while it waits.
 #pragma once
 
 #include <functional>

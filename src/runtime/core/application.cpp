@@ -86,7 +86,7 @@ void Application::deliver(const std::function<void()>& action) {
     action();
     drain();
   }
-  if (in_dispatch()) user_turn(true);  // inside a modal window's loop; else the scope took it
+  if (in_dispatch()) user_turn(UserTurn::CommandEnded);  // inside a modal window's loop; else the scope took it
 }
 
 long Application::user_event(Object& target, std::string_view event, const EventArgs& args) {
@@ -96,24 +96,24 @@ long Application::user_event(Object& target, std::string_view event, const Event
 }
 
 namespace {
-std::function<void(bool)>& user_turn_hook() {
-  static std::function<void(bool)> hook;
+std::function<void(UserTurn)>& user_turn_hook() {
+  static std::function<void(UserTurn)> hook;
   return hook;
 }
 }  // namespace
 
-void Application::set_user_turn_hook(std::function<void(bool command_ended)> hook) {
+void Application::set_user_turn_hook(std::function<void(UserTurn turn)> hook) {
   user_turn_hook() = std::move(hook);
 }
 
-void Application::user_turn(bool command_ended) {
+void Application::user_turn(UserTurn turn) {
   static bool taking = false;
   if (taking || !user_turn_hook()) return;
   struct Taking {
     Taking() { taking = true; }
     ~Taking() { taking = false; }
   } now;
-  user_turn_hook()(command_ended);
+  user_turn_hook()(turn);
 }
 
 void Application::report_script_error(const ScriptErrorInfo& info) {
@@ -184,7 +184,7 @@ Application::DispatchScope::~DispatchScope() {
   app_.flush_graveyard();
   // Nothing may leave a destructor: a failure of the hook is reported.
   try {
-    app_.user_turn(true);
+    app_.user_turn(UserTurn::CommandEnded);
   } catch (const std::exception& e) {
     app_.report_script_error({e.what(), "", "", "user's turn"});
   }

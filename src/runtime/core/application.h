@@ -11,7 +11,7 @@
 // when the outermost dispatch returns, so no script ever runs on a deleted
 // object. The turn then goes back to the user (user_turn), as it does when
 // the front end has delivered a user's action inside a modal window's loop,
-// and when a modal window is about to wait for input. The queue keeps weak references: an event posted to an object that
+// and when a modal window or a box (UserTurn) is about to wait for input. The queue keeps weak references: an event posted to an object that
 // is closed or destroyed by the time it is drained is dropped.
 #pragma once
 
@@ -51,6 +51,15 @@ class Message {
   // The object passed, or null.
   Object* power_object() const;
   void reset();
+};
+
+// What the runtime is about to wait for the user in.
+enum class UserTurn {
+  CommandEnded,  // a command has ended
+  ModalWindow,   // a modal window opened by a command that goes on after it
+  // A message box, question, file dialog, popup menu or print preview,
+  // shown in the middle of a command: its answer goes back to the command.
+  Answer,
 };
 
 struct ScriptErrorInfo {
@@ -95,14 +104,13 @@ class Application {
   long user_event(Object& target, std::string_view event, const EventArgs& args = {});
 
   // The user's turn ----------------------------------------------------------
-  // The runtime is about to wait for the person at the screen: a command has
-  // ended (`command_ended`), or a modal window opened by a command that goes
-  // on after it is about to wait for input. One hook for the whole program:
-  // the host tells what the command left untold and lets the database
-  // connect again. A turn taken while the hook runs (its message box) does
-  // not call it again.
-  static void set_user_turn_hook(std::function<void(bool command_ended)> hook);
-  void user_turn(bool command_ended);
+  // The runtime is about to wait for the person at the screen (UserTurn says
+  // how). One hook for the whole program: the host tells what the command
+  // left untold and lets the database connect again, or, while a box waits
+  // in the middle of a command, only ends a transaction that only read. A
+  // turn taken while the hook runs (its message box) does not call it again.
+  static void set_user_turn_hook(std::function<void(UserTurn turn)> hook);
+  void user_turn(UserTurn turn);
   // Whether a dispatch is under way (a modal window's loop runs inside one).
   bool in_dispatch() const { return depth_ > 0; }
 

@@ -40,6 +40,7 @@ Menu* Menu::Item(std::size_t index) const {
 int Menu::PopMenu(long x, long y) {
   Application& app = Application::current();
   Application::DispatchScope scope;
+  app.user_turn(UserTurn::Answer);
   ObjectRef<Menu> chosen = app.ui().popup_menu(*this, x, y);
   if (Menu* item = chosen.get()) item->click();
   return 1;

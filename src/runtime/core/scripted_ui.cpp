@@ -59,12 +59,13 @@ int ScriptedUi::message_box(const MessageBoxRequest& r) {
 }
 
 FileDialogResult ScriptedUi::file_dialog(const FileDialogRequest& r) {
-  FileDialogResult result;
-  take(file_answers_, result);
+  FileAnswer answer;
+  take(file_answers_, answer);
   calls_.push_back({r.save ? "GetFileSaveName" : "GetFileOpenName",
                     {r.title, r.path, r.file, r.extension, r.filter, r.initial_folder},
-                    std::to_string(result.code)});
-  return result;
+                    std::to_string(answer.result.code)});
+  if (answer.meanwhile) answer.meanwhile();
+  return answer.result;
 }
 
 Menu* ScriptedUi::popup_menu(Menu& menu, long x, long y) {

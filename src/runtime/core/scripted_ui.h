@@ -48,7 +48,11 @@ class ScriptedUi : public Ui {
   void answer_message(int button, std::function<void()> meanwhile) {
     message_answers_.push_back({button, std::move(meanwhile)});
   }
-  void answer_file(FileDialogResult result) { file_answers_.push_back(std::move(result)); }
+  void answer_file(FileDialogResult result) { file_answers_.push_back({std::move(result), {}}); }
+  // The same, and `meanwhile` runs while the dialog is open.
+  void answer_file(FileDialogResult result, std::function<void()> meanwhile) {
+    file_answers_.push_back({std::move(result), std::move(meanwhile)});
+  }
   // The item to choose by name or text; "" dismisses the menu.
   void answer_popup(std::string item) { popup_answers_.push_back(std::move(item)); }
   void answer_print(int result) { print_answers_.push_back(result); }
@@ -81,7 +85,11 @@ class ScriptedUi : public Ui {
     std::function<void()> meanwhile;
   };
   std::deque<MessageAnswer> message_answers_;
-  std::deque<FileDialogResult> file_answers_;
+  struct FileAnswer {
+    FileDialogResult result;
+    std::function<void()> meanwhile;
+  };
+  std::deque<FileAnswer> file_answers_;
   std::deque<std::string> popup_answers_;
   std::deque<int> print_answers_;
   std::map<std::string, Driver, std::less<>> drivers_;

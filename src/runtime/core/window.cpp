@@ -108,7 +108,7 @@ Window* open_window(std::unique_ptr<Window> window, const Parm& parm, bool raise
   if (raise_open) w->TriggerEvent("open");
   if (response) {
     if (w->is_open()) {
-      app.user_turn(false);
+      app.user_turn(UserTurn::ModalWindow);
       app.ui().run_modal(*w);
     }
     if (w->is_open()) force_close(*w);  // a Ui never leaves a modal window open

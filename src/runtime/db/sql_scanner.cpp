@@ -128,4 +128,36 @@ std::vector<SqlToken> scan_sql(std::string_view sql) {
   return out;
 }
 
+namespace {
+
+// A keyword, in any case; `keyword` is in lower case.
+bool word_is(const SqlToken& token, std::string_view keyword) {
+  if (token.kind != SqlTokenKind::Word || token.text.size() != keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(token.text[i])) != keyword[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool statement_only_reads(std::string_view sql) {
+  const std::vector<SqlToken> tokens = scan_sql(sql);
+  const SqlToken* first = nullptr;
+  const SqlToken* previous = nullptr;  // the last token that is no blank nor comment
+  for (const SqlToken& token : tokens) {
+    if (token.is_space()) continue;
+    if (first == nullptr) {
+      first = &token;
+      if (!word_is(token, "select") && !word_is(token, "with") && !word_is(token, "values")) return false;
+    }
+    for (std::string_view writes : {"insert", "update", "delete", "merge"})
+      if (word_is(token, writes)) return false;
+    // FOR UPDATE and FOR NO KEY UPDATE hold UPDATE: left are the shares.
+    if (previous != nullptr && word_is(*previous, "for") && (word_is(token, "share") || word_is(token, "key")))
+      return false;
+    previous = &token;
+  }
+  return first != nullptr;
+}
+
 }  // namespace rt

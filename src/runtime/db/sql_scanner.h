@@ -15,6 +15,10 @@
 // gives the statement back byte for byte. An unclosed quote or comment runs
 // to the end of the statement. The scanner never changes, checks or executes
 // anything.
+//
+// statement_only_reads() classifies a statement by its tokens, for the
+// transaction object, which counts every other statement as work that a
+// rollback must be able to take back.
 #pragma once
 
 #include <string_view>
@@ -49,5 +53,12 @@ struct SqlToken {
 
 // The tokens of `sql`; they view `sql`, which must outlive them.
 std::vector<SqlToken> scan_sql(std::string_view sql);
+
+// Whether the statement only reads: it begins with SELECT, WITH or VALUES,
+// and no word outside quotes and comments writes (INSERT, UPDATE, DELETE,
+// MERGE) or locks (FOR UPDATE, FOR NO KEY UPDATE, FOR SHARE, FOR KEY SHARE).
+// Anything else, a data-changing WITH or a locking SELECT among them, may
+// write or lock. A function that writes inside a SELECT is not seen.
+bool statement_only_reads(std::string_view sql);
 
 }  // namespace rt

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runtime/db/driver.h"
+#include "runtime/db/sql_scanner.h"
 #include "runtime/db/table_def.h"
 #include "runtime/values/gbk.h"
 
@@ -422,7 +423,7 @@ int Transaction::select_into(std::string_view sql, const std::vector<Value>& par
                              std::initializer_list<Value*> into, bool lock) {
   bool guarded = false;
   if (!before_statement(sql, params, guarded)) return static_cast<int>(SQLCode);
-  if (lock) note_work();
+  if (lock || !statement_only_reads(sql)) note_work();
   std::unique_ptr<DriverCursor> cursor;
   if (!lock) {
     cursor = driver_->query(sql, params);
@@ -494,6 +495,7 @@ std::unique_ptr<Cursor> Transaction::Query(std::string_view sql,
                                            const std::vector<Value>& params) {
   bool guarded = false;
   if (!before_statement(sql, params, guarded)) return nullptr;
+  if (!statement_only_reads(sql)) note_work();
   auto cursor = driver_->query(sql, params);
   const bool ok = cursor != nullptr;
   if (ok && cursor->running()) {

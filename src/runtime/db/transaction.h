@@ -279,7 +279,9 @@ class Transaction {
   // connection is made until the user's next turn.
   void note_lost();
   // The call about to run writes or locks: from here until the transaction
-  // ends, a lost connection takes something of the command with it.
+  // ends, a lost connection takes something of the command with it. A
+  // SelectInto or Query counts as such unless statement_only_reads() says
+  // it only reads (an "update ... returning", a "select ... for update").
   void note_work() {
     if (!autocommit_) holds_work_ = true;
   }

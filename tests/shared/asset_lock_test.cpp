@@ -1,0 +1,68 @@
+// The category locks on both engines: every name of a set locked, the names
+// not stored told, and a lock another user holds told apart from a failed
+// read. The locks are taken in one order, that of the names' bytes, whatever
+// order a command names them in (seen on PostgreSQL, which locks rows).
+#include "shared/asset_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "host/frame/globals.h"
+#include "support/module_fixture.h"
+
+namespace {
+
+class CategoryLocksTest : public fa_test::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const auto& [name, parent] : {std::pair{"A", "所有类别"}, {"B", "A"}, {"C", "A"}})
+      exec("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, 1)", {rt::Value(name), rt::Value(parent)});
+  }
+  // Whether another session finds the category locked (it waits only briefly).
+  bool locked_elsewhere(const std::string& name) {
+    auto third = database().connect();
+    EXPECT_TRUE(third);
+    EXPECT_EQ(third->WaitBrieflyForOthers(), 0) << third->SQLErrText;
+    const bool held = fa::lock_category(*third, name) == fa::CategoryLock::Busy;
+    third->Rollback();
+    return held;
+  }
+};
+FA_INSTANTIATE_ON_ENGINES(CategoryLocksTest);
+
+TEST_P(CategoryLocksTest, LocksEveryNameAndTellsThoseNotStored) {
+  std::set<std::string> gone;
+  std::map<std::string, std::string> parents;
+  EXPECT_EQ(fa::lock_categories(host::sqlca, {"C", "X", "A"}, &gone, &parents), fa::CategoryLock::Gone);
+  EXPECT_EQ(gone, std::set<std::string>{"X"});
+  EXPECT_EQ(parents, (std::map<std::string, std::string>{{"A", "所有类别"}, {"C", "A"}}));
+  EXPECT_EQ(host::sqlca.Rollback(), 0);
+  EXPECT_EQ(fa::lock_categories(host::sqlca, {"B", "C"}), fa::CategoryLock::Held);
+  EXPECT_EQ(fa::lock_categories(host::sqlca, {}), fa::CategoryLock::Held);
+  EXPECT_EQ(host::sqlca.Rollback(), 0);
+}
+
+// Another user holds B: the set {C, B, A} gets A, then gives up at B, and
+// never took C. The give-up is Busy, not a failed read.
+TEST_P(CategoryLocksTest, TakesTheLocksInTheOrderOfTheNamesAndToldBusyWhenHeld) {
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  ASSERT_EQ(fa::lock_category(*other, "B"), fa::CategoryLock::Held);
+  ASSERT_EQ(host::sqlca.WaitBrieflyForOthers(), 0) << host::sqlca.SQLErrText;
+  EXPECT_EQ(fa::lock_categories(host::sqlca, {"C", "B", "A"}), fa::CategoryLock::Busy);
+  if (on_postgres()) {
+    EXPECT_TRUE(locked_elsewhere("A"));
+    EXPECT_FALSE(locked_elsewhere("C"));
+  }
+  EXPECT_EQ(host::sqlca.Rollback(), 0);
+  EXPECT_EQ(other->Rollback(), 0);
+  EXPECT_EQ(fa::lock_categories(host::sqlca, {"C", "B", "A"}), fa::CategoryLock::Held);
+  EXPECT_EQ(host::sqlca.Rollback(), 0);
+}
+
+}  // namespace
