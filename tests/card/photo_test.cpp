@@ -570,25 +570,32 @@ TEST_P(CardPhotoTest, ANewCardStoresItsPhotoWithTheAssetAndNothingWhenClosedUnsa
 
 // A new card's save with a photo kept is stored wholly or not at all, in
 // either mode: the asset never without its photo, the photo never without
-// the asset; after a failure the card keeps both, and saving again stores both.
+// the asset, and the mode's file (the cache, or the path-mode copy in the
+// photo folder) only beside a stored photo; after a failure the card keeps
+// both, and saving again stores both.
 TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
   const std::string chosen = jpeg_file("mine.jpg", 100, 'm');
   for (const char* mode : {"0", "1"}) {
     SCOPED_TRACE(std::string("mode ") + mode);
     host::gs_photo = mode;
     const std::string photo = *mode == '0' ? read(chosen) + "|∅" : "∅|" + chosen;
+    const std::string photo_file = *mode == '0' ? cache("B1") : card::photo_copy_file("B1");
+    const auto file_line = [&] { return fs::exists(photo_file) ? "file " + read(photo_file) : std::string("no file"); };
     const auto stored = [&] {
       std::vector<std::string> s = committed("select p_id from Product_fixed");
       s.push_back(photo_row("B1"));
+      s.push_back(file_line());
       return s;
     };
+    const auto start_over = [&] {
+      clear_assets_and_photos();
+      fs::remove_all(data_folder() / "photofixed");
+      fs::remove_all(data_folder() / "photo");
+    };
     fa_test::expect_all_or_nothing({
-        .reset =
-            [&] {
-              clear_assets_and_photos();
-            },
+        .reset = start_over,
         .stored = stored,
-        .must_leave = [&] { return std::vector<std::string>{"B1", photo}; },
+        .must_leave = [&] { return std::vector<std::string>{"B1", photo, "file " + read(chosen)}; },
         .command =
             [&] {
               ui().clear_calls();
@@ -610,7 +617,7 @@ TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
     // A save that failed anywhere, saved again on the card as it was left.
     for (long failing = 0; failing <= 8; ++failing) {
       SCOPED_TRACE(failing == 0 ? std::string("the commit fails") : "statement " + std::to_string(failing) + " fails");
-      clear_assets_and_photos();
+      start_over();
       ui().clear_calls();
       with_new_card(rt::Value(""), [&](w_product_fixedadd& card) {
         fill_with_photo(card, "B1", chosen);
@@ -618,10 +625,12 @@ TEST_P(CardPhotoTest, ANewCardsSaveStoresTheAssetAndItsPhotoTogetherOrNeither) {
         host::sqlca.faults().fail_commit = failing == 0;
         card.cb_save->click();
         host::sqlca.faults() = {};
-        if (ui().messages().back() != "保存成功") card.cb_save->click();
+        if (ui().messages().back() == "保存成功") return;
+        EXPECT_EQ(file_line(), "no file");
+        card.cb_save->click();
       });
       EXPECT_EQ(ui().messages().back(), "保存成功");
-      EXPECT_EQ(stored(), (std::vector<std::string>{"B1", photo}));
+      EXPECT_EQ(stored(), (std::vector<std::string>{"B1", photo, "file " + read(chosen)}));
     }
   }
 }

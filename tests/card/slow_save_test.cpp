@@ -30,6 +30,7 @@ TEST_P(CardSlowSaveTest, ASaveWaitingOnAnotherUsersLockFailsAsItselfNotAsALostCo
   host::sqlca.Database = base.substr(0, base.size() - 1) + " -cstatement_timeout=600000'";
   host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(1)};
   ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+  const long lost_before = host::sqlca.LostConnections();  // the process's earlier tests count too
   auto other = database().connect();
   ASSERT_TRUE(other);
   ASSERT_EQ(other->Execute("update Product_fixed set p_qty = p_qty where p_id = 'A1'"), 0);
@@ -40,7 +41,7 @@ TEST_P(CardSlowSaveTest, ASaveWaitingOnAnotherUsersLockFailsAsItselfNotAsALostCo
     app().deliver([&] { card.cb_save->click(); });
     EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存失败"});
   });
-  EXPECT_EQ(host::sqlca.LostConnections(), 0);
+  EXPECT_EQ(host::sqlca.LostConnections(), lost_before);
   EXPECT_EQ(other->Rollback(), 0);
   EXPECT_EQ(committed_count("select count(1) from Product_fixed where p_name = '旧名称'"), 1);
 }

@@ -9,7 +9,19 @@
 namespace categories_test {
 namespace {
 
-class CategoryPendingOrderTest : public CategoryTest {};
+class CategoryPendingOrderTest : public CategoryTest {
+ protected:
+  // The other user's order code for one category, committed on a
+  // connection of its own.
+  void other_user_sets_order(const std::string& name, long sort) {
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->Execute("update product_sort_fixed set sort = ? where lvname = ?", {sort, name}), 0)
+        << other->SQLErrText;
+    ASSERT_EQ(other->SQLNRows, 1);
+    ASSERT_EQ(other->Commit(), 0) << other->SQLErrText;
+  }
+};
 FA_INSTANTIATE_ON_ENGINES(CategoryPendingOrderTest);
 
 // A child's order code typed into the grid, then its parent renamed: the
@@ -29,6 +41,22 @@ TEST_P(CategoryPendingOrderTest, ARenameStoresAChildsPendingOrderCodeWithIt) {
                             {"笔记本", "台式机", 40L}),
             1);
   EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname = ?", {"电脑"}), 0);
+}
+
+// Another user stored a different order code for the same category since
+// the window read it: the save finds the row changed, refuses, and leaves
+// the other user's order code stored.
+TEST_P(CategoryPendingOrderTest, AnOrderCodeSaveOverAnotherUsersChangeOfTheRowIsRefused) {
+  seed(standard_categories());
+  with_window([&](w_product_sort_fixed& w) {
+    ASSERT_EQ(w.dw_1->GetItemString(4, "lvname"), rt::Value("笔记本"));
+    w.dw_1->SetItem(4, "sort", rt::Value(40L));
+    other_user_sets_order("笔记本", 99L);
+    w.cb_5->click();
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存失败"});
+  });
+  EXPECT_EQ(committed_count("select count(1) from product_sort_fixed where lvname = ? and sort = ?", {"笔记本", 99L}),
+            1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // is told to the front end (the busy cursor) until it ends.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/db/table_def.h"
@@ -374,6 +376,43 @@ TEST_P(PausedServerTest, EveryWaitHasItsBound) {
     const std::vector<std::string> stored = committed_items();
     EXPECT_NE(std::find(c.stored.begin(), c.stored.end(), stored), c.stored.end()) << testing::PrintToString(stored);
   }
+}
+
+// A server whose own statement_timeout is shorter than the answer bound ends
+// a slow statement sooner, but it does not shorten the program's wait: a
+// session that stops answering for longer than the server's limit (and a
+// margin) but shorter than the answer bound is a slow network, not a lost
+// connection. Its backend alone is paused, before a quick statement is sent.
+TEST_P(PausedServerTest, AServersShorterStatementTimeoutDoesNotShortenTheWaitForAnAnswer) {
+  const std::string& base = database().database();
+  if (base.empty() || base.back() != '\'') GTEST_SKIP() << "the connection string's options are not key=value";
+  const fa_test::Watchdog watchdog("the paused-backend test", std::chrono::seconds(120),
+                                   [] { fa_test::PrivateServer::shut_down(); });
+  rt::Transaction mine;
+  database().configure(mine);
+  mine.Database = base.substr(0, base.size() - 1) + " -cstatement_timeout=700'";
+  mine.Bounds = rt::WaitBounds{std::chrono::seconds(10), std::chrono::seconds(10)};
+  ASSERT_EQ(mine.Connect(), 0) << mine.SQLErrText;
+  Value limit, backend;
+  ASSERT_EQ(mine.SelectInto("select setting from pg_settings where name = 'statement_timeout'", {}, {&limit}), 0);
+  ASSERT_EQ(limit.to_text(), "700");
+  ASSERT_EQ(mine.SelectInto("select pg_backend_pid()", {}, {&backend}), 0);
+  const pid_t pid = static_cast<pid_t>(backend.to_long());
+  ASSERT_EQ(mine.Rollback(), 0);
+
+  // Paused well beyond the server's limit and its margin, well within the
+  // answer bound.
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  std::thread resumes([pid] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ::kill(pid, SIGCONT);
+  });
+  const int answered = mine.SelectInto("select count(1) from t_item", {}, {&limit});
+  resumes.join();
+  EXPECT_EQ(answered, 0) << mine.SQLErrText;
+  EXPECT_TRUE(mine.IsConnected());
+  EXPECT_EQ(mine.LostConnections(), 0);
+  EXPECT_EQ(mine.Rollback(), 0);
 }
 
 }  // namespace
