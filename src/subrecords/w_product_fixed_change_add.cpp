@@ -110,7 +110,9 @@ void w_product_fixed_change_add::dw_1_itemchanged(long row, const std::string& c
 // Saving --------------------------------------------------------------------------------------
 
 void w_product_fixed_change_add::cb_save_clicked() {
+  // The asset is written too, by its number: locked on an edit as well.
   if (!accept_input() || !lock_asset(kAssetUpdateFailed)) return;
+  if (opened_on_stored_record() && !lock_record()) return;
   const int unchanged = asset_unchanged_since_opening();
   if (unchanged != 1) {
     save_failed(unchanged == 0 ? fa::kAssetChangedByOther : kAssetUpdateFailed, true);
