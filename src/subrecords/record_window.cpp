@@ -18,8 +18,6 @@ namespace {
 
 using host::sqlca;
 
-constexpr const char* kSaveFailed = "保存失败";
-
 }  // namespace
 
 namespace {
@@ -106,7 +104,7 @@ bool w_record_window::opened_on_stored_record() const { return is_str_product.li
 // Saving -------------------------------------------------------------------------------------
 
 void w_record_window::cb_save_clicked() {
-  if (!accept_input() || !lock_for_save() || !update_form() || !write_with_record()) return;
+  if (!accept_input() || !lock_for_save() || !check_with_record() || !update_form() || !write_with_record()) return;
   if (sqlca.Commit() != 0) {
     save_failed(kSaveFailed);
     return;

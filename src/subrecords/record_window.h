@@ -19,11 +19,12 @@
 // record another user deleted is refused with
 // "该记录已被其他用户修改，请关闭后重新打开", nothing written, and a window
 // never closes as saved over a record that is gone. A member that writes
-// under the asset's number on an edit too locks the asset as well. Then the
-// form's Update, what the member stores with the record, and the COMMIT are
-// each checked; a failure of any step rolls back, shows "保存失败" (or the
-// step's own text) and keeps the window open with what the user entered. A
-// stored record is written only as the window read it: when another user
+// under the asset's number on an edit too locks the asset as well. Then
+// what the member checks of the stored record before anything is written
+// (the documents window: the stored content as read), the form's Update,
+// what the member stores with the record, and the COMMIT are each checked;
+// a failure of any step rolls back, shows "保存失败" (or the step's own
+// text) and keeps the window open with what the user entered. A stored record is written only as the window read it: when another user
 // changed or deleted it since, the save writes nothing and says
 // "该记录已被其他用户修改，请关闭后重新打开". The form's rows then count as not
 // yet saved again (the transaction tells the form of the rollback), so a
@@ -48,7 +49,9 @@
 
 namespace subrecords {
 
-// What a save says when the stored record is no longer as the window read it.
+// What a save says when a step fails, and when the stored record is no
+// longer as the window read it.
+inline constexpr const char* kSaveFailed = "保存失败";
 inline constexpr const char* kRecordChangedByOther = "该记录已被其他用户修改，请关闭后重新打开";
 
 // The buttons every record window has: its save button `cb_save` (text
@@ -122,6 +125,10 @@ class w_record_window : public host::w_windows_ancestor {
   // user told) when another user deleted it since, with
   // kRecordChangedByOther, or it cannot be read.
   bool lock_record();
+  // What the member checks of the stored record under the save's lock,
+  // before anything is written: false (rolled back, the user told) when it
+  // no longer holds as the window read it.
+  virtual bool check_with_record() { return true; }
   // Writes the form's row: false (rolled back, the user told) when the
   // Update fails, in particular when the stored record is no longer as read.
   bool update_form();

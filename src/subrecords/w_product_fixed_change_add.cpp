@@ -18,7 +18,6 @@ namespace {
 
 using host::sqlca;
 
-constexpr const char* kSaveFailed = "保存失败";
 constexpr const char* kAssetUpdateFailed = "更新原资产信息失败";
 
 constexpr RecordShape kShape{
