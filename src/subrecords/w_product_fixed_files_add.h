@@ -17,9 +17,9 @@
 //   save, with the record's row locked and before it writes anything, reads
 //   the stored document again and compares; whatever names either came
 //   under, other bytes (another user's save) or no record (another user's
-//   delete) store nothing and say "该记录已被其他用户修改，请关闭后重新打开". Opening writes the stored
-//   bytes (or, before the save, the chosen file's) to a copy under the data
-//   folder's "photo" folder and opens that copy.
+//   delete) store nothing and say "该记录已被其他用户修改，请关闭后重新打开".
+//   Opening writes the stored bytes (or, before the save, the chosen file's)
+//   to a copy under the data folder's "photo" folder and opens that copy.
 // - "1", by path: the form records the chosen file's full path, and opening
 //   opens that path.
 // - anything else: neither button does anything.
