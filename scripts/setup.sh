@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev libpq-dev
+  libsqlite3-dev libpq-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libqrencode-dev libfreexl-dev libcurl4-openssl-dev libzxing-dev libcpp-httplib-dev
   qt6-base-dev qt6-translations-l10n fonts-noto-cjk

@@ -18,9 +18,6 @@ namespace {
 
 using host::sqlca;
 
-constexpr const char* kSaveFailed = "保存失败";
-constexpr const char* kRecordChangedByOther = "该记录已被其他用户修改，请关闭后重新打开";
-
 }  // namespace
 
 namespace {
@@ -107,7 +104,7 @@ bool w_record_window::opened_on_stored_record() const { return is_str_product.li
 // Saving -------------------------------------------------------------------------------------
 
 void w_record_window::cb_save_clicked() {
-  if (!accept_input() || !lock_asset() || !update_form() || !write_with_record()) return;
+  if (!accept_input() || !lock_for_save() || !check_with_record() || !update_form() || !write_with_record()) return;
   if (sqlca.Commit() != 0) {
     save_failed(kSaveFailed);
     return;
@@ -122,6 +119,10 @@ bool w_record_window::accept_input() {
   return false;
 }
 
+bool w_record_window::lock_for_save() {
+  return opened_on_stored_record() ? lock_record() : lock_asset();
+}
+
 bool w_record_window::lock_asset(const char* gone_message) {
   switch (fa::lock_asset(sqlca, is_str_product.p_id)) {
     case fa::AssetLock::Held:
@@ -134,6 +135,21 @@ bool w_record_window::lock_asset(const char* gone_message) {
   }
   save_failed(kSaveFailed);
   return false;
+}
+
+bool w_record_window::lock_record() {
+  rt::Value found(0L);
+  const std::string read = "select id from " + dw_1->layout().update_table + " where id = ?";
+  switch (sqlca.SelectIntoForUpdate(read, {is_str_product.li_row}, {&found})) {
+    case 0:
+      return true;
+    case 100:
+      save_failed(kRecordChangedByOther, true);
+      return false;
+    default:
+      save_failed(kSaveFailed);
+      return false;
+  }
 }
 
 bool w_record_window::update_form() {

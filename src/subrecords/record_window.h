@@ -9,13 +9,23 @@
 // defaults) and never changes. The form holds the one row until a save
 // succeeds, which always closes the window.
 //
-// The save is all or nothing: it first reads the window's asset locked (a
-// record never outlives its asset: one that another user deleted or
-// renumbered meanwhile is refused with "该资产不存在了", nothing written), and
-// the form's Update and the COMMIT are both checked; a failure of any step
-// rolls back, shows "保存失败" and keeps the window open with what the user
-// entered. A stored record is written only as the window read it: when
-// another user changed or deleted it since, the save writes nothing and says
+// The save is all or nothing. It first reads locked, in its own transaction,
+// what the record is written under. A new record goes in under the window's
+// asset number, so the asset is read (a record never outlives its asset: one
+// that another user deleted or renumbered meanwhile is refused with
+// "该资产不存在了", nothing written). A stored record is updated by its id
+// whatever number its asset now has, so its own row is read by that id, also
+// when nothing in the form changed (and no statement would otherwise run): a
+// record another user deleted is refused with
+// "该记录已被其他用户修改，请关闭后重新打开", nothing written, and a window
+// never closes as saved over a record that is gone. A member that writes
+// under the asset's number on an edit too locks the asset as well. Then
+// what the member checks of the stored record before anything is written
+// (the documents window: the stored content as read), the form's Update,
+// what the member stores with the record, and the COMMIT are each checked;
+// a failure of any step rolls back, shows "保存失败" (or the step's own
+// text) and keeps the window open with what the user entered. A stored record is written only as the window read it: when another user
+// changed or deleted it since, the save writes nothing and says
 // "该记录已被其他用户修改，请关闭后重新打开". The form's rows then count as not
 // yet saved again (the transaction tells the form of the rollback), so a
 // retried save writes the record once. After the COMMIT the frame re-retrieves
@@ -38,6 +48,11 @@
 #include "shared/str_product.h"
 
 namespace subrecords {
+
+// What a save says when a step fails, and when the stored record is no
+// longer as the window read it.
+inline constexpr const char* kSaveFailed = "保存失败";
+inline constexpr const char* kRecordChangedByOther = "该记录已被其他用户修改，请关闭后重新打开";
 
 // The buttons every record window has: its save button `cb_save` (text
 // `save_text`), the closing button `cb_exit`, both on the line `y`, and the
@@ -96,10 +111,24 @@ class w_record_window : public host::w_windows_ancestor {
   // Takes the value being typed into the row; false (the user has been told,
   // the value stays on screen to be corrected) when the form refuses it.
   bool accept_input();
+  // Locks what the record is written under for the save under way: a new
+  // record goes in under the asset's number, so the asset (lock_asset); a
+  // stored one is updated by its id, so its own row (lock_record), whatever
+  // number it now carries. False (rolled back, the user told) when it is gone.
+  bool lock_for_save();
   // Locks the window's asset for the save under way: false (rolled back, the
   // user told) when it is no longer stored, with `gone_message`, or cannot be
   // read.
   bool lock_asset(const char* gone_message = fa::kAssetGone);
+  // Reads the stored record the window edits, by its id, locked for the save
+  // under way, also when the form holds no change: false (rolled back, the
+  // user told) when another user deleted it since, with
+  // kRecordChangedByOther, or it cannot be read.
+  bool lock_record();
+  // What the member checks of the stored record under the save's lock,
+  // before anything is written: false (rolled back, the user told) when it
+  // no longer holds as the window read it.
+  virtual bool check_with_record() { return true; }
   // Writes the form's row: false (rolled back, the user told) when the
   // Update fails, in particular when the stored record is no longer as read.
   bool update_form();

@@ -18,7 +18,6 @@ namespace {
 
 using host::sqlca;
 
-constexpr const char* kSaveFailed = "保存失败";
 constexpr const char* kAssetUpdateFailed = "更新原资产信息失败";
 
 constexpr RecordShape kShape{
@@ -110,7 +109,9 @@ void w_product_fixed_change_add::dw_1_itemchanged(long row, const std::string& c
 // Saving --------------------------------------------------------------------------------------
 
 void w_product_fixed_change_add::cb_save_clicked() {
+  // The asset is written too, by its number: locked on an edit as well.
   if (!accept_input() || !lock_asset(kAssetUpdateFailed)) return;
+  if (opened_on_stored_record() && !lock_record()) return;
   const int unchanged = asset_unchanged_since_opening();
   if (unchanged != 1) {
     save_failed(unchanged == 0 ? fa::kAssetChangedByOther : kAssetUpdateFailed, true);

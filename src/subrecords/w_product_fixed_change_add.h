@@ -18,9 +18,12 @@
 //   those values by the test that a form's "as read" Update uses (null equal
 //   only to null, numbers by value). Otherwise another user changed the
 //   asset meanwhile, and the save writes nothing and says so rather than
-//   putting the old values back. The record's own row is written as read
-//   too, as in every record window. An asset no longer stored (none found
-//   by the lock) stores nothing and ends with "更新原资产信息失败".
+//   putting the old values back. The asset is locked on an edit as well as
+//   for a new record, since both write into it by its number. The record's
+//   own row is locked and written as read too, as in every record window. An
+//   asset no longer stored under the window's number (none found by the
+//   lock: deleted or renumbered) stores nothing and ends with
+//   "更新原资产信息失败".
 // - The record and the asset's six columns are committed together or not at
 //   all: the save writes the record, then the asset's row by its number,
 //   which must be exactly one row, then commits; a failure of any step rolls

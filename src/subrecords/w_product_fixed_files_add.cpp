@@ -1,6 +1,8 @@
 // The documents window (see w_product_fixed_files_add.h).
 #include "subrecords/w_product_fixed_files_add.h"
 
+#include <openssl/evp.h>
+
 #include <cstdint>
 #include <utility>
 
@@ -66,7 +68,10 @@ w_product_fixed_files_add::w_product_fixed_files_add() : w_record_window(kShape)
   cb_1->Resize(87, 76);
   cb_1->TabOrder = 40;
 
-  on("open", [this] { open_file_dialogs(); });
+  on("open", [this] {
+    open_file_dialogs();
+    read_content_as_opened();
+  });
   on("close", [this] { close_event(); });
   cb_1->on("clicked", [this] { cb_1_clicked(); });
   cb_3->on("clicked", [this] { cb_3_clicked(); });
@@ -78,6 +83,31 @@ w_product_fixed_files_add::w_product_fixed_files_add() : w_record_window(kShape)
 void w_product_fixed_files_add::open_file_dialogs() {
   n_dlg = std::make_unique<host::n_chgcommdlg>();
   n_dlg->uf_open();
+}
+
+// SHA-256 resists collisions: no two contents share a print, by chance or
+// made to, so a print equal to the one read means the bytes read.
+int w_product_fixed_files_add::read_content_print(const rt::Value& key, ContentPrint& into) {
+  rt::Value doc;
+  const int rc = sqlca.SelectBlob("select doc from Product_fixed_files where id = ?", {key}, doc);
+  if (rc != 0) return rc;
+  into = {};
+  if (!doc.is_blob()) return 0;
+  const rt::Blob& bytes = doc.blob();
+  into.stored = true;
+  into.length = bytes.size();
+  unsigned int digest_length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), into.digest.data(), &digest_length, EVP_sha256(), nullptr) != 1 ||
+      digest_length != into.digest.size())
+    return -1;
+  return 0;
+}
+
+void w_product_fixed_files_add::read_content_as_opened() {
+  content_as_opened_.reset();
+  if (!opened_on_stored_record() || host::gs_photo != "0") return;
+  ContentPrint read;
+  if (read_content_print(is_str_product.li_row, read) == 0) content_as_opened_ = read;
 }
 
 void w_product_fixed_files_add::fill_new_record() {
@@ -136,6 +166,27 @@ void w_product_fixed_files_add::upload_to_database(const rt::Value& key) {
   dw_1->SetItem(1, "filename", file);
   dw_1->SetItem(1, "filetype", type);
   dw_1->SetItem(1, "filepath", kStoredMarker);
+}
+
+bool w_product_fixed_files_add::check_with_record() {
+  if (!chosen_content_) return true;
+  const int unchanged = content_unchanged_since_opening();
+  if (unchanged == 1) return true;
+  save_failed(unchanged == 0 ? kRecordChangedByOther : kSaveFailed, unchanged == 0);
+  return false;
+}
+
+int w_product_fixed_files_add::content_unchanged_since_opening() {
+  if (!content_as_opened_) return -1;
+  ContentPrint stored;
+  switch (read_content_print(is_str_product.li_row, stored)) {
+    case 0:
+      return stored == *content_as_opened_ ? 1 : 0;
+    case 100:
+      return 0;
+    default:
+      return -1;
+  }
 }
 
 bool w_product_fixed_files_add::write_with_record() {

@@ -11,9 +11,15 @@
 //   with the window and reach the table with the next save, together with
 //   the name, in the save's transaction and under its check that the record
 //   is still as read: a name is never stored over another file's bytes, and
-//   a window closed without saving stores nothing. Opening writes the stored
-//   bytes (or, before the save, the chosen file's) to a copy under the data
-//   folder's "photo" folder and opens that copy.
+//   a window closed without saving stores nothing. Nor are chosen bytes
+//   stored over bytes the window did not read: it keeps the length and the
+//   SHA-256 digest of the stored document as it opens on the record, and the
+//   save, with the record's row locked and before it writes anything, reads
+//   the stored document again and compares; whatever names either came
+//   under, other bytes (another user's save) or no record (another user's
+//   delete) store nothing and say "该记录已被其他用户修改，请关闭后重新打开".
+//   Opening writes the stored bytes (or, before the save, the chosen file's)
+//   to a copy under the data folder's "photo" folder and opens that copy.
 // - "1", by path: the form records the chosen file's full path, and opening
 //   opens that path.
 // - anything else: neither button does anything.
@@ -32,6 +38,8 @@
 // desktop as one argument, never to a shell.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,16 +71,39 @@ class w_product_fixed_files_add : public w_record_window {
 
  protected:
   void fill_new_record() override;
+  // Chosen bytes replace only the stored document the window read.
+  bool check_with_record() override;
   // The bytes of the file chosen since the window opened, as the record's document.
   bool write_with_record() override;
 
  private:
+  // What the window knows of a stored document without keeping its bytes.
+  struct ContentPrint {
+    bool stored = false;  // false: the record holds no document
+    std::size_t length = 0;
+    std::array<unsigned char, 32> digest{};  // SHA-256 of the bytes
+    bool operator==(const ContentPrint&) const = default;
+  };
+
+  // The stored document of record `key`, as a print: 0, 100 when no record
+  // has the key, -1 when it cannot be read or digested.
+  static int read_content_print(const rt::Value& key, ContentPrint& into);
+  // Keeps the print of the stored document as the window opens on it.
+  void read_content_as_opened();
+  // Whether the stored document, read under the save's lock, is still the
+  // one read at opening: 1 yes, 0 no (other bytes, or the record is gone),
+  // -1 when it cannot be told.
+  int content_unchanged_since_opening();
+
   // The upload in each storage mode.
   void upload_to_database(const rt::Value& key);
   void choose_path();
 
   // The chosen file's bytes, kept for the save; none while no file was chosen.
   std::optional<rt::Blob> chosen_content_;
+  // The stored document as read at opening; none when it was not read (a
+  // new record, another storage mode, or the read failed).
+  std::optional<ContentPrint> content_as_opened_;
 };
 
 }  // namespace subrecords

@@ -125,7 +125,7 @@ TEST_P(ChangeTest, AfterFieldsLeftAloneChangeNothingOnTheAsset) {
 }
 
 // A record deleted behind the window's back leaves the form without a row:
-// its save has no after-values and writes nothing to the asset.
+// its save finds the record gone and writes nothing to the asset.
 TEST_P(ChangeTest, ARecordThatVanishedWritesNothingToTheAsset) {
   ASSERT_TRUE(open_new([&](rt::Window& w) {
     enter_change(w);
@@ -142,7 +142,7 @@ TEST_P(ChangeTest, ARecordThatVanishedWritesNothingToTheAsset) {
     open_after_save = w.is_open();
   }, [&] { pane().cb_5->click(); }));
   EXPECT_TRUE(open_after_save);
-  EXPECT_EQ(last_message(), "更新原资产信息失败");
+  EXPECT_EQ(last_message(), "该记录已被其他用户修改，请关闭后重新打开");
   EXPECT_EQ(stored_asset("A"), before);
   EXPECT_TRUE(stored_records().empty());
 }

@@ -183,6 +183,59 @@ TEST_P(DocumentTest, TwoUsersOnOneDocumentNeverLeaveOneNameOverTheOtherBytes) {
   }
 }
 
+// Two users open the same document and each chooses a new file of the
+// same name as the one stored: the names they save are those they read, so
+// only the stored content tells the second save that the first one came
+// in between. The second save is refused and the first user's bytes stay.
+TEST_P(DocumentTest, TwoUsersSavingFilesOfTheSameNameNeverReplaceTheFirstOnesBytes) {
+  exec("insert into Product_fixed_files (num, filename, filetype, filepath, doc) values (?, ?, ?, ?, ?)",
+       {"A", "同名.pdf", "pdf", "数据库中存着呢！", rt::Value(rt::Blob{1, 2, 3})});
+  rt::Value id;
+  host::sqlca.SelectInto("select max(id) from Product_fixed_files", {}, {&id});
+  host::sqlca.Commit();
+  fs::create_directories(files_ / "mine");
+  fs::create_directories(files_ / "theirs");
+  const std::string mine = make_file("mine/同名.pdf", 100);
+  const std::string theirs = make_file("theirs/同名.pdf", 120);
+  ui().clear_calls();
+  bool theirs_closed = false;
+  ASSERT_TRUE(with_document(id.to_long(), [&](subrecords::w_product_fixed_files_add& w) {
+    upload(w, mine);
+    ASSERT_TRUE(with_document(id.to_long(), [&](subrecords::w_product_fixed_files_add& other) {
+      upload(other, theirs);
+      other.cb_save->click();
+      theirs_closed = !other.is_open();
+    }));
+    w.cb_save->click();
+    EXPECT_TRUE(w.is_open());
+    EXPECT_EQ(file_fields(w), (std::vector<std::string>{"同名.pdf", "pdf", "数据库中存着呢！"}));
+  }));
+  host::sqlca.Commit();
+  EXPECT_TRUE(theirs_closed);
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
+  EXPECT_EQ(committed_rows("select filename from Product_fixed_files"), std::vector<std::string>{"同名.pdf"});
+  EXPECT_EQ(committed_doc(id.to_long()).blob(), read_file(theirs));
+}
+
+// Another user deletes the document record while this window holds a chosen
+// file: the save stores nothing, neither a row nor the bytes anywhere.
+TEST_P(DocumentTest, ASaveOfADocumentAnotherUserDeletedStoresNothing) {
+  const long id = seed_document("旧.txt", rt::Value(rt::Blob{1, 2, 3}));
+  const std::string path = make_file("新.pdf", 100);
+  ui().clear_calls();
+  ASSERT_TRUE(with_document(id, [&](subrecords::w_product_fixed_files_add& w) {
+    upload(w, path);
+    other_user_commits({{"delete from Product_fixed_files where id = ?", {rt::Value(id)}}});
+    w.cb_save->click();
+    EXPECT_TRUE(w.is_open());
+    EXPECT_EQ(file_fields(w), (std::vector<std::string>{"新.pdf", "pdf", "数据库中存着呢！"}));
+  }));
+  host::sqlca.Commit();  // whatever commits next finds nothing of the save
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
+  EXPECT_TRUE(committed_rows("select id from Product_fixed_files").empty());
+  EXPECT_TRUE(data_files().empty());
+}
+
 // A save whose commit fails stores neither name nor content, keeps the
 // window with the chosen file, and saving again stores both.
 TEST_P(DocumentTest, ASaveRetriedAfterAFailedCommitStoresNameAndContentTogether) {

@@ -30,6 +30,9 @@ struct RecordCase {
   // What a save tells when it finds no asset under the window's number;
   // nullptr: the window writes no asset number and takes no asset lock.
   const char* gone;
+  // Whether an edit locks the asset too (it writes into the asset by its
+  // number); otherwise only a new record does, and an edit is found by its id.
+  bool edit_locks_asset = false;
 };
 
 const std::vector<RecordCase>& record_cases() {
@@ -39,7 +42,7 @@ const std::vector<RecordCase>& record_cases() {
       {"w_product_fixed_files_add", "doc", "dw_2", "d_product_fixed_files_add", "Product_fixed_files", "cb_1",
        "cb_2", "content", {"保存失败"}, "该资产不存在了"},
       {"w_product_fixed_change_add", "change", "dw_3", "d_product_fixed_change_add", "Product_fixed_change",
-       "cb_4", "cb_5", "reason", {"保存失败", "更新原资产信息失败"}, "更新原资产信息失败"},
+       "cb_4", "cb_5", "reason", {"保存失败", "更新原资产信息失败"}, "更新原资产信息失败", true},
       {"w_product_fixed_repair_add", "repair", "dw_4", "d_product_fixed_repair_add", "Product_fixed_repair",
        "cb_7", "cb_8", "reason", {"保存失败"}, "该资产不存在了"},
       {"w_product_fixed_borrow_add", "borrow", "dw_5", "d_product_fixed_borrow_add", "Product_fixed_borrow",
@@ -276,9 +279,10 @@ TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNoth
 
 // The other user's delete or renumbering is still open when the window
 // saves a new record or an edited one: the save is seen waiting for it, then
-// finds the asset gone. Had it not waited, its record would have come in
-// under the old number after the other user had moved or removed the
-// asset's records.
+// finds the asset gone, or (an edit that writes no asset) its record deleted
+// or moved under another number than it read. Had it not waited, its record
+// would have come in under the old number after the other user had moved or
+// removed the asset's records.
 TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThenWritesNothing) {
   if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
   for (const RecordCase& c : record_cases()) {
@@ -296,7 +300,8 @@ TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThen
           ASSERT_TRUE(other_user);
           EXPECT_TRUE(while_other_user_holds(*other_user, [&] { save(w); })) << "the save did not wait";
           EXPECT_TRUE(w.is_open());
-          EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
+          const char* told = stored_record && !c.edit_locks_asset ? "该记录已被其他用户修改，请关闭后重新打开" : c.gone;
+          EXPECT_EQ(ui().messages(), std::vector<std::string>{told});
           EXPECT_EQ(entered(w, c), "甲");
         };
         ASSERT_TRUE(stored_record ? open_stored(c, 1, act) : open_new(c, act));
@@ -354,6 +359,77 @@ TEST_P(RecordWindowTest, ASaveNeverWritesOverAnotherUsersEditOfTheRecord) {
       EXPECT_TRUE(ui().messages().empty());
       EXPECT_EQ(stored(c), std::vector<std::string>{"A|甲"});
     }
+  }
+}
+
+// Another user deleted the stored record and this user saves it without
+// having changed anything: the form writes no statement, yet the save finds
+// the record gone, writes nothing (the change window nothing into the asset
+// either), keeps the window open and says so.
+TEST_P(RecordWindowTest, AnUnchangedSaveOfARecordAnotherUserDeletedWritesNothing) {
+  for (const RecordCase& c : record_cases()) {
+    if (!*c.form) continue;
+    SCOPED_TRACE(c.window);
+    reset_to_one_record(c);
+    // After-values a save would carry into the asset.
+    if (std::string(c.table) == "Product_fixed_change")
+      exec("update Product_fixed_change set p_statesend = ?, p_savedepartmentend = ?, p_savepersonend = ?, "
+           "p_addressend = ?, p_qtyend = ?, p_totalend = ?",
+           {"报废", "工程部", "王五", "二楼", 7L, rt::Decimal(70)});
+    const auto asset_before = stored_asset("A");
+    ui().clear_calls();
+    ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
+      other_user_commits({{std::string("delete from ") + c.table, {}}});
+      save(w);
+      EXPECT_TRUE(w.is_open());
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
+    }));
+    host::sqlca.Commit();  // whatever commits next finds nothing of the save
+    EXPECT_TRUE(stored(c).empty());
+    EXPECT_EQ(stored_asset("A"), asset_before);
+  }
+}
+
+// Another user gave the asset another number while the pane still lists its
+// records under the old one. A record is updated by its id, so an edit of a
+// listed record is stored under the number it now carries; only what writes
+// under the asset's number is refused: a new record, and the change
+// window's update of the asset.
+TEST_P(RecordWindowTest, AnEditOfARecordListedUnderItsAssetsOldNumberIsStored) {
+  for (const RecordCase& c : record_cases()) {
+    if (!*c.form) continue;
+    SCOPED_TRACE(c.window);
+    reset_to_one_record(c);
+    sheet().wf_setvalue("A");
+    other_user_commits(renumbering_asset("A", "A2"));
+    list(c).user_clicked(1, c.typed);
+    ui().clear_calls();
+    bool closed = false;
+    ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
+      enter(w, c, "甲");
+      save(w);
+      closed = !w.is_open();
+    }, [&] { page_button(c, c.edit).click(); }));
+    host::sqlca.Commit();
+    if (c.edit_locks_asset) {
+      EXPECT_FALSE(closed);
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
+      EXPECT_EQ(stored(c), std::vector<std::string>{"A2|旧"});
+    } else {
+      EXPECT_TRUE(closed);
+      EXPECT_TRUE(ui().messages().empty());
+      EXPECT_EQ(stored(c), std::vector<std::string>{"A2|甲"});
+    }
+
+    ui().clear_calls();
+    ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
+      enter(w, c, "乙");
+      save(w);
+      EXPECT_TRUE(w.is_open());
+    }, [&] { page_button(c, c.add).click(); }));
+    host::sqlca.Commit();
+    EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
+    EXPECT_EQ(stored(c), std::vector<std::string>{c.edit_locks_asset ? "A2|旧" : "A2|甲"});
   }
 }
 
