@@ -1,5 +1,6 @@
 // The card's commands against a PostgreSQL server that goes away (see
-// support/server_loss.h): opening a card, saving it, and the renumbering.
+// support/server_loss.h): opening a card, saving it, the renumbering, and
+// the photo's upload and delete.
 // The card's save probes the connection first and, when it cannot connect
 // again, says so in its own words.
 #include <string>
@@ -35,6 +36,10 @@ class CardServerLossTest : public fa_test::ServerLossTest<CardTest> {
   // A click as the front end delivers it inside a modal window.
   void user_clicks(rt::Control& button) {
     app().deliver([&] { button.click(); });
+  }
+  // The stored photo paths, "number:path".
+  std::vector<std::string> photos() {
+    return committed("select p_id || ':' || coalesce(path, '-') from product_photo_fixed order by p_id");
   }
   std::string shown_name_;
 };
@@ -85,6 +90,53 @@ TEST_P(CardServerLossTest, Renumbering) {
       .done = [&] { return committed_count("select count(1) from Product_fixed where p_id = 'C1'") == 1; },
       .stored = [&] { return numbers(); },
       .success_texts = {"更改完成"},
+  });
+}
+
+TEST_P(CardServerLossTest, PhotoUpload) {
+  host::gs_photo = "1";
+  const std::string chosen = jpeg_file("new.jpg", 100);
+  expect_survives_server_loss({
+      .name = "上传图片",
+      .prepare =
+          [&] {
+            reset_assets();
+            exec("delete from product_photo_fixed");
+          },
+      .run =
+          [&] {
+            with_edit_card("A1", [&](w_product_fixedadd& card) {
+              // A card that could not be read shows no number to upload for
+              // (the upload would say that the number is empty).
+              if (item(card, "p_id") != "A1") return;
+              choose(chosen);
+              user_clicks(*card.cb_addphoto);
+            });
+          },
+      .done = [&] { return photos() == std::vector<std::string>{"A1:" + chosen}; },
+      .stored = [&] { return photos(); },
+  });
+}
+
+TEST_P(CardServerLossTest, PhotoDelete) {
+  host::gs_photo = "1";
+  expect_survives_server_loss({
+      .name = "删除图片",
+      .prepare =
+          [&] {
+            reset_assets();
+            exec("delete from product_photo_fixed");
+            exec("insert into product_photo_fixed (p_id, path) values ('A1', 'photo/A1.jpg')");
+          },
+      .run =
+          [&] {
+            with_edit_card("A1", [&](w_product_fixedadd& card) {
+              ui().answer_message(1);
+              user_clicks(*card.cb_del);
+            });
+          },
+      .done = [&] { return photos() == std::vector<std::string>{"A1:-"}; },
+      .stored = [&] { return photos(); },
   });
 }
 

@@ -4,7 +4,10 @@
 // command and in its middle. Whatever happens, nothing is half written; a
 // command that failed says that the connection was lost (never its own
 // failure text, which would suggest that the data is wrong) and stored
-// nothing; and the same command, once the server is back, works.
+// nothing; a command that lost it after its commit (the list read again)
+// stored its work once and says so (its success text, or
+// kConnectionLostAfterSave), never only that the connection was lost; and
+// the same command, once the server is back, works.
 //
 // A screen's test lists its commands (ServerLossCommand) and runs each
 // through expect_survives_server_loss on the fixture ServerLossTest<its own
@@ -30,6 +33,7 @@
 
 #include "host/frame/globals.h"
 #include "host/frame/lost_connection.h"
+#include "runtime/core/application.h"
 #include "runtime/db/postgres_driver.h"
 #include "support/private_server.h"
 #include "support/watchdog.h"
@@ -50,7 +54,8 @@ struct ServerLossCommand {
   std::function<std::vector<std::string>()> stored = [] { return std::vector<std::string>{}; };
   // What it says when it succeeds ("保存成功"); one of them is said
   // whenever its work was stored, the connection lost after the commit
-  // included.
+  // included (the loss may be told after it). A command without one says
+  // kConnectionLostAfterSave when the loss came after its commit.
   std::vector<std::string> success_texts = {};
   // Besides kConnectionLost, what it may say about the connection: the
   // screens that probe the connection before they write say "连接服务器失败！"
@@ -122,11 +127,17 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
              const std::vector<std::string>& after) {
     SCOPED_TRACE(std::string(loss_label(loss)) + (call == 0 ? " before the command" : " before call " + std::to_string(call)));
     c.prepare();
+    // The data seeded, the user has the screen: what was committed so far is
+    // no command's.
+    rt::Application::current().user_turn(true);
     this->ui().clear_calls();
     bool lost = false;
     int backend = 0;
+    const long commits_before = host::sqlca.StoredCommits();
+    bool lost_after_commit = false;
     const auto lose = [&] {
       lost = true;
+      lost_after_commit = host::sqlca.StoredCommits() > commits_before;
       backend = backend_pid();
       lose_server(loss, backend);
     };
@@ -147,6 +158,12 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     const bool told = expect_only_told(c, true);
     if (now != before && now == after && !c.success_texts.empty()) {
       EXPECT_TRUE(said_success(c)) << "the work was stored, and the user was not told so";
+    }
+    if (lost_after_commit) {
+      EXPECT_EQ(now, after) << "the work was not stored once";
+      expect_told_as_stored(c, loss != ServerLoss::kSessionEnded);
+    } else {
+      EXPECT_FALSE(said(host::kConnectionLostAfterSave)) << "told that the work was stored before its commit";
     }
     const bool worked = c.done();
     if (loss == ServerLoss::kSessionEnded && call == 0) {
@@ -185,11 +202,39 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     for (const rt::UiCall& call : this->ui().calls("MessageBox")) {
       const std::string& text = call.args[1];
       const bool question = call.args[3] != std::to_string(rt::buttons::OK);
-      const bool about_connection = may_tell && (text == host::kConnectionLost || is_one_of(c.connection_texts, text));
+      const bool about_connection = may_tell && (text == host::kConnectionLost || text == host::kConnectionLostAfterSave ||
+                                                 is_one_of(c.connection_texts, text));
       if (about_connection) told = true;
       EXPECT_TRUE(question || about_connection || is_one_of(c.success_texts, text)) << "told: " << text;
     }
     return told;
+  }
+
+  // The connection lost after the command's commit: the user hears that the
+  // work is stored (its success text first, or kConnectionLostAfterSave),
+  // never only that the connection was lost; where the list could not be
+  // read again (`must_tell`: the server is away), the loss is told.
+  void expect_told_as_stored(const ServerLossCommand& c, bool must_tell) {
+    bool success = false;
+    bool told = false;
+    for (const rt::UiCall& call : this->ui().calls("MessageBox")) {
+      const std::string& text = call.args[1];
+      if (is_one_of(c.success_texts, text)) success = true;
+      if (text == host::kConnectionLost) {
+        told = true;
+        EXPECT_TRUE(success) << "the work was stored, and the user was told only that the connection was lost";
+      }
+      if (text == host::kConnectionLostAfterSave) told = true;
+    }
+    if (must_tell) {
+      EXPECT_TRUE(told) << "the list was not read again, and the user was not told so";
+    }
+  }
+
+  bool said(const std::string& text) {
+    for (const rt::UiCall& call : this->ui().calls("MessageBox"))
+      if (call.args[1] == text) return true;
+    return false;
   }
 
   bool said_success(const ServerLossCommand& c) {

@@ -1,12 +1,14 @@
 // The host's part in a lost database connection (see lost_connection.h).
 #include "host/frame/lost_connection.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "host/frame/functions.h"
 #include "host/frame/globals.h"
 #include "runtime/builtins/builtins_ui.h"
 #include "runtime/core/application.h"
+#include "runtime/core/window.h"
 
 namespace host {
 
@@ -21,10 +23,34 @@ bool g_telling_done = false;
 
 bool loss_untold() { return sqlca.LostConnections() > g_told; }
 
+// The commits of `sqlca` that stored work, and the modal windows open, when
+// the user last had the turn.
+long g_stored_at_turn = 0;
+std::size_t g_modals_at_turn = 0;
+
+bool stored_since_turn() { return sqlca.StoredCommits() > g_stored_at_turn; }
+
+const char* loss_text() { return stored_since_turn() ? kConnectionLostAfterSave : kConnectionLost; }
+
+std::size_t open_modal_windows() {
+  const std::vector<rt::Window*> open = rt::Application::current().open_windows();
+  return static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [](rt::Window* w) { return w->is_response(); }));
+}
+
+// The user has the turn, unless the action closed the modal window whose
+// loop delivered it: its opener's script goes on then, in the same command.
+void note_turn(bool command_ended) {
+  const std::size_t modals = open_modal_windows();
+  const bool modal_closed = command_ended && rt::Application::current().in_dispatch() && modals < g_modals_at_turn;
+  g_modals_at_turn = modals;
+  if (!modal_closed) g_stored_at_turn = sqlca.StoredCommits();
+}
+
 std::optional<int> on_message_box(rt::MessageBoxRequest& request) {
   if (request.buttons != rt::buttons::OK) return std::nullopt;  // a question is asked as it is
   if (g_telling_done) return std::nullopt;  // the work is stored: the loss is told after it
-  const bool about_the_loss = request.text == kConnectionLost;
+  const bool about_the_loss = request.text == kConnectionLost || request.text == kConnectionLostAfterSave;
+  if (!about_the_loss && stored_since_turn()) return std::nullopt;  // about the stored work: the loss follows
   if (!about_the_loss && !loss_untold()) {
     // What the command says after the loss was told, while the connection
     // is still gone, is about the same failure.
@@ -37,9 +63,9 @@ std::optional<int> on_message_box(rt::MessageBoxRequest& request) {
   if (!about_the_loss) {
     // As f_showwarn shows it where the module tells it itself.
     request.title = "警告";
-    request.text = kConnectionLost;
     request.icon = rt::icon::Exclamation;
   }
+  request.text = loss_text();
   return std::nullopt;
 }
 
@@ -51,8 +77,9 @@ void on_user_turn(rt::UserTurn turn) {
   if (command_ended && sqlca.IsInUse() && !sqlca.IsConnected()) sqlca.Rollback();
   sqlca.EndReadOnlyTransaction();
   sqlca.AllowReconnect();
-  if (loss_untold()) f_showwarn(kConnectionLost);
+  if (loss_untold()) f_showwarn(loss_text());
   g_told_in_command = false;
+  note_turn(command_ended);
 }
 
 }  // namespace
@@ -60,6 +87,8 @@ void on_user_turn(rt::UserTurn turn) {
 void install_lost_connection_rules() {
   lost_connection_told();
   g_told_in_command = false;
+  g_stored_at_turn = sqlca.StoredCommits();
+  g_modals_at_turn = open_modal_windows();
   rt::set_message_box_hook(on_message_box);
   rt::Application::set_user_turn_hook(on_user_turn);
 }

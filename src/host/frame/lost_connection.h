@@ -26,6 +26,15 @@
 //     replaced nor left out: the work is there, whatever happened to the
 //     connection after its commit (a re-read that lost it). An untold loss
 //     is told after it, when the command ends.
+//   - Once the command has stored work (a commit of `sqlca` that held a
+//     write or a lock, since the user last had the turn), a loss is told as
+//     kConnectionLostAfterSave, never as the bare kConnectionLost, which
+//     would have the user enter the work again; and what the command says
+//     itself after that work (a file copy that failed, the photo server's
+//     answer) is shown as it is, the loss told after it. A modal window
+//     that its own action closed gives the turn back to its opener's
+//     script, not to the user: what its command stored stays the opener's
+//     (a list read again once the window returns).
 //   - The callers of f_re_connect tell the outcome of their own reconnect:
 //     the losses before it count as told.
 #pragma once
@@ -37,6 +46,9 @@ namespace host {
 // The module's text for a connection lost in the middle of a command, byte
 // for byte.
 inline constexpr const char* kConnectionLost = "网络连接中断，请重试";
+// The same loss told after the command stored its work (a read after the
+// commit lost it): the work is there, what is shown of it is not.
+inline constexpr const char* kConnectionLostAfterSave = "已保存，但网络连接中断，列表未能刷新，请重新查询";
 // The module's text for a connection that could not be made again when a
 // save probed it first, byte for byte.
 inline constexpr const char* kReconnectFailed = "连接服务器失败！";

@@ -329,6 +329,7 @@ int Transaction::Commit() {
     return -1;
   }
   in_transaction_ = false;
+  if (held_work) ++stored_commits_;
   notify_committed();
   return 0;
 }

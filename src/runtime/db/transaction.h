@@ -167,6 +167,9 @@ class Transaction {
   // The calls that failed because the connection was lost or could not be
   // made again, counted since this object was made.
   long LostConnections() const { return lost_calls_; }
+  // The commits that stored work (a write or a lock of a command), counted
+  // since this object was made: not a commit of reads only.
+  long StoredCommits() const { return stored_commits_; }
   // The user has the turn again (a command has ended, or a window waits for
   // input): the next call may make a lost connection again.
   void AllowReconnect() { may_reconnect_ = true; }
@@ -313,6 +316,7 @@ class Transaction {
   // Whether a lost connection may be made again before the next call.
   bool may_reconnect_ = true;
   long lost_calls_ = 0;
+  long stored_commits_ = 0;
   // A listener may remove itself, or another listener (a view destroying its
   // drop-down children), while it is told: each call walks a copy and tells
   // only those still registered.
