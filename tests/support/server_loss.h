@@ -129,7 +129,7 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     c.prepare();
     // The data seeded, the user has the screen: what was committed so far is
     // no command's.
-    rt::Application::current().user_turn(true);
+    rt::Application::current().user_turn(rt::UserTurn::CommandEnded);
     this->ui().clear_calls();
     bool lost = false;
     int backend = 0;
