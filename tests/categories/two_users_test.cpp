@@ -224,22 +224,15 @@ TEST_P(CategoryTwoUsersTest, AMoveAndAnImportOfTheSameCategoriesDoNotDeadlock) {
     auto other = database().connect();
     ASSERT_TRUE(other);
     ASSERT_EQ(fa::lock_category(*other, *imported.begin()), fa::CategoryLock::Held);
-    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
     fa::CategoryLock rest = fa::CategoryLock::Unreadable;
-    std::thread importer([&] {
-      auto watcher = database().connect();
-      bool waits = false;
-      for (int i = 0; watcher && i < 6000 && !waits; ++i) {
-        waits = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0;
-        watcher->Rollback();
-        if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+    const auto import_locks_the_rest = [&] {
       rest = fa::lock_categories(*other, imported);
       other->Commit();
+    };
+    once_program_waits(import_locks_the_rest, [&] {
+      ui().answer_message(1);
+      drag(w, "运输设备", "打印机");
     });
-    ui().answer_message(1);
-    drag(w, "运输设备", "打印机");
-    importer.join();
     EXPECT_EQ(rest, fa::CategoryLock::Held);
     const std::vector<std::string> told = ui().messages();
     EXPECT_EQ(std::count(told.begin(), told.end(), "移动类别失败"), 0);

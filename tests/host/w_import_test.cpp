@@ -507,20 +507,8 @@ TEST_P(ImportTwoUsersTest, ALockAnotherUserKeepsFailsTheImportWithItsOwnText) {
   ASSERT_TRUE(other);
   ASSERT_EQ(fa::lock_category(*other, "电脑"), fa::CategoryLock::Held);
   if (on_postgres()) {
-    const int import_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
     fa::CategoryLock theirs = fa::CategoryLock::Unreadable;
-    std::thread deadlocker([&] {
-      auto watcher = database().connect();
-      bool waits = false;
-      for (int i = 0; watcher && i < 6000 && !waits; ++i) {
-        waits = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {import_pid}) > 0;
-        watcher->Rollback();
-        if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      theirs = fa::lock_category(*other, "打印机");
-    });
-    import(file("both.xls"));
-    deadlocker.join();
+    once_program_waits([&] { theirs = fa::lock_category(*other, "打印机"); }, [&] { import(file("both.xls")); });
     EXPECT_EQ(theirs, fa::CategoryLock::Held);
   } else {
     import(file("both.xls"));

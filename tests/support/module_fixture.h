@@ -115,19 +115,27 @@ class ModuleTest : public DatabaseTest {
   // for one of them, or after 30 seconds when it never does. Whether
   // host::sqlca was seen waiting.
   bool while_other_user_holds(rt::Transaction& other, const std::function<void()>& act) {
+    return once_program_waits([&] { other.Commit(); }, act);
+  }
+
+  // Runs `act`, and on a thread of its own `then` (another user's next
+  // step) as soon as host::sqlca waits for a lock another session holds
+  // (PostgreSQL), or after 30 seconds when it never does. Whether
+  // host::sqlca was seen waiting.
+  bool once_program_waits(const std::function<void()>& then, const std::function<void()>& act) {
     const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
     bool seen_waiting = false;
-    std::thread committer([&] {
+    std::thread other_user([&] {
       auto watcher = database().connect();
       for (int i = 0; watcher && i < 6000 && !seen_waiting; ++i) {
         seen_waiting = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0;
         watcher->Rollback();
         if (!seen_waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
-      other.Commit();
+      then();
     });
     act();
-    committer.join();
+    other_user.join();
     return seen_waiting;
   }
 
