@@ -1,6 +1,8 @@
 // The checks that every write hanging off a stored row makes first.
 //
-// An asset: the record windows' saves, the card's photo upload and delete.
+// An asset: a record window's save of a new record and the change window's
+// update of its asset, the card's photo upload and delete. (An edit of a
+// stored record finds it by its id, wherever a renumbering moved it.)
 // Another user may have deleted the asset or given it another number since
 // the screen read it, and a row written under a number no asset has stays
 // behind unseen. The asset's row is read with a lock in the write's own
