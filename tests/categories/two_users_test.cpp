@@ -211,6 +211,32 @@ TEST_P(CategoryTwoUsersTest, ADeleteWaitsForAnAddUnderTheCategoryAndThenFails) {
   EXPECT_EQ(committed_categories("打印机"), 1);
 }
 
+// The other user's move of the target under the moved category is still
+// open when the window's user moves that category onto the target: the move
+// waits for it, then finds the target hanging below the moved category
+// (under a row it read before the wait, not among those it locked) and
+// fails, rather than making a loop of parents.
+TEST_P(CategoryTwoUsersTest, AMoveWaitsForAnOpenMoveOfItsTargetBelowItAndThenFails) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  seed(standard_categories());
+  with_window([&](w_product_sort_fixed& w) {
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    rt::Value parent;
+    ASSERT_EQ(other->SelectIntoForUpdate("select lvprt from product_sort_fixed where lvname = ?", {"运输设备"},
+                                         {&parent}),
+              0);
+    ASSERT_EQ(other->Execute("update product_sort_fixed set lvprt = ? where lvname = ?", {"笔记本", "运输设备"}), 0);
+    EXPECT_TRUE(while_other_user_holds(*other, [&] {
+      ui().answer_message(1);
+      drag(w, "办公设备", "运输设备");
+    })) << "the move did not wait";
+    EXPECT_EQ(ui().messages().back(), "移动类别失败");
+    EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本(运输设备)),打印机),O'Neil柜)");
+  });
+  expect_stored_tree();
+}
+
 // The move and the asset import lock their categories in one order. The
 // other user's import has locked the first of its two categories when the
 // window's user moves the second onto the first: the move waits for the
