@@ -274,5 +274,43 @@ TEST_P(CategoryTwoUsersTest, AMoveAndAnImportOfTheSameCategoriesDoNotDeadlock) {
   expect_stored_tree();
 }
 
+// The rename locks the children it renames with the category, in the same
+// one order. The other user's import has locked a child whose name comes
+// before its parent's when the window's user renames the parent: the rename
+// waits for the child before it takes the parent, so the import's next lock
+// does not wait for the rename, and neither ends in a deadlock.
+TEST_P(CategoryTwoUsersTest, ARenameAndAnImportOfACategoryAndItsChildDoNotDeadlock) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  seed(standard_categories());
+  other_adds("打印纸", "运输设备");
+  const std::set<std::string> imported{"打印纸", "运输设备"};  // the child first
+  with_window([&](w_product_sort_fixed& w) {
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(fa::lock_category(*other, *imported.begin()), fa::CategoryLock::Held);
+    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
+    fa::CategoryLock rest = fa::CategoryLock::Unreadable;
+    std::thread importer([&] {
+      auto watcher = database().connect();
+      bool waits = false;
+      for (int i = 0; watcher && i < 6000 && !waits; ++i) {
+        waits = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0;
+        watcher->Rollback();
+        if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      rest = fa::lock_categories(*other, imported);
+      other->Commit();
+    });
+    w.tv_1->click_item(item_of(w, "运输设备"));
+    w.cb_2->click();
+    EXPECT_EQ(w.tv_1->end_label_edit(rt::Value("车辆")), 0);
+    importer.join();
+    EXPECT_EQ(rest, fa::CategoryLock::Held);
+    EXPECT_TRUE(ui().messages().empty());
+    EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本),打印机),车辆(打印纸),O'Neil柜)");
+  });
+  expect_stored_tree();
+}
+
 }  // namespace
 }  // namespace categories_test
