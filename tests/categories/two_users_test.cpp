@@ -211,6 +211,32 @@ TEST_P(CategoryTwoUsersTest, ADeleteWaitsForAnAddUnderTheCategoryAndThenFails) {
   EXPECT_EQ(committed_categories("打印机"), 1);
 }
 
+// The other user's move of the target under the moved category is still
+// open when the window's user moves that category onto the target: the move
+// waits for it, then finds the target hanging below the moved category
+// (under a row it read before the wait, not among those it locked) and
+// fails, rather than making a loop of parents.
+TEST_P(CategoryTwoUsersTest, AMoveWaitsForAnOpenMoveOfItsTargetBelowItAndThenFails) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  seed(standard_categories());
+  with_window([&](w_product_sort_fixed& w) {
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    rt::Value parent;
+    ASSERT_EQ(other->SelectIntoForUpdate("select lvprt from product_sort_fixed where lvname = ?", {"运输设备"},
+                                         {&parent}),
+              0);
+    ASSERT_EQ(other->Execute("update product_sort_fixed set lvprt = ? where lvname = ?", {"笔记本", "运输设备"}), 0);
+    EXPECT_TRUE(while_other_user_holds(*other, [&] {
+      ui().answer_message(1);
+      drag(w, "办公设备", "运输设备");
+    })) << "the move did not wait";
+    EXPECT_EQ(ui().messages().back(), "移动类别失败");
+    EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本(运输设备)),打印机),O'Neil柜)");
+  });
+  expect_stored_tree();
+}
+
 // The move and the asset import lock their categories in one order. The
 // other user's import has locked the first of its two categories when the
 // window's user moves the second onto the first: the move waits for the
@@ -237,6 +263,44 @@ TEST_P(CategoryTwoUsersTest, AMoveAndAnImportOfTheSameCategoriesDoNotDeadlock) {
     const std::vector<std::string> told = ui().messages();
     EXPECT_EQ(std::count(told.begin(), told.end(), "移动类别失败"), 0);
     EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本),打印机(运输设备)),O'Neil柜)");
+  });
+  expect_stored_tree();
+}
+
+// The rename locks the children it renames with the category, in the same
+// one order. The other user's import has locked a child whose name comes
+// before its parent's when the window's user renames the parent: the rename
+// waits for the child before it takes the parent, so the import's next lock
+// does not wait for the rename, and neither ends in a deadlock.
+TEST_P(CategoryTwoUsersTest, ARenameAndAnImportOfACategoryAndItsChildDoNotDeadlock) {
+  if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
+  seed(standard_categories());
+  other_adds("打印纸", "运输设备");
+  const std::set<std::string> imported{"打印纸", "运输设备"};  // the child first
+  with_window([&](w_product_sort_fixed& w) {
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(fa::lock_category(*other, *imported.begin()), fa::CategoryLock::Held);
+    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
+    fa::CategoryLock rest = fa::CategoryLock::Unreadable;
+    std::thread importer([&] {
+      auto watcher = database().connect();
+      bool waits = false;
+      for (int i = 0; watcher && i < 6000 && !waits; ++i) {
+        waits = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0;
+        watcher->Rollback();
+        if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      rest = fa::lock_categories(*other, imported);
+      other->Commit();
+    });
+    w.tv_1->click_item(item_of(w, "运输设备"));
+    w.cb_2->click();
+    EXPECT_EQ(w.tv_1->end_label_edit(rt::Value("车辆")), 0);
+    importer.join();
+    EXPECT_EQ(rest, fa::CategoryLock::Held);
+    EXPECT_TRUE(ui().messages().empty());
+    EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本),打印机),车辆(打印纸),O'Neil柜)");
   });
   expect_stored_tree();
 }
