@@ -4,16 +4,13 @@
 // (every parent stored, no loop), a command that the other user overtook
 // fails with its own text and the window then shows what is stored.
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "category_fixture.h"
-#include "runtime/db/postgres_driver.h"
 #include "shared/asset_lock.h"
 
 namespace categories_test {
@@ -281,23 +278,16 @@ TEST_P(CategoryTwoUsersTest, ARenameAndAnImportOfACategoryAndItsChildDoNotDeadlo
     auto other = database().connect();
     ASSERT_TRUE(other);
     ASSERT_EQ(fa::lock_category(*other, *imported.begin()), fa::CategoryLock::Held);
-    const int waiting_pid = dynamic_cast<rt::PostgresDriver*>(host::sqlca.driver())->backend_pid();
     fa::CategoryLock rest = fa::CategoryLock::Unreadable;
-    std::thread importer([&] {
-      auto watcher = database().connect();
-      bool waits = false;
-      for (int i = 0; watcher && i < 6000 && !waits; ++i) {
-        waits = count(*watcher, "select count(1) from pg_locks where pid = ? and not granted", {waiting_pid}) > 0;
-        watcher->Rollback();
-        if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+    const auto import_locks_the_rest = [&] {
       rest = fa::lock_categories(*other, imported);
       other->Commit();
+    };
+    once_program_waits(import_locks_the_rest, [&] {
+      w.tv_1->click_item(item_of(w, "运输设备"));
+      w.cb_2->click();
+      EXPECT_EQ(w.tv_1->end_label_edit(rt::Value("车辆")), 0);
     });
-    w.tv_1->click_item(item_of(w, "运输设备"));
-    w.cb_2->click();
-    EXPECT_EQ(w.tv_1->end_label_edit(rt::Value("车辆")), 0);
-    importer.join();
     EXPECT_EQ(rest, fa::CategoryLock::Held);
     EXPECT_TRUE(ui().messages().empty());
     EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本),打印机),车辆(打印纸),O'Neil柜)");
