@@ -107,13 +107,13 @@ long stored_children(const std::string& name) {
 
 // Whether `ancestor` lies on the stored chain of parents above `name`: 1
 // yes, 0 no, -1 when a read failed and it cannot be told.
-int stored_ancestry(const std::string& ancestor, const std::string& name, Read read = Read::Plain) {
+int stored_ancestry(const std::string& ancestor, const std::string& name) {
   // Walks up the stored parents; a loop of parents or a missing row ends it.
   std::vector<std::string> seen{name};
   std::string current = name;
   for (;;) {
     std::string up;
-    const int rc = stored_parent(current, up, read);
+    const int rc = stored_parent(current, up);
     if (rc < 0) return -1;
     if (rc != 0) return 0;
     if (up == ancestor) return 1;

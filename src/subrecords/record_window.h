@@ -24,8 +24,9 @@
 // (the documents window: the stored content as read), the form's Update,
 // what the member stores with the record, and the COMMIT are each checked;
 // a failure of any step rolls back, shows "保存失败" (or the step's own
-// text) and keeps the window open with what the user entered. A stored record is written only as the window read it: when another user
-// changed or deleted it since, the save writes nothing and says
+// text) and keeps the window open with what the user entered. A stored
+// record is written only as the window read it: when another user changed or
+// deleted it since, the save writes nothing and says
 // "该记录已被其他用户修改，请关闭后重新打开". The form's rows then count as not
 // yet saved again (the transaction tells the form of the rollback), so a
 // retried save writes the record once. After the COMMIT the frame re-retrieves

@@ -11,8 +11,9 @@
 // when the outermost dispatch returns, so no script ever runs on a deleted
 // object. The turn then goes back to the user (user_turn), as it does when
 // the front end has delivered a user's action inside a modal window's loop,
-// and when a modal window or a box (UserTurn) is about to wait for input. The queue keeps weak references: an event posted to an object that
-// is closed or destroyed by the time it is drained is dropped.
+// and when a modal window or a box (UserTurn) is about to wait for input.
+// The queue keeps weak references: an event posted to an object that is
+// closed or destroyed by the time it is drained is dropped.
 #pragma once
 
 #include <any>
