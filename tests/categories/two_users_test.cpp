@@ -189,10 +189,7 @@ TEST_P(CategoryTwoUsersTest, ADeleteWaitsForAnAddUnderTheCategoryAndThenFails) {
   with_window([&](w_product_sort_fixed& w) {
     auto other = database().connect();
     ASSERT_TRUE(other);
-    rt::Value parent;
-    ASSERT_EQ(other->SelectIntoForUpdate("select lvprt from product_sort_fixed where lvname = ?", {"打印机"},
-                                         {&parent}),
-              0);
+    ASSERT_EQ(fa::lock_category(*other, "打印机"), fa::CategoryLock::Held);
     ASSERT_EQ(other->Execute("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, ?)",
                              {"墨盒", "打印机", 99L}),
               0);
@@ -219,10 +216,7 @@ TEST_P(CategoryTwoUsersTest, AMoveWaitsForAnOpenMoveOfItsTargetBelowItAndThenFai
   with_window([&](w_product_sort_fixed& w) {
     auto other = database().connect();
     ASSERT_TRUE(other);
-    rt::Value parent;
-    ASSERT_EQ(other->SelectIntoForUpdate("select lvprt from product_sort_fixed where lvname = ?", {"运输设备"},
-                                         {&parent}),
-              0);
+    ASSERT_EQ(fa::lock_category(*other, "运输设备"), fa::CategoryLock::Held);
     ASSERT_EQ(other->Execute("update product_sort_fixed set lvprt = ? where lvname = ?", {"笔记本", "运输设备"}), 0);
     EXPECT_TRUE(while_other_user_holds(*other, [&] {
       ui().answer_message(1);

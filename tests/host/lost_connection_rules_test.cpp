@@ -162,34 +162,31 @@ class w_saving : public rt::Window {
 TEST_P(LostConnectionRulesTest, ALossAfterStoredWorkSaysThatTheWorkIsStored) {
   const std::string lost = std::string("警告|") + host::kConnectionLost;
   const std::string stored_but_lost = std::string("警告|") + host::kConnectionLostAfterSave;
+  // The save commits, then the server goes away before its list is read again.
+  const auto saved_then_reread_lost = [&] {
+    ASSERT_EQ(save(), 0);
+    server_goes_away();
+    EXPECT_EQ(reread(), -1);
+  };
   struct Case {
     const char* what;
     std::function<void()> command;
     std::vector<std::string> told;
     long lines_stored;
   } cases[] = {
-      {"its list read again without a word",
-       [&] {
-         ASSERT_EQ(save(), 0);
-         server_goes_away();
-         EXPECT_EQ(reread(), -1);
-       },
+      {"its list read again without a word", saved_then_reread_lost,
        {stored_but_lost},
        1},
       {"its own word on the connection",
        [&] {
-         ASSERT_EQ(save(), 0);
-         server_goes_away();
-         EXPECT_EQ(reread(), -1);
+         saved_then_reread_lost();
          host::f_showwarn(host::kConnectionLost);
        },
        {stored_but_lost},
        1},
       {"its work told stored, then a file it could not copy",
        [&] {
-         ASSERT_EQ(save(), 0);
-         server_goes_away();
-         EXPECT_EQ(reread(), -1);
+         saved_then_reread_lost();
          host::tell_done("保存成功");
          host::f_showerror("图片文件不存在");
        },
@@ -197,9 +194,7 @@ TEST_P(LostConnectionRulesTest, ALossAfterStoredWorkSaysThatTheWorkIsStored) {
        1},
       {"the photo server's answer",
        [&] {
-         ASSERT_EQ(save(), 0);
-         server_goes_away();
-         EXPECT_EQ(reread(), -1);
+         saved_then_reread_lost();
          host::f_showwarn("错误：服务器忙");
        },
        {"警告|错误：服务器忙", stored_but_lost},
