@@ -670,7 +670,10 @@ void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
     return;
   }
   if (ls_from == ls_to) return;
+  // Another user renamed or deleted the target since the tree was built: the
+  // tree then shows what is stored, so the same drop is not offered again.
   if (!target_stored) {
+    show_stored();
     host::f_showerror("移动类别失败");
     return;
   }
