@@ -670,7 +670,10 @@ void w_product_sort_fixed::tv_1_ue_dragdrop(long al_from, long al_to) {
     return;
   }
   if (ls_from == ls_to) return;
+  // Another user renamed or deleted the target since the tree was built: the
+  // tree then shows what is stored, so the same drop is not offered again.
   if (!target_stored) {
+    show_stored();
     host::f_showerror("移动类别失败");
     return;
   }
@@ -742,10 +745,17 @@ void w_product_sort_fixed::cb_5_clicked() {
   }
 
   // A failed commit is a failed save: the grid keeps the user's rows as they
-  // were, ready to be saved again.
+  // were, ready to be saved again. A row that another user changed or
+  // deleted since the grid was read is never written over, however often
+  // the save is tried: the user is told to read the stored rows afresh.
   if (dw_1->Update(true, false) != 1 || sqlca.Commit() != 0) {
+    const bool changed_by_other = dw_1->row_changed_since_retrieve();
     sqlca.Rollback();
-    host::f_showerror("保存失败");
+    if (changed_by_other) {
+      host::f_showwarn(fa::kRecordChangedByOther);
+    } else {
+      host::f_showerror("保存失败");
+    }
     return;
   }
   categories_changed_ = true;

@@ -20,7 +20,9 @@
 // children. The stored categories thus always form one tree; a command that
 // another user overtook fails with its own text, and like every failed
 // command it then shows the stored categories, on a connection made again
-// when it was lost.
+// when it was lost. The grid's save alone keeps the user's entries: when
+// another user changed or deleted a row it writes, it says so, and the
+// window opened again shows the stored order.
 //
 // The register sheet shows the categories as a tree of its own. When the
 // window closes after any of its commands committed a change, it asks the

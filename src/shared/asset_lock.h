@@ -23,8 +23,9 @@
 // lock_categories, in the one order of their names, before it writes any of
 // them: two such commands then never each hold a row the other waits for. A
 // lock that still cannot be had (another user's transaction held it past the
-// bound, or the engine broke a deadlock) is Busy, the command's failure, not
-// a failed read.
+// bound, however the engine ended the wait, or the engine broke a deadlock)
+// is Busy, the command's failure, not a failed read; a server that stops
+// answering is the lost connection, never Busy.
 //
 // The caller ends the transaction on every path.
 #pragma once
@@ -49,7 +50,7 @@ enum class CategoryLock {
   Held,        // stored; its row is locked until the transaction ends
   Gone,        // no category has this name
   Unreadable,  // the read failed: whether it is stored cannot be told
-  Busy,        // another user's transaction holds it (a lock wait or a deadlock broken)
+  Busy,        // another user's transaction holds it (a wait that ran out or a deadlock broken)
 };
 
 // Locks the category `name`; when held, `parent` (if given) receives its

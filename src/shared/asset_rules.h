@@ -1,8 +1,9 @@
 // The fixed texts that several screens of the module store, compare or show:
 // the root of the category tree and its parent marker, the register sheet's
 // key, the scrapped flag, the two depreciation methods, the messages of an
-// asset that another user deleted, renumbered or changed, the refusals for a
-// missing right and the order of the asset lists. Each is written here once;
+// asset that another user deleted, renumbered or changed and of a record
+// another user changed, the refusals for a missing right and the order of
+// the asset lists. Each is written here once;
 // a screen that needs one includes this header instead of spelling it again.
 #pragma once
 
@@ -29,6 +30,9 @@ inline constexpr const char* kSumOfYearsDigits = "年数总和法";
 inline constexpr const char* kAssetGone = "该资产不存在了";
 // An asset that another user changed since a screen read it.
 inline constexpr const char* kAssetChangedByOther = "该资产已被其他用户修改，请关闭后重新打开";
+// A record (a sub-record, a category's row) that another user changed or
+// deleted since a screen read it.
+inline constexpr const char* kRecordChangedByOther = "该记录已被其他用户修改，请关闭后重新打开";
 
 // The warnings to a user who lacks the right a command asks for.
 inline constexpr const char* kNoAddRight = "你没有新增权限";

@@ -53,7 +53,7 @@ namespace subrecords {
 // What a save says when a step fails, and when the stored record is no
 // longer as the window read it.
 inline constexpr const char* kSaveFailed = "保存失败";
-inline constexpr const char* kRecordChangedByOther = "该记录已被其他用户修改，请关闭后重新打开";
+using fa::kRecordChangedByOther;
 
 // The buttons every record window has: its save button `cb_save` (text
 // `save_text`), the closing button `cb_exit`, both on the line `y`, and the

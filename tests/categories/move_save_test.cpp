@@ -90,20 +90,48 @@ TEST_P(CategoryMoveSaveTest, MovesThatWouldBreakTheTreeOrChangeNothingAreRefused
   EXPECT_EQ(stored(), before);
 }
 
-TEST_P(CategoryMoveSaveTest, ADropOntoACategoryThatIsNoLongerStoredWritesNothing) {
-  seed(standard_categories());
-  with_window([&](w_product_sort_fixed& w) {
-    auto other = database().connect();
-    ASSERT_TRUE(other);
-    ASSERT_EQ(other->Execute("delete from product_sort_fixed where lvname = ?", {"运输设备"}), 0);
-    ASSERT_EQ(other->Commit(), 0);
-    host::sqlca.Rollback();  // a later moment: the window reads what is stored now
-    drag(w, "打印机", "运输设备");
-    EXPECT_EQ(ui().messages(), std::vector<std::string>{"移动类别失败"});
-    EXPECT_EQ(ui().last("MessageBox")->args[0], "错误");
-  });
-  EXPECT_EQ(committed_categories("运输设备"), 0);
-  EXPECT_EQ(committed_categories("办公设备"), 2);
+// Another user deleted or renamed the drop target since the tree was built:
+// the move writes nothing and says so, and the tree then shows the stored
+// categories, so the same drop is not offered again and the target under its
+// new name takes the drop.
+TEST_P(CategoryMoveSaveTest, ADropOntoACategoryThatIsNoLongerStoredWritesNothingAndShowsTheStoredTree) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    std::vector<rt::Value> params;
+    const char* tree;      // shown after the refusal
+    const char* new_name;  // the target's, or "" when gone
+  } cases[] = {
+      {"deleted", "delete from product_sort_fixed where lvname = ?", {rt::Value("运输设备")},
+       "所有类别(办公设备(电脑(笔记本),打印机),O'Neil柜)", ""},
+      {"renamed", "update product_sort_fixed set lvname = ? where lvname = ?", {rt::Value("车辆"), rt::Value("运输设备")},
+       "所有类别(办公设备(电脑(笔记本),打印机),车辆,O'Neil柜)", "车辆"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_tables();
+    seed(standard_categories());
+    ui().clear_calls();
+    with_window([&](w_product_sort_fixed& w) {
+      auto other = database().connect();
+      ASSERT_TRUE(other);
+      ASSERT_EQ(other->Execute(c.sql, c.params), 0);
+      ASSERT_EQ(other->Commit(), 0);
+      host::sqlca.Rollback();  // a later moment: the window reads what is stored now
+      drag(w, "打印机", "运输设备");
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"移动类别失败"});
+      EXPECT_EQ(ui().last("MessageBox")->args[0], "错误");
+      EXPECT_EQ(outline(*w.tv_1), c.tree);
+      expect_items_consistent(*w.tv_1, true);
+      EXPECT_EQ(committed_categories("办公设备"), 2);
+      if (*c.new_name == '\0') return;
+      ui().clear_calls();
+      drag(w, "打印机", c.new_name);
+      EXPECT_EQ(ui().messages().size(), 1u);  // the question
+      EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本)),车辆(打印机),O'Neil柜)");
+    });
+  }
+  EXPECT_EQ(committed_categories("车辆"), 1);
 }
 
 TEST_P(CategoryMoveSaveTest, AfterARebuildTheSelectionStillNamesTheSameCategoryOrNone) {

@@ -437,6 +437,10 @@ class ImportTwoUsersTest : public ImportTest {
                                  {{"N-1", "新电脑", "电脑"}, {"N-2", "无类别", Value()}, {"N-3", "新电脑二", "电脑"}}};
     ASSERT_TRUE(host::write_xls(file("two.xls"), "Sheet1", sheet, nullptr));
   }
+  void TearDown() override {
+    host::sqlca.Bounds = rt::WaitBounds{};
+    ImportTest::TearDown();
+  }
   std::unique_ptr<rt::Transaction> other_user_runs(const CategoryCommand& command) {
     auto other = database().connect();
     EXPECT_TRUE(other);
@@ -513,9 +517,37 @@ TEST_P(ImportTwoUsersTest, ALockAnotherUserKeepsFailsTheImportWithItsOwnText) {
   } else {
     import(file("both.xls"));
   }
-  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入失败：资产类别正被其他用户修改，没有导入任何资产"});
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入失败：数据正被其他用户修改，没有导入任何资产"});
   other->Rollback();
   EXPECT_EQ(rows("select p_id from Product_fixed"), std::vector<std::string>{"OLD-1"});
+}
+
+// Another user's open write outlasts the wait, however the engine ends it:
+// on PostgreSQL a category's row held for update, until the statement's time
+// limit (a second here) ends the wait; on SQLite, which locks the whole file,
+// a repair record not yet committed, until the busy wait ends. The import
+// fails with its own text, not as a failed read nor as a lost connection,
+// and imports nothing; once the other user is done, the same file imports.
+TEST_P(ImportTwoUsersTest, AnOpenWriteOfAnotherUserPastTheWaitFailsTheImportWithItsOwnText) {
+  host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(1)};
+  host::sqlca.Disconnect();
+  ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+  const long lost_before = host::sqlca.LostConnections();  // the process's earlier tests count too
+  auto other = database().connect();
+  ASSERT_TRUE(other);
+  if (on_postgres()) {
+    ASSERT_EQ(fa::lock_category(*other, "电脑"), fa::CategoryLock::Held);
+  } else {
+    ASSERT_EQ(other->Execute("insert into Product_fixed_repair (num, reason) values (?, ?)", {"OLD-1", "屏幕坏了"}), 0);
+  }
+  import(file("two.xls"));
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入失败：数据正被其他用户修改，没有导入任何资产"});
+  EXPECT_EQ(host::sqlca.LostConnections(), lost_before);
+  EXPECT_EQ(rows("select p_id from Product_fixed"), std::vector<std::string>{"OLD-1"});
+  EXPECT_EQ(other->Rollback(), 0);
+  ui().clear_calls();
+  import(file("two.xls"));
+  EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入完成，共计导入【3】条资产"});
 }
 
 }  // namespace

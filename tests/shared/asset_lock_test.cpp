@@ -1,11 +1,14 @@
 // The category locks on both engines: every name of a set locked, the names
 // not stored told, and a lock another user holds told apart from a failed
-// read. The locks are taken in one order, that of the names' bytes, whatever
-// order a command names them in (seen on PostgreSQL, which locks rows).
+// read, however the engine ends the wait for it. The locks are taken in one
+// order, that of the names' bytes, whatever order a command names them in
+// (seen on PostgreSQL, which locks rows).
 #include "shared/asset_lock.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +25,10 @@ class CategoryLocksTest : public fa_test::ModuleTest {
     if (IsSkipped() || HasFatalFailure()) return;
     for (const auto& [name, parent] : {std::pair{"A", "所有类别"}, {"B", "A"}, {"C", "A"}})
       exec("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, 1)", {rt::Value(name), rt::Value(parent)});
+  }
+  void TearDown() override {
+    host::sqlca.Bounds = rt::WaitBounds{};
+    ModuleTest::TearDown();
   }
   // Whether another session finds the category locked (it waits only briefly).
   bool locked_elsewhere(const std::string& name) {
@@ -63,6 +70,48 @@ TEST_P(CategoryLocksTest, TakesTheLocksInTheOrderOfTheNamesAndToldBusyWhenHeld) 
   EXPECT_EQ(other->Rollback(), 0);
   EXPECT_EQ(fa::lock_categories(host::sqlca, {"C", "B", "A"}), fa::CategoryLock::Held);
   EXPECT_EQ(host::sqlca.Rollback(), 0);
+}
+
+// Another user's write stays open while the program waits as long as it
+// waits for any answer (a second here), with no brief wait asked for. On
+// PostgreSQL the category's own row held keeps the lock, and the statement's
+// time limit ends the wait; a write elsewhere keeps nothing. SQLite locks the
+// whole file: any open write keeps the lock, and the busy wait ends it.
+// Either is Busy, never a lost connection, and once the other user is done
+// the lock is had.
+TEST_P(CategoryLocksTest, AnOpenWriteOfAnotherUserPastTheWaitIsBusyHoweverTheEngineEndsIt) {
+  using fa::CategoryLock;
+  host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(1)};
+  host::sqlca.Disconnect();
+  ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+  const long lost_before = host::sqlca.LostConnections();  // the process's earlier tests count too
+  struct Case {
+    const char* what;
+    std::function<bool(rt::Transaction&)> write;
+    CategoryLock on_postgres;
+    CategoryLock on_sqlite;
+  } cases[] = {
+      {"the category's row locked", [](rt::Transaction& t) { return fa::lock_category(t, "B") == CategoryLock::Held; },
+       CategoryLock::Busy, CategoryLock::Busy},
+      {"a repair record added",
+       [](rt::Transaction& t) {
+         return t.Execute("insert into Product_fixed_repair (num, reason) values (?, ?)", {"A-1", "屏幕坏了"}) == 0;
+       },
+       CategoryLock::Held, CategoryLock::Busy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto other = database().connect();
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(c.write(*other)) << other->SQLErrText;
+    EXPECT_EQ(fa::lock_category(host::sqlca, "B"), on_postgres() ? c.on_postgres : c.on_sqlite)
+        << host::sqlca.SQLErrText;
+    EXPECT_EQ(host::sqlca.Rollback(), 0);
+    EXPECT_EQ(other->Rollback(), 0);
+    EXPECT_EQ(fa::lock_category(host::sqlca, "B"), CategoryLock::Held);
+    EXPECT_EQ(host::sqlca.Rollback(), 0);
+  }
+  EXPECT_EQ(host::sqlca.LostConnections(), lost_before);
 }
 
 }  // namespace

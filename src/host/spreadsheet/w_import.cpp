@@ -26,7 +26,9 @@ namespace {
 using import::CellKind;
 
 constexpr const char* kReadFailed = "读取数据库失败，没有导入任何资产";
-constexpr const char* kCategoriesBusy = "导入失败：资产类别正被其他用户修改，没有导入任何资产";
+// SQLite locks the whole file, so what kept the import waiting need not be a
+// category: the text names no table.
+constexpr const char* kHeldByOther = "导入失败：数据正被其他用户修改，没有导入任何资产";
 
 constexpr long kMaxWhole = 32767;  // the card computes quantity and life in 16 bits
 
@@ -317,7 +319,8 @@ long w_import::wf_import(const std::string& path) {
   // the commit each stays stored, locked, so that another user's rename or
   // delete waits for the import (and a rename then carries the new assets
   // along). A category gone meanwhile refuses its rows as an unknown one;
-  // one that another user's command kept past the wait fails the import.
+  // one that another user's command kept past the wait fails the import (on
+  // SQLite, any other user's open write keeps the lock).
   std::set<std::string> used;
   for (const auto& v : rows)
     if (const rt::Value& category = v[at("p_sort")]; category.is_text() && category.text() != fa::kRootCategory)
@@ -326,7 +329,7 @@ long w_import::wf_import(const std::string& path) {
   const fa::CategoryLock lock = fa::lock_categories(sqlca, used, &gone);
   if (lock == fa::CategoryLock::Unreadable || lock == fa::CategoryLock::Busy) {
     sqlca.Rollback();
-    warn(lock == fa::CategoryLock::Busy ? kCategoriesBusy : kReadFailed);
+    warn(lock == fa::CategoryLock::Busy ? kHeldByOther : kReadFailed);
     return -1;
   }
   if (!gone.empty()) {

@@ -143,10 +143,14 @@ class Driver {
   // The last failure was a wait given up on: another session held a row, a
   // table or the database longer than the engine waits.
   bool held_by_other() const { return held_by_other_; }
-  void set_error(std::string text, long code, bool held_by_other = false) {
+  // The last failure was a statement that the server's own time limit ended,
+  // the connection kept: a long statement, or a long wait for a lock.
+  bool time_limit_ended() const { return time_limit_ended_; }
+  void set_error(std::string text, long code, bool held_by_other = false, bool time_limit_ended = false) {
     error_text_ = std::move(text);
     error_code_ = code;
     held_by_other_ = held_by_other;
+    time_limit_ended_ = time_limit_ended;
   }
 
   // Cursor bookkeeping, used by DriverCursor.
@@ -183,6 +187,7 @@ class Driver {
   std::string error_text_;
   long error_code_ = 0;
   bool held_by_other_ = false;
+  bool time_limit_ended_ = false;
   std::unordered_set<DriverCursor*> cursors_;
 };
 

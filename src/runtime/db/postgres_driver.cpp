@@ -724,6 +724,7 @@ void PostgresDriver::note_failure(const PGresult* result) {
   std::string message;
   long code = -1;
   bool held_by_other = false;
+  bool time_limit_ended = false;
   if (result != nullptr) {
     message = PQresultErrorMessage(result);
     if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE)) {
@@ -731,6 +732,8 @@ void PostgresDriver::note_failure(const PGresult* result) {
       const std::string_view s(state);
       // A lock wait that gave up, or two sessions waiting on each other.
       held_by_other = s == "55P03" || s == "40P01";
+      // The session's statement_timeout (the program sends no cancel request).
+      time_limit_ended = s == "57014";
       const auto r = std::from_chars(s.data(), s.data() + s.size(), numeric);
       if (r.ec == std::errc() && r.ptr == s.data() + s.size()) code = numeric;
     }
@@ -740,7 +743,7 @@ void PostgresDriver::note_failure(const PGresult* result) {
     lost_ = true;
     if (message.empty()) message = "the connection to the database was lost";
   }
-  set_error(std::string(rt::dw::trim(message)), code, held_by_other);
+  set_error(std::string(rt::dw::trim(message)), code, held_by_other, time_limit_ended);
 }
 
 // ------------------------------------------------------------------ waiting

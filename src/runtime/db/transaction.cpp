@@ -452,9 +452,15 @@ int Transaction::select_into(std::string_view sql, const std::vector<Value>& par
     }
   }
   if (ok && cursor->failed()) ok = false;
+  // A locking read finds its rows by their key at once, unless another
+  // session holds one: the statement's time limit then ended that wait.
+  const bool wait_ran_out = !ok && lock && driver_->time_limit_ended();
   cursor.reset();
   const int code = end_statement(ok, guarded);
-  if (code != 0) return code;
+  if (code != 0) {
+    if (wait_ran_out && driver_->is_open()) held_by_other_ = true;
+    return code;
+  }
   if (!found) {
     SQLCode = 100;
     return 100;

@@ -190,7 +190,9 @@ class Transaction {
   long SQLDBCode = 0;
   // The last call failed because it gave up waiting for a row, a table or
   // the database that another session held (a lock timeout, a busy
-  // database), not because the database refused it.
+  // database, a deadlock broken, a locking read that the statement's time
+  // limit ended), not because the database refused it nor the connection
+  // was lost.
   bool HeldByOther() const { return held_by_other_; }
 
   // INSERT, UPDATE, DELETE or DDL. Returns SQLCode.
