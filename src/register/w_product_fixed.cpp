@@ -519,7 +519,9 @@ void w_product_fixed::wf_set_sort(long al_handle) {
   treelist(al_handle);
 
   if (ids_dstastore->Update() != 1) return failed();
-  if (sqlca.Commit() != 0) return failed();
+  // The filter is the program's own, not the user's work: a loss from here
+  // on leaves nothing the user would enter again.
+  if (sqlca.CommitScratch() != 0) return failed();
 
   dw_1->SetSQLSelect(ls_sql + " where p_sort in (select typename from temp_sort where username = ?)" +
                      fa::kAssetListOrder);

@@ -29,7 +29,8 @@
 //   lists never show records of an asset other than the pane's.
 // - the user's category filter, the rows of temp_sort under gs_cuserid, always
 //   replaced as a whole in one transaction; other users' rows are never
-//   touched.
+//   touched. They store none of the user's work (a scratch commit): a click
+//   that loses its connection says only that.
 //
 // Every value from outside (the search text, the user id, an asset number)
 // reaches the database as a bound value. Each command that writes commits its

@@ -387,6 +387,8 @@ class LineEditAdapter : public ControlAdapter {
 class MultiLineEditAdapter : public ControlAdapter {
  public:
   MultiLineEditAdapter(rt::MultiLineEdit& c, QPlainTextEdit* w, Renderer& r) : ControlAdapter(c, w, r), edit_(w) {
+    // Tab moves on to the next control, as from a box of one line.
+    w->setTabChangesFocus(true);
     QObject::connect(w, &QPlainTextEdit::textChanged, this, [this] { typed(); });
     watch_input(w->viewport());
     committed_ = c.Text.get();

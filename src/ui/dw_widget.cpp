@@ -736,6 +736,9 @@ class FormCanvas : public QWidget {
           // Framed like a box of one line, so that an empty one can be seen.
           auto* edit = new QPlainTextEdit(this);
           edit->setFrameShape(QFrame::StyledPanel);
+          // Tab and Shift+Tab go on through the form as from any field, and
+          // no tab is typed into the text; Enter starts a new line.
+          edit->setTabChangesFocus(true);
           QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit, row, column] {
             if (syncing_) return;
             typed(row, column, to_std(edit->toPlainText()), edit);

@@ -6,7 +6,8 @@
 // next command connects again. A loss after the command stored its work (a
 // list read again after the commit, also once the modal window that saved
 // has closed) says that the work is stored, and the command's own texts
-// after that work keep their words.
+// after that work keep their words; a scratch commit (rows the program keeps
+// for itself) stores no work of the user's.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -209,6 +210,15 @@ TEST_P(LostConnectionRulesTest, ALossAfterStoredWorkSaysThatTheWorkIsStored) {
        },
        {lost},
        0},
+      {"a scratch commit",
+       [&] {
+         ASSERT_EQ(write(), 0);
+         ASSERT_EQ(host::sqlca.CommitScratch(), 0);
+         server_goes_away();
+         EXPECT_EQ(reread(), -1);
+       },
+       {lost},
+       1},
       {"a commit that failed",
        [&] {
          ASSERT_EQ(write(), 0);

@@ -8,6 +8,7 @@
 
 #include "categories/categories.h"
 #include "categories/w_product_sort_fixed.h"
+#include "host/frame/lost_connection.h"
 #include "register_fixture.h"
 #include "runtime/builtins/builtins.h"
 #include "support/all_or_nothing.h"
@@ -159,6 +160,35 @@ TEST_P(CategoryTest, TheFilterIsReplacedWholeOrNotAtAll) {
             }
           },
   });
+}
+
+// The filter rows are the click's own, not the user's work: a connection lost
+// after their commit, before the list is read, says only that it was lost.
+TEST_P(CategoryTest, AClickThatLosesItsConnectionBeforeItsListIsReadSaysOnlyThatItWasLost) {
+  add_standard_categories();
+  add_asset({"A1", "台式机", "电脑", "否", 1});
+  open_sheet();
+  // The server goes away once the click's commit is done, and cannot be
+  // reached again within the click.
+  struct LostAfterCommit : rt::TransactionListener {
+    void transaction_committed() override {
+      host::sqlca.remove_rollback_listener(this);
+      host::sqlca.faults().drop_connection = true;
+      host::sqlca.faults().fail_connect = true;
+    }
+  } lose;
+  ui().clear_calls();
+  host::sqlca.add_rollback_listener(&lose);
+  app().deliver([&] { sheet().tv_2->click_item(tree_item("电脑")); });
+  host::sqlca.remove_rollback_listener(&lose);
+  EXPECT_EQ(messages(), std::vector<std::string>{host::kConnectionLost});
+
+  // The next click connects again and lists.
+  ui().clear_calls();
+  click_category("电脑");
+  EXPECT_EQ(filter_rows(), (std::vector<std::string>{"管理员|电脑", "管理员|笔记本"}));
+  EXPECT_EQ(listed(), std::vector<std::string>{"A1"});
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_P(CategoryTest, TheRootIsInsertedOnceAndNeverBesideAnExistingOne) {

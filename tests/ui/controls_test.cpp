@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -86,7 +87,51 @@ class w_pages : public rt::Window {
   rt::Tab* tab_1;
 };
 
+// A box of several lines with a box of one line after it.
+class w_note : public rt::Window {
+ public:
+  w_note() {
+    set_class_name("w_note");
+    Kind = rt::WindowType::Child;
+    Width = 2000;
+    Height = 800;
+    mle_1 = add_control<rt::MultiLineEdit>("mle_1");
+    mle_1->Resize(1200, 400);
+    sle_1 = add_control<rt::SingleLineEdit>("sle_1");
+    sle_1->Move(0, 500);
+    sle_1->Resize(800, 80);
+  }
+  rt::MultiLineEdit* mle_1;
+  rt::SingleLineEdit* sle_1;
+};
+
 class ControlsTest : public ui_test::UiTest {};
+
+// Tab and Shift+Tab leave a box of several lines as any other box, and type
+// no tab into its text; Enter starts a new line.
+TEST_F(ControlsTest, TabLeavesABoxOfSeveralLinesAndEnterStartsANewLine) {
+  auto* w = rt::Open<w_note>();
+  QWidget* top = qt_ui_.renderer().window_widget(*w);
+  QApplication::setActiveWindow(top->window());
+  auto* box = find<QPlainTextEdit>(top, "mle_1");
+  auto* next = find<QLineEdit>(top, "sle_1");
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(next, nullptr);
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    w->mle_1->Text = "";
+    box->setFocus();
+    QApplication::processEvents();
+    type_text(box, QStringLiteral("漏墨"));
+    QTest::keyClick(box, Qt::Key_Return);
+    type_text(box, QStringLiteral("屏幕闪烁"));
+    QTest::keyClick(box, key, modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_EQ(w->mle_1->Text.get(), "漏墨\n屏幕闪烁");
+  }
+}
 
 TEST_F(ControlsTest, OnlyTheSelectedTabPageShowsItsControls) {
   auto* w = rt::Open<w_pages>();

@@ -457,6 +457,55 @@ TEST_F(FormTest, TabFollowsTheFieldsTabOrder) {
                                                "p_maxyear", "p_oldrate"}));
 }
 
+// In a box of several lines Tab and Shift+Tab go on through the fields as
+// from any other field, and no tab is typed into the text; Enter starts a
+// new line.
+TEST_F(FormTest, TabAndShiftTabLeaveABoxOfSeveralLinesAndEnterStartsANewLine) {
+  struct Case {
+    const char* form;
+    const char* box;
+    const char* after_tab;
+    const char* after_shift_tab;  // nullptr: the form's first field is left
+  } cases[] = {
+      {"d_product_fixed_repair_add", "reason", "p_qty", nullptr},
+      {"d_product_fixed_repair_add", "p_content2", "p_repairstates", "p_content1"},
+      {"d_product_fixed_append_add", "p_content", "p_name", "p_price"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + c.box);
+    auto* w = rt::Open<w_form>(c.form);
+    w->dw_1->SetTransObject(sqlca_);
+    ASSERT_EQ(w->dw_1->InsertRow(0), 1);
+    QWidget* form = form_of(*w);
+    QApplication::setActiveWindow(form->window());
+    auto* box = find<QPlainTextEdit>(form, c.box);
+    ASSERT_NE(box, nullptr);
+    const auto key_in_box = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      box->setFocus();
+      QApplication::processEvents();
+      QTest::keyClick(box, key, modifiers);
+      QApplication::processEvents();
+    };
+
+    box->setFocus();
+    type_text(box, QStringLiteral("漏墨"));
+    key_in_box(Qt::Key_Return);
+    type_text(box, QStringLiteral("屏幕闪烁"));
+    key_in_box(Qt::Key_Tab);
+    EXPECT_EQ(w->dw_1->GetColumnName(), c.after_tab);
+    EXPECT_EQ(w->dw_1->GetItemString(1, c.box).to_text(), "漏墨\n屏幕闪烁");
+
+    key_in_box(Qt::Key_Backtab, Qt::ShiftModifier);
+    if (c.after_shift_tab != nullptr) {
+      EXPECT_EQ(w->dw_1->GetColumnName(), c.after_shift_tab);
+    } else {
+      EXPECT_NE(QApplication::focusWidget(), box) << "the form's first field";
+    }
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("漏墨\n屏幕闪烁"));
+    rt::Close(*w);
+  }
+}
+
 // The form control's focus goes to its first field the user can type into:
 // a locked asset number is passed by for the name.
 TEST_F(FormTest, FocusOnTheFormGoesToItsFirstOpenField) {

@@ -27,7 +27,8 @@
 //     connection after its commit (a re-read that lost it). An untold loss
 //     is told after it, when the command ends.
 //   - Once the command has stored work (a commit of `sqlca` that held a
-//     write or a lock, since the user last had the turn), a loss is told as
+//     write or a lock, since the user last had the turn; not a scratch
+//     commit, whose rows are the program's own), a loss is told as
 //     kConnectionLostAfterSave, never as the bare kConnectionLost, which
 //     would have the user enter the work again; and what the command says
 //     itself after that work (a file copy that failed, the photo server's

@@ -295,7 +295,11 @@ int Transaction::Disconnect() {
 
 bool Transaction::IsConnected() const { return driver_ && driver_->is_open(); }
 
-int Transaction::Commit() {
+int Transaction::Commit() { return commit(true); }
+
+int Transaction::CommitScratch() { return commit(false); }
+
+int Transaction::commit(bool stores_work) {
   settle_query();
   clear_status();
   run_planned_interrupt();
@@ -329,7 +333,7 @@ int Transaction::Commit() {
     return -1;
   }
   in_transaction_ = false;
-  if (held_work) ++stored_commits_;
+  if (held_work && stores_work) ++stored_commits_;
   notify_committed();
   return 0;
 }

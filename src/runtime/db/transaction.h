@@ -168,12 +168,18 @@ class Transaction {
   // made again, counted since this object was made.
   long LostConnections() const { return lost_calls_; }
   // The commits that stored work (a write or a lock of a command), counted
-  // since this object was made: not a commit of reads only.
+  // since this object was made: not a commit of reads only, nor a
+  // CommitScratch.
   long StoredCommits() const { return stored_commits_; }
   // The user has the turn again (a command has ended, or a window waits for
   // input): the next call may make a lost connection again.
   void AllowReconnect() { may_reconnect_ = true; }
   int Commit();
+  // Commit for a transaction whose writes keep none of the user's data, only
+  // rows the program keeps for itself (a user's list filter): the same
+  // commit, not counted in StoredCommits, since nothing the user would enter
+  // again is at stake when the connection goes after it.
+  int CommitScratch();
   int Rollback();
   // The user has the turn: a transaction that holds nothing written or
   // locked (it only read) ends, so that an idle program keeps no snapshot
@@ -270,6 +276,9 @@ class Transaction {
   // transaction (`guarded` when one was set). False when the statement must
   // not run; SQLCode then says why.
   bool before_statement(std::string_view sql, const std::vector<Value>& params, bool& guarded);
+  // Commit and CommitScratch: `stores_work` says whether a commit that held
+  // work counts in StoredCommits.
+  int commit(bool stores_work);
   int select_into(std::string_view sql, const std::vector<Value>& params,
                   std::initializer_list<Value*> into, bool lock);
   void clear_status();
