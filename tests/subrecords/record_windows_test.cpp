@@ -4,8 +4,9 @@
 // once, refreshes only its own page list with the window's own asset number
 // and closes; a refused save or commit rolls back, tells the user and keeps
 // the window open with the entry, and a retry stores it once; a save never
-// writes over what another user stored since the window read it; the close
-// buttons store nothing.
+// writes over what another user stored since the window read it, and a
+// record another user deleted leaves the page list; the close buttons store
+// nothing.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -373,31 +374,59 @@ TEST_P(RecordWindowTest, ASaveNeverWritesOverAnotherUsersEditOfTheRecord) {
   }
 }
 
-// Another user deleted the stored record and this user saves it without
-// having changed anything: the form writes no statement, yet the save finds
-// the record gone, writes nothing (the change window nothing into the asset
-// either), keeps the window open and says so.
-TEST_P(RecordWindowTest, AnUnchangedSaveOfARecordAnotherUserDeletedWritesNothing) {
+// Another user deleted the stored record, before the window opened on it or
+// while it was open. A save with nothing of the user's to write loses
+// nothing: it writes nothing and closes without a word, as any save does. A
+// save with the user's entry, and every save of the change window (which
+// writes the asset too), writes nothing, keeps the window open with the entry
+// and says why. Either way the page list is read again without the row, so
+// that the user is not led back to the same save.
+TEST_P(RecordWindowTest, ASaveOfARecordAnotherUserDeletedWritesNothingAndTheListLetsItGo) {
+  struct Situation {
+    const char* what;
+    bool deleted_before_opening;
+    bool user_entered;
+  };
+  const Situation situations[] = {
+      {"gone before the window opened", true, false},
+      {"deleted while open, saved unchanged", false, false},
+      {"deleted while open, saved with an entry", false, true},
+  };
   for (const RecordCase& c : record_cases()) {
     if (!*c.form) continue;
-    SCOPED_TRACE(c.window);
-    reset_to_one_record(c);
-    // After-values a save would carry into the asset.
-    if (std::string(c.table) == "Product_fixed_change")
-      exec("update Product_fixed_change set p_statesend = ?, p_savedepartmentend = ?, p_savepersonend = ?, "
-           "p_addressend = ?, p_qtyend = ?, p_totalend = ?",
-           {"报废", "工程部", "王五", "二楼", 7L, rt::Decimal(70)});
-    const auto asset_before = stored_asset("A");
-    ui().clear_calls();
-    ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
-      other_user_commits({{std::string("delete from ") + c.table, {}}});
-      save(w);
-      EXPECT_TRUE(w.is_open());
-      EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
-    }));
-    host::sqlca.Commit();  // whatever commits next finds nothing of the save
-    EXPECT_TRUE(stored(c).empty());
-    EXPECT_EQ(stored_asset("A"), asset_before);
+    for (const Situation& s : situations) {
+      SCOPED_TRACE(std::string(c.window) + ", " + s.what);
+      reset_to_one_record(c);
+      // After-values a save would carry into the asset.
+      if (std::string(c.table) == "Product_fixed_change")
+        exec("update Product_fixed_change set p_statesend = ?, p_savedepartmentend = ?, p_savepersonend = ?, "
+             "p_addressend = ?, p_qtyend = ?, p_totalend = ?",
+             {"报废", "工程部", "王五", "二楼", 7L, rt::Decimal(70)});
+      const auto asset_before = stored_asset("A");
+      const Statement deleting{std::string("delete from ") + c.table, {}};
+      sheet().wf_setvalue("A");
+      if (s.deleted_before_opening) other_user_commits({deleting});
+      list(c).user_clicked(1, c.typed);
+      ui().clear_calls();
+      bool closed = false;
+      ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
+        if (!s.deleted_before_opening) other_user_commits({deleting});
+        if (s.user_entered) enter(w, c, "甲");
+        save(w);
+        closed = !w.is_open();
+        if (s.user_entered) {
+          EXPECT_EQ(entered(w, c), "甲");
+        }
+      }, [&] { page_button(c, c.edit).click(); }));
+      host::sqlca.Commit();  // whatever commits next finds nothing of the save
+      const bool refused = s.user_entered || c.edit_locks_asset;
+      EXPECT_EQ(closed, !refused);
+      EXPECT_EQ(ui().messages(), refused ? std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"}
+                                         : std::vector<std::string>{});
+      EXPECT_TRUE(stored(c).empty());
+      EXPECT_EQ(stored_asset("A"), asset_before);
+      EXPECT_EQ(list(c).RowCount(), 0) << "the list still shows the record that is gone";
+    }
   }
 }
 
