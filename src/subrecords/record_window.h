@@ -23,14 +23,13 @@
 // nothing and closes as any save does. Either way the page list is read
 // again, so that the gone row leaves it and the same save is not tried over
 // it again. A member that writes under the asset's number on an edit too
-// locks the asset as well. Then
-// what the member checks of the stored record before anything is written
-// (the documents window: the stored content as read), the form's Update,
-// what the member stores with the record, and the COMMIT are each checked;
-// a failure of any step rolls back, shows "保存失败" (or the step's own
-// text) and keeps the window open with what the user entered. A stored
-// record is written only as the window read it: when another user changed or
-// deleted it since, the save writes nothing and says
+// locks the asset as well. Then what the member checks of the stored record
+// before anything is written (the documents window: the stored content as
+// read), the form's Update, what the member stores with the record, and the
+// COMMIT are each checked; a failure of any step rolls back, shows "保存失败"
+// (or the step's own text) and keeps the window open with what the user
+// entered. A stored record is written only as the window read it: when
+// another user changed it since, the save writes nothing and says
 // "该记录已被其他用户修改，请关闭后重新打开". The form's rows then count as not
 // yet saved again (the transaction tells the form of the rollback), so a
 // retried save writes the record once. After the COMMIT the frame re-retrieves
