@@ -144,13 +144,17 @@ bool w_record_window::lock_record() {
     case 0:
       return true;
     case 100:
+      if (!has_something_to_write()) return true;
       save_failed(kRecordChangedByOther, true);
+      refresh_page_list();
       return false;
     default:
       save_failed(kSaveFailed);
       return false;
   }
 }
+
+bool w_record_window::has_something_to_write() const { return dw_1->ModifiedCount() > 0; }
 
 bool w_record_window::update_form() {
   if (dw_1->Update() == 1) return true;

@@ -14,19 +14,22 @@
 // asset number, so the asset is read (a record never outlives its asset: one
 // that another user deleted or renumbered meanwhile is refused with
 // "该资产不存在了", nothing written). A stored record is updated by its id
-// whatever number its asset now has, so its own row is read by that id, also
-// when nothing in the form changed (and no statement would otherwise run): a
-// record another user deleted is refused with
-// "该记录已被其他用户修改，请关闭后重新打开", nothing written, and a window
-// never closes as saved over a record that is gone. A member that writes
-// under the asset's number on an edit too locks the asset as well. Then
-// what the member checks of the stored record before anything is written
-// (the documents window: the stored content as read), the form's Update,
-// what the member stores with the record, and the COMMIT are each checked;
-// a failure of any step rolls back, shows "保存失败" (or the step's own
-// text) and keeps the window open with what the user entered. A stored
-// record is written only as the window read it: when another user changed or
-// deleted it since, the save writes nothing and says
+// whatever number its asset now has (a renumbering is no edit of the record),
+// so its own row is read by that id, also when nothing in the form changed
+// (and no statement would otherwise run). When another user deleted it, a
+// save with something to write (a typed value, a chosen file) is refused
+// with "该记录已被其他用户修改，请关闭后重新打开", nothing written and the
+// entries kept; a save with nothing to write loses nothing, so it writes
+// nothing and closes as any save does. Either way the page list is read
+// again, so that the gone row leaves it and the same save is not tried over
+// it again. A member that writes under the asset's number on an edit too
+// locks the asset as well. Then what the member checks of the stored record
+// before anything is written (the documents window: the stored content as
+// read), the form's Update, what the member stores with the record, and the
+// COMMIT are each checked; a failure of any step rolls back, shows "保存失败"
+// (or the step's own text) and keeps the window open with what the user
+// entered. A stored record is written only as the window read it: when
+// another user changed it since, the save writes nothing and says
 // "该记录已被其他用户修改，请关闭后重新打开". The form's rows then count as not
 // yet saved again (the transaction tells the form of the rollback), so a
 // retried save writes the record once. After the COMMIT the frame re-retrieves
@@ -122,10 +125,15 @@ class w_record_window : public host::w_windows_ancestor {
   // read.
   bool lock_asset(const char* gone_message = fa::kAssetGone);
   // Reads the stored record the window edits, by its id, locked for the save
-  // under way, also when the form holds no change: false (rolled back, the
-  // user told) when another user deleted it since, with
-  // kRecordChangedByOther, or it cannot be read.
+  // under way, also when the form holds no change. When another user deleted
+  // it since, a save with nothing to write goes on (and writes nothing);
+  // otherwise false (rolled back, the user told with kRecordChangedByOther,
+  // the page list read again without the row). False (rolled back, the user
+  // told) when it cannot be read.
   bool lock_record();
+  // Whether the save has anything of the user's to write: a value typed or
+  // chosen into the form.
+  virtual bool has_something_to_write() const;
   // What the member checks of the stored record under the save's lock,
   // before anything is written: false (rolled back, the user told) when it
   // no longer holds as the window read it.

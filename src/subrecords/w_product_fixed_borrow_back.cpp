@@ -65,13 +65,20 @@ void w_product_fixed_borrow_back::cb_save_clicked() {
 
   sqlca.Execute("update Product_fixed_borrow set backdate = ?, backcontent = ? where id = ?",
                 {ls_date, ls_content, is_str_product.li_row});
+  const bool loan_gone = sqlca.SQLCode == 0 && sqlca.SQLNRows == 0;
   if (sqlca.SQLCode != 0 || sqlca.SQLNRows != 1 || sqlca.Commit() != 0) {
     return_failed(kReturnFailed);
+    // The list lets the gone loan go, so that it is not returned again.
+    if (loan_gone) refresh_loan_list();
     return;
   }
 
-  if (uo_fixedinfo* pane = registered_pane()) pane->dw_5->Retrieve(is_str_product.p_id);
+  refresh_loan_list();
   rt::Close(*this);
+}
+
+void w_product_fixed_borrow_back::refresh_loan_list() {
+  if (uo_fixedinfo* pane = registered_pane()) pane->dw_5->Retrieve(is_str_product.p_id);
 }
 
 void w_product_fixed_borrow_back::return_failed(const char* message) {

@@ -9,7 +9,9 @@
 // it. The statement must change exactly the one loan (another user may have
 // deleted it, or the asset with its loans, meanwhile) and it and its commit
 // are checked: a failure of any step rolls back, warns "归还失败" and keeps
-// the window open with the remark as typed.
+// the window open with the remark as typed. A loan that is gone is then also
+// dropped from the pane's loan list, read again, so that the same return is
+// not tried over it again.
 #pragma once
 
 #include "host/controls/host_controls.h"
@@ -41,6 +43,8 @@ class w_product_fixed_borrow_back : public host::w_windows_ancestor {
  private:
   // Rolls back and warns; the window stays open with the remark.
   void return_failed(const char* message);
+  // Re-retrieves the pane's loan list on the register sheet, when one is open.
+  void refresh_loan_list();
 };
 
 }  // namespace subrecords

@@ -20,7 +20,9 @@
 //   asset meanwhile, and the save writes nothing and says so rather than
 //   putting the old values back. The asset is locked on an edit as well as
 //   for a new record, since both write into it by its number. The record's
-//   own row is locked and written as read too, as in every record window. An
+//   own row is locked and written as read too, as in every record window;
+//   since every save writes the asset, even an unchanged one, a record
+//   another user deleted is refused whether or not the user changed it. An
 //   asset no longer stored under the window's number (none found by the
 //   lock: deleted or renumbered) stores nothing and ends with
 //   "更新原资产信息失败".
@@ -52,6 +54,8 @@ class w_product_fixed_change_add : public w_record_window {
 
  protected:
   void fill_new_record() override;
+  // Every save writes the record's after-values into the asset.
+  bool has_something_to_write() const override { return true; }
 
  private:
   // The asset's state, custodian department, keeper, location, quantity and

@@ -186,10 +186,11 @@ TEST_P(LoanTest, AReturnTheDatabaseRefusesKeepsTheWindowAndTheRemark) {
 }
 
 // Another user deleted the loan after the return window opened: the return
-// changes no row, so it is no return; nothing is written, and the window
-// stays open with the remark.
+// changes no row, so it is no return; nothing is written, the window stays
+// open with the remark, and the loan list lets the gone loan go.
 TEST_P(LoanTest, ReturningALoanAnotherUserDeletedIsRefused) {
   const long id = seed_loan();
+  ASSERT_EQ(pane().dw_5->RowCount(), 1);
   ui().clear_calls();
   ASSERT_TRUE(with_window("w_product_fixed_borrow_back", [&](rt::Window& w) {
     auto& back = dynamic_cast<subrecords::w_product_fixed_borrow_back&>(w);
@@ -202,12 +203,14 @@ TEST_P(LoanTest, ReturningALoanAnotherUserDeletedIsRefused) {
   host::sqlca.Commit();
   EXPECT_EQ(ui().messages(), std::vector<std::string>{"归还失败"});
   EXPECT_TRUE(stored_loans().empty());
+  EXPECT_EQ(pane().dw_5->RowCount(), 0) << "the list still shows the loan that is gone";
 }
 
 // The return writes only its loan: another user who gave the asset another
 // number (its loans with it) while the return window was open does not stop
 // a valid return, and one who deleted the asset with its loans leaves no
-// loan to return.
+// loan to return. Either way the loan list, read again under the number the
+// window was opened with, no longer shows the loan.
 TEST_P(LoanTest, AReturnAfterAnotherUserRenumberedOrDeletedTheAssetConcernsOnlyTheLoan) {
   struct OtherUser {
     const char* what;
@@ -224,6 +227,7 @@ TEST_P(LoanTest, AReturnAfterAnotherUserRenumberedOrDeletedTheAssetConcernsOnlyT
     clear_tables();
     seed_asset("A", "李四", "财务部");
     seed_loan();
+    ASSERT_EQ(pane().dw_5->RowCount(), 1);
     ui().clear_calls();
     bool closed = false;
     ASSERT_TRUE(with_window("w_product_fixed_borrow_back", [&](rt::Window& w) {
@@ -237,6 +241,7 @@ TEST_P(LoanTest, AReturnAfterAnotherUserRenumberedOrDeletedTheAssetConcernsOnlyT
     EXPECT_EQ(closed, other.told.empty());
     EXPECT_EQ(ui().messages(), other.told);
     EXPECT_EQ(committed_rows("select num, backcontent from Product_fixed_borrow"), other.leaves);
+    EXPECT_EQ(pane().dw_5->RowCount(), 0) << "the list still shows the loan under its old number";
   }
 }
 

@@ -4,8 +4,9 @@
 // once, refreshes only its own page list with the window's own asset number
 // and closes; a refused save or commit rolls back, tells the user and keeps
 // the window open with the entry, and a retry stores it once; a save never
-// writes over what another user stored since the window read it; the close
-// buttons store nothing.
+// writes over what another user stored since the window read it, and a
+// record another user deleted leaves the page list; the close buttons store
+// nothing.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -279,10 +280,11 @@ TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNoth
 
 // The other user's delete or renumbering is still open when the window
 // saves a new record or an edited one: the save is seen waiting for it, then
-// finds the asset gone, or (an edit that writes no asset) its record deleted
-// or moved under another number than it read. Had it not waited, its record
-// would have come in under the old number after the other user had moved or
-// removed the asset's records.
+// finds the asset gone, or (an edit that writes no asset) its record deleted.
+// Had it not waited, its record would have come in under the old number
+// after the other user had moved or removed the asset's records. An edit
+// that writes no asset, of a record the renumbering carried along, is
+// stored under the new number once the renumbering is in.
 TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThenWritesNothing) {
   if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
   for (const RecordCase& c : record_cases()) {
@@ -294,18 +296,28 @@ TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThen
         if (stored_record) seed_record(c.table, "A", c.typed, "旧");
         const auto before = stored(c);
         ui().clear_calls();
+        bool closed = false;
         const auto act = [&](rt::Window& w) {
           enter(w, c, "甲");
           auto other_user = other_user_runs(other.statements);
           ASSERT_TRUE(other_user);
           EXPECT_TRUE(while_other_user_holds(*other_user, [&] { save(w); })) << "the save did not wait";
-          EXPECT_TRUE(w.is_open());
-          const char* told = stored_record && !c.edit_locks_asset ? "该记录已被其他用户修改，请关闭后重新打开" : c.gone;
-          EXPECT_EQ(ui().messages(), std::vector<std::string>{told});
-          EXPECT_EQ(entered(w, c), "甲");
+          closed = !w.is_open();
+          if (!closed) {
+            EXPECT_EQ(entered(w, c), "甲");
+          }
         };
         ASSERT_TRUE(stored_record ? open_stored(c, 1, act) : open_new(c, act));
         host::sqlca.Commit();
+        if (stored_record && other.renumbered && !c.edit_locks_asset) {
+          EXPECT_TRUE(closed);
+          EXPECT_TRUE(ui().messages().empty());
+          EXPECT_EQ(stored(c), std::vector<std::string>{"A2|甲"});
+          continue;
+        }
+        EXPECT_FALSE(closed);
+        const char* told = stored_record && !c.edit_locks_asset ? "该记录已被其他用户修改，请关闭后重新打开" : c.gone;
+        EXPECT_EQ(ui().messages(), std::vector<std::string>{told});
         // Whatever the other user left, nothing of the save.
         std::vector<std::string> expected;
         for (const std::string& row : before)
@@ -362,74 +374,110 @@ TEST_P(RecordWindowTest, ASaveNeverWritesOverAnotherUsersEditOfTheRecord) {
   }
 }
 
-// Another user deleted the stored record and this user saves it without
-// having changed anything: the form writes no statement, yet the save finds
-// the record gone, writes nothing (the change window nothing into the asset
-// either), keeps the window open and says so.
-TEST_P(RecordWindowTest, AnUnchangedSaveOfARecordAnotherUserDeletedWritesNothing) {
+// Another user deleted the stored record, before the window opened on it or
+// while it was open. A save with nothing of the user's to write loses
+// nothing: it writes nothing and closes without a word, as any save does. A
+// save with the user's entry, and every save of the change window (which
+// writes the asset too), writes nothing, keeps the window open with the entry
+// and says why. Either way the page list is read again without the row, so
+// that the user is not led back to the same save.
+TEST_P(RecordWindowTest, ASaveOfARecordAnotherUserDeletedWritesNothingAndTheListLetsItGo) {
+  struct Situation {
+    const char* what;
+    bool deleted_before_opening;
+    bool user_entered;
+  };
+  const Situation situations[] = {
+      {"gone before the window opened", true, false},
+      {"deleted while open, saved unchanged", false, false},
+      {"deleted while open, saved with an entry", false, true},
+  };
   for (const RecordCase& c : record_cases()) {
     if (!*c.form) continue;
-    SCOPED_TRACE(c.window);
-    reset_to_one_record(c);
-    // After-values a save would carry into the asset.
-    if (std::string(c.table) == "Product_fixed_change")
-      exec("update Product_fixed_change set p_statesend = ?, p_savedepartmentend = ?, p_savepersonend = ?, "
-           "p_addressend = ?, p_qtyend = ?, p_totalend = ?",
-           {"报废", "工程部", "王五", "二楼", 7L, rt::Decimal(70)});
-    const auto asset_before = stored_asset("A");
-    ui().clear_calls();
-    ASSERT_TRUE(open_stored(c, 1, [&](rt::Window& w) {
-      other_user_commits({{std::string("delete from ") + c.table, {}}});
-      save(w);
-      EXPECT_TRUE(w.is_open());
-      EXPECT_EQ(ui().messages(), std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"});
-    }));
-    host::sqlca.Commit();  // whatever commits next finds nothing of the save
-    EXPECT_TRUE(stored(c).empty());
-    EXPECT_EQ(stored_asset("A"), asset_before);
+    for (const Situation& s : situations) {
+      SCOPED_TRACE(std::string(c.window) + ", " + s.what);
+      reset_to_one_record(c);
+      // After-values a save would carry into the asset.
+      if (std::string(c.table) == "Product_fixed_change")
+        exec("update Product_fixed_change set p_statesend = ?, p_savedepartmentend = ?, p_savepersonend = ?, "
+             "p_addressend = ?, p_qtyend = ?, p_totalend = ?",
+             {"报废", "工程部", "王五", "二楼", 7L, rt::Decimal(70)});
+      const auto asset_before = stored_asset("A");
+      const Statement deleting{std::string("delete from ") + c.table, {}};
+      sheet().wf_setvalue("A");
+      if (s.deleted_before_opening) other_user_commits({deleting});
+      list(c).user_clicked(1, c.typed);
+      ui().clear_calls();
+      bool closed = false;
+      ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
+        if (!s.deleted_before_opening) other_user_commits({deleting});
+        if (s.user_entered) enter(w, c, "甲");
+        save(w);
+        closed = !w.is_open();
+        if (s.user_entered) {
+          EXPECT_EQ(entered(w, c), "甲");
+        }
+      }, [&] { page_button(c, c.edit).click(); }));
+      host::sqlca.Commit();  // whatever commits next finds nothing of the save
+      const bool refused = s.user_entered || c.edit_locks_asset;
+      EXPECT_EQ(closed, !refused);
+      EXPECT_EQ(ui().messages(), refused ? std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"}
+                                         : std::vector<std::string>{});
+      EXPECT_TRUE(stored(c).empty());
+      EXPECT_EQ(stored_asset("A"), asset_before);
+      EXPECT_EQ(list(c).RowCount(), 0) << "the list still shows the record that is gone";
+    }
   }
 }
 
 // Another user gave the asset another number while the pane still lists its
-// records under the old one. A record is updated by its id, so an edit of a
-// listed record is stored under the number it now carries; only what writes
-// under the asset's number is refused: a new record, and the change
-// window's update of the asset.
+// records under the old one, before the window opened on a record or while
+// it was open. A record is updated by its id, and the renumbering that
+// carried it along is no edit of it, so an edit of a listed record is stored
+// under the number it now carries; only what writes under the asset's
+// number is refused: a new record, and the change window's update of the
+// asset.
 TEST_P(RecordWindowTest, AnEditOfARecordListedUnderItsAssetsOldNumberIsStored) {
   for (const RecordCase& c : record_cases()) {
     if (!*c.form) continue;
-    SCOPED_TRACE(c.window);
-    reset_to_one_record(c);
-    sheet().wf_setvalue("A");
-    other_user_commits(renumbering_asset("A", "A2"));
-    list(c).user_clicked(1, c.typed);
-    ui().clear_calls();
-    bool closed = false;
-    ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
-      enter(w, c, "甲");
-      save(w);
-      closed = !w.is_open();
-    }, [&] { page_button(c, c.edit).click(); }));
-    host::sqlca.Commit();
-    if (c.edit_locks_asset) {
-      EXPECT_FALSE(closed);
-      EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
-      EXPECT_EQ(stored(c), std::vector<std::string>{"A2|旧"});
-    } else {
-      EXPECT_TRUE(closed);
-      EXPECT_TRUE(ui().messages().empty());
-      EXPECT_EQ(stored(c), std::vector<std::string>{"A2|甲"});
-    }
+    for (const bool while_open : {false, true}) {
+      SCOPED_TRACE(std::string(c.window) + (while_open ? ", renumbered while open" : ", renumbered before opening"));
+      reset_to_one_record(c);
+      sheet().wf_setvalue("A");
+      if (!while_open) other_user_commits(renumbering_asset("A", "A2"));
+      list(c).user_clicked(1, c.typed);
+      ui().clear_calls();
+      bool closed = false;
+      ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
+        enter(w, c, "甲");
+        if (while_open) other_user_commits(renumbering_asset("A", "A2"));
+        save(w);
+        closed = !w.is_open();
+        if (!closed) {
+          EXPECT_EQ(entered(w, c), "甲");
+        }
+      }, [&] { page_button(c, c.edit).click(); }));
+      host::sqlca.Commit();
+      if (c.edit_locks_asset) {
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
+        EXPECT_EQ(stored(c), std::vector<std::string>{"A2|旧"});
+      } else {
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(ui().messages().empty());
+        EXPECT_EQ(stored(c), std::vector<std::string>{"A2|甲"});
+      }
 
-    ui().clear_calls();
-    ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
-      enter(w, c, "乙");
-      save(w);
-      EXPECT_TRUE(w.is_open());
-    }, [&] { page_button(c, c.add).click(); }));
-    host::sqlca.Commit();
-    EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
-    EXPECT_EQ(stored(c), std::vector<std::string>{c.edit_locks_asset ? "A2|旧" : "A2|甲"});
+      ui().clear_calls();
+      ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
+        enter(w, c, "乙");
+        save(w);
+        EXPECT_TRUE(w.is_open());
+      }, [&] { page_button(c, c.add).click(); }));
+      host::sqlca.Commit();
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{c.gone});
+      EXPECT_EQ(stored(c), std::vector<std::string>{c.edit_locks_asset ? "A2|旧" : "A2|甲"});
+    }
   }
 }
 
