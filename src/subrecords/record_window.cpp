@@ -129,6 +129,10 @@ bool w_record_window::lock_asset(const char* gone_message) {
       return true;
     case fa::AssetLock::Gone:
       save_failed(gone_message, true);
+      // A stored record went with its asset (a delete takes the records
+      // along, a renumbering carries them to the new number): the list lets
+      // it go, so that the same save is not tried over it again.
+      if (opened_on_stored_record()) refresh_page_list();
       return false;
     case fa::AssetLock::Unreadable:
       break;

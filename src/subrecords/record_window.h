@@ -6,8 +6,9 @@
 //
 // States: the mode is chosen once in `open` by the parameter's li_row (above
 // 0: edit that record; 0, negative or null: a new record with the member's
-// defaults) and never changes. The form holds the one row until a save
-// succeeds, which always closes the window.
+// defaults) and never changes. The form holds the one row (none when the
+// record was gone before the window opened) until a save succeeds, which
+// always closes the window.
 //
 // The save is all or nothing. It first reads locked, in its own transaction,
 // what the record is written under. A new record goes in under the window's
@@ -122,7 +123,8 @@ class w_record_window : public host::w_windows_ancestor {
   bool lock_for_save();
   // Locks the window's asset for the save under way: false (rolled back, the
   // user told) when it is no longer stored, with `gone_message`, or cannot be
-  // read.
+  // read. A stored record whose asset is gone went with it: the page list is
+  // then read again without it.
   bool lock_asset(const char* gone_message = fa::kAssetGone);
   // Reads the stored record the window edits, by its id, locked for the save
   // under way, also when the form holds no change. When another user deleted

@@ -285,7 +285,7 @@ TEST_P(RecordWindowTest, ASaveForAnAssetAnotherUserDeletedOrRenumberedWritesNoth
 // after the other user had moved or removed the asset's records. An edit
 // that writes no asset, of a record the renumbering carried along, is
 // stored under the new number once the renumbering is in.
-TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThenWritesNothing) {
+TEST_P(RecordWindowTest, ASaveWaitsForAnOpenDeleteOrRenumberingOfItsAssetAndThenWritesNothingUnderTheOldNumber) {
   if (!on_postgres()) GTEST_SKIP() << "a waiting SQLite writer cannot be seen from outside";
   for (const RecordCase& c : record_cases()) {
     if (c.gone == nullptr) continue;
@@ -386,11 +386,13 @@ TEST_P(RecordWindowTest, ASaveOfARecordAnotherUserDeletedWritesNothingAndTheList
     const char* what;
     bool deleted_before_opening;
     bool user_entered;
+    bool with_its_asset = false;  // the other user deleted the asset, its records along
   };
   const Situation situations[] = {
       {"gone before the window opened", true, false},
       {"deleted while open, saved unchanged", false, false},
       {"deleted while open, saved with an entry", false, true},
+      {"deleted with its asset while open, saved with an entry", false, true, true},
   };
   for (const RecordCase& c : record_cases()) {
     if (!*c.form) continue;
@@ -403,14 +405,15 @@ TEST_P(RecordWindowTest, ASaveOfARecordAnotherUserDeletedWritesNothingAndTheList
              "p_addressend = ?, p_qtyend = ?, p_totalend = ?",
              {"报废", "工程部", "王五", "二楼", 7L, rt::Decimal(70)});
       const auto asset_before = stored_asset("A");
-      const Statement deleting{std::string("delete from ") + c.table, {}};
+      const std::vector<Statement> deleting =
+          s.with_its_asset ? deleting_asset("A") : std::vector<Statement>{{std::string("delete from ") + c.table, {}}};
       sheet().wf_setvalue("A");
-      if (s.deleted_before_opening) other_user_commits({deleting});
+      if (s.deleted_before_opening) other_user_commits(deleting);
       list(c).user_clicked(1, c.typed);
       ui().clear_calls();
       bool closed = false;
       ASSERT_TRUE(with_window(c.window, [&](rt::Window& w) {
-        if (!s.deleted_before_opening) other_user_commits({deleting});
+        if (!s.deleted_before_opening) other_user_commits(deleting);
         if (s.user_entered) enter(w, c, "甲");
         save(w);
         closed = !w.is_open();
@@ -421,10 +424,15 @@ TEST_P(RecordWindowTest, ASaveOfARecordAnotherUserDeletedWritesNothingAndTheList
       host::sqlca.Commit();  // whatever commits next finds nothing of the save
       const bool refused = s.user_entered || c.edit_locks_asset;
       EXPECT_EQ(closed, !refused);
-      EXPECT_EQ(ui().messages(), refused ? std::vector<std::string>{"该记录已被其他用户修改，请关闭后重新打开"}
-                                         : std::vector<std::string>{});
+      // The change window finds the asset gone before its record.
+      const char* told = s.with_its_asset && c.edit_locks_asset ? c.gone : "该记录已被其他用户修改，请关闭后重新打开";
+      EXPECT_EQ(ui().messages(), refused ? std::vector<std::string>{told} : std::vector<std::string>{});
       EXPECT_TRUE(stored(c).empty());
-      EXPECT_EQ(stored_asset("A"), asset_before);
+      if (s.with_its_asset) {
+        EXPECT_TRUE(stored_asset("A").empty());
+      } else {
+        EXPECT_EQ(stored_asset("A"), asset_before);
+      }
       EXPECT_EQ(list(c).RowCount(), 0) << "the list still shows the record that is gone";
     }
   }
