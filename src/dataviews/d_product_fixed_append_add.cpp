@@ -4,9 +4,7 @@
 // `id`, which an INSERT never gives. The amount cannot be typed: the window
 // computes it from quantity and unit price while the user types, and sets the
 // three number masks when the form is constructed. The window fills `num` of a
-// new row; it has no field. An edited row is found by every column as read
-// except `num`: another user's renumbering of the asset carries its records
-// along, and is no edit of the record.
+// new row; it has no field.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"
@@ -30,7 +28,7 @@ const rt::DwDefinition& d_product_fixed_append_add() {
     // Labels end at x 343 in the left column and at x 1340 in the right one.
     d.columns = {
         long_column("id").key().identity(),
-        char_column("num", 50).uncompared(),
+        parts::record_asset_number(),
         char_column("p_name", 255).at(347, 40, 1632, 80).tab(10).limit(255),
         char_column("p_size", 50).at(347, 188, 1632, 80).tab(20).limit(50),
         char_column("p_place", 50).at(347, 336, 1632, 80).tab(30).limit(50),

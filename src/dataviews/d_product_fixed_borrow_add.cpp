@@ -5,9 +5,7 @@
 // what earlier assets and loans hold) and types the quantity and remarks; the two dates change only through the date picker. The lender, the
 // lending department, the asset number and the operator travel in the row
 // without a field (the window copies them into a new loan), and so do the
-// return date and remark that the return window writes. An edited loan is
-// found by every column as read except `num`: another user's renumbering of
-// the asset carries its loans along, and is no edit of the loan.
+// return date and remark that the return window writes.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"
@@ -32,7 +30,7 @@ const rt::DwDefinition& d_product_fixed_borrow_add() {
     constexpr bool kTyped = true;  // a drop-down that also takes typed text
     d.columns = {
         long_column("id").key().identity(),
-        char_column("num", 50).uncompared(),
+        parts::record_asset_number(),
         char_column("person", 50),
         char_column("department", 50),
         char_column("personend", 50).at(1330, 52, 535, 88).tab(10)

@@ -6,9 +6,7 @@
 // same transaction; its open button reads them with a statement of its own. The user
 // types only the remark and picks the custodian; the file buttons fill the
 // name, path and type, and the date changes only through the date picker. The
-// file type travels in an invisible field. An edited row is found by every
-// column as read except `num`: another user's renumbering of the asset
-// carries its records along, and is no edit of the record.
+// file type travels in an invisible field.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"
@@ -30,7 +28,7 @@ const rt::DwDefinition& d_product_fixed_files_add() {
 
     d.columns = {
         long_column("id").key().identity(),
-        char_column("num", 50).uncompared(),
+        parts::record_asset_number(),
         char_column("filepath", 255).at(393, 340, 1499, 80).tab(10).limit(255).display_only(),
         char_column("filename", 255).at(393, 52, 1499, 80).tab(20).limit(255).display_only(),
         char_column("filedate", 10).at(393, 196, 1499, 80).limit(10),

@@ -4,9 +4,7 @@
 // dates take no typing (the window fills them from its date picker); the
 // repair state is a pair of option buttons storing "0" (under repair) and "1"
 // (repaired). The window fills `num` and the operator `keyman` of a new
-// record; neither has a field. An edited row is found by every column as read
-// except `num`: another user's renumbering of the asset carries its records
-// along, and is no edit of the record.
+// record; neither has a field.
 #include "dataviews/dataviews.h"
 
 #include "dataviews/view_parts.h"
@@ -29,7 +27,7 @@ const rt::DwDefinition& d_product_fixed_repair_add() {
 
     d.columns = {
         long_column("id").key().identity(),
-        char_column("num", 50).uncompared(),
+        parts::record_asset_number(),
         char_column("mdate", 10).at(430, 32, 416, 84).limit(10),
         char_column("reason", 255).at(430, 176, 1298, 260).tab(10).limit(255)
             .multiline(),

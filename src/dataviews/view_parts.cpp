@@ -242,6 +242,8 @@ void entry_columns(Definition& d) {
   }
 }
 
+Column record_asset_number() { return char_column("num", 50).uncompared(); }
+
 void label_card(Definition& d) {
   d.style = Style::FreeForm;
   d.units = Units::Pixels;

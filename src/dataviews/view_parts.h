@@ -71,6 +71,12 @@ void zebra_rows(rt::dw::Definition& d);
 // is written, and every field has a white background.
 void entry_columns(rt::dw::Definition& d);
 
+// The asset number `num` of a record window's form, with no field: the window
+// fills it in a new record. An edited record is found by its other columns as
+// read, not by this one, since another user's renumbering of the asset
+// carries its records along and is no edit of the record.
+rt::dw::Column record_asset_number();
+
 // The QR label card: free-form in pixels, a 120-pixel detail band, six labelled
 // fields and the picture `p_1` for the code. Sets style, units, bands, margins,
 // update table, columns and objects; the caller sets name, SELECT and arguments.
