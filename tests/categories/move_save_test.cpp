@@ -129,9 +129,9 @@ TEST_P(CategoryMoveSaveTest, ADropOntoACategoryThatIsNoLongerStoredWritesNothing
       drag(w, "打印机", c.new_name);
       EXPECT_EQ(ui().messages().size(), 1u);  // the question
       EXPECT_EQ(outline(*w.tv_1), "所有类别(办公设备(电脑(笔记本)),车辆(打印机),O'Neil柜)");
+      EXPECT_EQ(committed_categories("车辆"), 1);
     });
   }
-  EXPECT_EQ(committed_categories("车辆"), 1);
 }
 
 TEST_P(CategoryMoveSaveTest, AfterARebuildTheSelectionStillNamesTheSameCategoryOrNone) {

@@ -72,14 +72,15 @@ TEST_P(CategoryLocksTest, TakesTheLocksInTheOrderOfTheNamesAndToldBusyWhenHeld) 
   EXPECT_EQ(host::sqlca.Rollback(), 0);
 }
 
-// Another user's write stays open while the program waits as long as it
-// waits for any answer (a second here), with no brief wait asked for. On
-// PostgreSQL the category's own row held keeps the lock, and the statement's
-// time limit ends the wait; a write elsewhere keeps nothing. SQLite locks the
-// whole file: any open write keeps the lock, and the busy wait ends it.
-// Either is Busy, never a lost connection, and once the other user is done
-// the lock is had.
+// On PostgreSQL another user's write stays open while the program waits as
+// long as it waits for any answer (a second here), with no brief wait asked
+// for: the category's own row held keeps the lock, and the statement's time
+// limit ends the wait; a write elsewhere keeps nothing. That is Busy, never a
+// lost connection, and once the other user is done the lock is had. (On
+// SQLite any open write keeps the whole file, and its busy wait ends as Busy:
+// the import's tests show it.)
 TEST_P(CategoryLocksTest, AnOpenWriteOfAnotherUserPastTheWaitIsBusyHoweverTheEngineEndsIt) {
+  if (!on_postgres()) GTEST_SKIP() << "the server's own time limit";
   using fa::CategoryLock;
   host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(1)};
   host::sqlca.Disconnect();
@@ -88,24 +89,22 @@ TEST_P(CategoryLocksTest, AnOpenWriteOfAnotherUserPastTheWaitIsBusyHoweverTheEng
   struct Case {
     const char* what;
     std::function<bool(rt::Transaction&)> write;
-    CategoryLock on_postgres;
-    CategoryLock on_sqlite;
+    CategoryLock expected;
   } cases[] = {
       {"the category's row locked", [](rt::Transaction& t) { return fa::lock_category(t, "B") == CategoryLock::Held; },
-       CategoryLock::Busy, CategoryLock::Busy},
+       CategoryLock::Busy},
       {"a repair record added",
        [](rt::Transaction& t) {
          return t.Execute("insert into Product_fixed_repair (num, reason) values (?, ?)", {"A-1", "屏幕坏了"}) == 0;
        },
-       CategoryLock::Held, CategoryLock::Busy},
+       CategoryLock::Held},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto other = database().connect();
     ASSERT_TRUE(other);
     ASSERT_TRUE(c.write(*other)) << other->SQLErrText;
-    EXPECT_EQ(fa::lock_category(host::sqlca, "B"), on_postgres() ? c.on_postgres : c.on_sqlite)
-        << host::sqlca.SQLErrText;
+    EXPECT_EQ(fa::lock_category(host::sqlca, "B"), c.expected) << host::sqlca.SQLErrText;
     EXPECT_EQ(host::sqlca.Rollback(), 0);
     EXPECT_EQ(other->Rollback(), 0);
     EXPECT_EQ(fa::lock_category(host::sqlca, "B"), CategoryLock::Held);
