@@ -501,8 +501,11 @@ TEST_P(ImportTwoUsersTest, TheImportWaitsForARenameOfItsCategoryAndIsThenRefused
 // fails the import with its own text, not as a failed read, and imports
 // nothing. On SQLite the other user holds the database past the wait; on
 // PostgreSQL the other user, holding the later of the import's two
-// categories, asks for the earlier one the import holds, and the server
-// breaks the deadlock in the import, which waited first.
+// categories, asks for the earlier one the import holds. The server breaks
+// the deadlock in the session whose deadlock check finds it: the import,
+// which waited first, unless the other user asked only after the import's
+// check (a loaded machine), when the other user's request is refused and
+// the import waits out its time limit.
 TEST_P(ImportTwoUsersTest, ALockAnotherUserKeepsFailsTheImportWithItsOwnText) {
   exec("insert into product_sort_fixed (lvname, lvprt, sort) values ('打印机', '所有类别', 2)");
   const host::SheetTable sheet{{"资产编号", "资产名称", "类别"}, {{"N-1", "新电脑", "电脑"}, {"N-2", "新打印机", "打印机"}}};
@@ -511,9 +514,12 @@ TEST_P(ImportTwoUsersTest, ALockAnotherUserKeepsFailsTheImportWithItsOwnText) {
   ASSERT_TRUE(other);
   ASSERT_EQ(fa::lock_category(*other, "电脑"), fa::CategoryLock::Held);
   if (on_postgres()) {
+    host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(5)};
+    host::sqlca.Disconnect();
+    ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
     fa::CategoryLock theirs = fa::CategoryLock::Unreadable;
     once_program_waits([&] { theirs = fa::lock_category(*other, "打印机"); }, [&] { import(file("both.xls")); });
-    EXPECT_EQ(theirs, fa::CategoryLock::Held);
+    EXPECT_TRUE(theirs == fa::CategoryLock::Held || theirs == fa::CategoryLock::Busy) << static_cast<int>(theirs);
   } else {
     import(file("both.xls"));
   }
