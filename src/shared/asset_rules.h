@@ -2,9 +2,9 @@
 // the root of the category tree and its parent marker, the register sheet's
 // key, the scrapped flag, the two depreciation methods, the messages of an
 // asset that another user deleted, renumbered or changed and of a record
-// another user changed, the refusals for a missing right and the order of
-// the asset lists. Each is written here once;
-// a screen that needs one includes this header instead of spelling it again.
+// another user changed or deleted, the refusals for a missing right and the
+// order of the asset lists. Each is written here once; a screen that needs
+// one includes this header instead of spelling it again.
 #pragma once
 
 namespace fa {
