@@ -2,7 +2,8 @@
 # Starts the program under a private X server (Xvfb) the way a person starts
 # it, on a fresh data folder: it must create its SQLite database, show its
 # main window with the category window opened from its menu, leave a picture
-# of the screen that is not blank, and quit with 0 after closing its windows.
+# of the screen that is not blank, and quit with 0 after closing its windows,
+# also on a server that ends with its last client.
 # A data folder whose settings name an unreachable PostgreSQL server must end
 # the start with a non-zero code and one short line on stderr, and so must a
 # start without a display or on a display that has no server.
@@ -18,7 +19,8 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
 fi
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+terminating_server=
+trap 'if [ -n "$terminating_server" ]; then kill "$terminating_server" 2>/dev/null; fi; rm -rf "$tmp"' EXIT
 mkdir -m 700 "$tmp/runtime"
 export XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 # The settings of the data folder decide the engine, not the caller's.
@@ -62,6 +64,29 @@ env -u WAYLAND_DISPLAY QT_QPA_PLATFORM="wayland;xcb" xvfb-run -a -s "-screen 0 1
   --data "$tmp/data" --smoke-test >"$tmp/out2b.txt" 2>"$tmp/err2b.txt"
 code=$?
 [ "$code" -eq 0 ] || fail "a start with the platforms \"wayland;xcb\" on an X display ended with $code: $(grep -v XDG_RUNTIME "$tmp/err2b.txt")"
+
+# 2c. An X server that ends when its last client leaves (-terminate; one
+#     that resets instead is Xvfb's default): the program's own question
+#     whether the display answers must not leave it without a client before
+#     Qt has connected. xvfb-run cannot start this server (it fails when the
+#     server is gone before it stops it), so the script starts it itself;
+#     -displayfd takes a free display and tells its number once it listens.
+Xvfb -displayfd 3 -terminate -nolisten tcp -screen 0 1280x800x24 3>"$tmp/display2c.txt" 2>"$tmp/xvfb2c.txt" &
+terminating_server=$!
+for _ in $(seq 100); do
+  [ -s "$tmp/display2c.txt" ] && break
+  sleep 0.1
+done
+if [ -s "$tmp/display2c.txt" ]; then
+  DISPLAY=":$(head -n1 "$tmp/display2c.txt")" "$program" --data "$tmp/data" --smoke-test \
+    >"$tmp/out2c.txt" 2>"$tmp/err2c.txt"
+  code=$?
+  [ "$code" -eq 0 ] || fail "a start on an X server started with -terminate ended with $code: $(grep -v XDG_RUNTIME "$tmp/err2c.txt")"
+else
+  fail "Xvfb -terminate did not start: $(cat "$tmp/xvfb2c.txt")"
+fi
+kill "$terminating_server" 2>/dev/null
+wait "$terminating_server" 2>/dev/null
 
 # 3. A server that cannot be reached: a clear end, no database text.
 mkdir "$tmp/pg"

@@ -152,8 +152,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
 // the program says instead what is missing. A platform that needs no display
 // (offscreen, say) named by -platform or QT_QPA_PLATFORM is taken as it is.
 // Qt tries a list of platforms ("wayland;xcb") in order: one that can start
-// will do.
-std::string missing_display(const Options& o) {
+// will do. An X display that answers leaves its connection in `held`, for
+// the caller to keep until Qt has its own.
+std::string missing_display(const Options& o, std::optional<app::XDisplayConnection>& held) {
   const auto value = [](const char* name) {
     const char* v = std::getenv(name);
     return std::string(v == nullptr ? "" : v);
@@ -168,8 +169,10 @@ std::string missing_display(const Options& o) {
   const std::string no_display = std::string("fixed-assets: no display: ") + kHowToRun;
   const auto on_x11 = [&]() -> std::string {
     if (x11.empty()) return no_display;
-    if (!app::x_display_answers(x11)) return "fixed-assets: the display " + x11 + " does not answer: " + kHowToRun;
-    return "";
+    held.emplace(x11);
+    if (held->answers()) return "";
+    held.reset();
+    return "fixed-assets: the display " + x11 + " does not answer: " + kHowToRun;
   };
   if (platforms.empty()) return wayland ? "" : on_x11();
   std::string first_refusal;
@@ -209,12 +212,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (const std::string missing = missing_display(options); !missing.empty()) {
+  std::optional<app::XDisplayConnection> x11_connection;
+  if (const std::string missing = missing_display(options, x11_connection); !missing.empty()) {
     std::cerr << missing;
     return 1;
   }
 
   QApplication qapp(argc, argv);
+  // Qt holds its own connection now: the server can no longer lose its last
+  // client and reset or end in between.
+  x11_connection.reset();
   QApplication::setApplicationName(QStringLiteral("fixed-assets"));
   // The program ends when the runtime has closed its main window, not when
   // Qt sees no window (between a message box and the main window, say).

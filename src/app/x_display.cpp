@@ -5,24 +5,24 @@
 
 namespace app {
 
-bool x_display_answers(const std::string& display) {
-  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (xcb == nullptr) return true;
+XDisplayConnection::XDisplayConnection(const std::string& display) {
+  library_ = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (library_ == nullptr) return;
   using Connect = void* (*)(const char*, int*);
   using HasError = int (*)(void*);
   using Disconnect = void (*)(void*);
-  const auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-  const auto has_error = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-  const auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-  bool answers = true;
-  if (connect != nullptr && has_error != nullptr && disconnect != nullptr) {
-    // A failed connection is still an object of the library's, to be freed.
-    void* connection = connect(display.empty() ? nullptr : display.c_str(), nullptr);
-    answers = has_error(connection) == 0;
-    disconnect(connection);
-  }
-  dlclose(xcb);
-  return answers;
+  const auto connect = reinterpret_cast<Connect>(dlsym(library_, "xcb_connect"));
+  const auto has_error = reinterpret_cast<HasError>(dlsym(library_, "xcb_connection_has_error"));
+  disconnect_ = reinterpret_cast<Disconnect>(dlsym(library_, "xcb_disconnect"));
+  if (connect == nullptr || has_error == nullptr || disconnect_ == nullptr) return;
+  // A failed connection is still an object of the library's, to be freed.
+  connection_ = connect(display.empty() ? nullptr : display.c_str(), nullptr);
+  answers_ = has_error(connection_) == 0;
+}
+
+XDisplayConnection::~XDisplayConnection() {
+  if (connection_ != nullptr) disconnect_(connection_);
+  if (library_ != nullptr) dlclose(library_);
 }
 
 }  // namespace app
