@@ -79,6 +79,63 @@ TEST_P(CategorySpreadsheetTest, ExportThenImportGivesBackTheSameCategories) {
   EXPECT_EQ(stored(), before);
 }
 
+// A category may have no order code (the root of a new installation never
+// has one): the export leaves its cell empty, and the import takes it back.
+TEST_P(CategorySpreadsheetTest, AnExportWithEmptyOrderCodesImportsAndSavesAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<Category> categories;
+  };
+  const std::vector<Case> cases = {
+      {"no order codes", {{"所有类别", "TOP", {}}, {"办公设备", "所有类别", {}}, {"电脑", "办公设备", {}}}},
+      {"some order codes", {{"所有类别", "TOP", {}}, {"办公设备", "所有类别", 2}, {"电脑", "办公设备", {}},
+                            {"运输设备", "所有类别", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_tables();
+    seed(c.categories);
+    const auto before = stored();
+    const std::string path = temp_file(std::string(c.name) + ".xls");
+    with_window([&](w_product_sort_fixed& w) {
+      answer_file(path);
+      w.cb_6->click();
+    });
+    clear_tables();
+    seed({{"所有类别", "TOP", 1}, {"临时", "所有类别", 2}});
+    ui().clear_calls();
+    with_window([&](w_product_sort_fixed& w) {
+      import(w, path);
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"导入数据完成，共计导入【" +
+                                                          std::to_string(c.categories.size()) + "】条，请继续操作"});
+      ui().clear_calls();
+      w.cb_5->click();
+      EXPECT_EQ(ui().messages(), std::vector<std::string>{"保存成功"});
+    });
+    EXPECT_EQ(stored(), before);
+  }
+}
+
+TEST_P(CategorySpreadsheetTest, AnOrderCodeThatIsNoWholeNumberRefusesTheImport) {
+  seed(standard_categories());
+  const auto before = stored();
+  const std::string path = temp_file("third.xls");
+  ASSERT_TRUE(host::write_xls(path, "Sheet1",
+                              host::SheetTable{{"类别名称", "上级类别", "排序码"},
+                                               {{rt::Value("所有类别"), rt::Value("TOP"), rt::Value()},
+                                                {rt::Value("家具"), rt::Value("所有类别"), rt::Value("第三")}}},
+                              nullptr));
+  with_window([&](w_product_sort_fixed& w) {
+    import(w, path);
+    EXPECT_EQ(ui().messages(),
+              std::vector<std::string>{"导入失败，以下数据有误，没有导入任何数据：\n第3行：【排序码】不是整数（第三）"});
+    EXPECT_EQ(w.flag, "");
+    EXPECT_EQ(w.dw_1->RowCount(), 7);
+    EXPECT_EQ(w.dw_1->ModifiedCount(), 0);
+  });
+  EXPECT_EQ(stored(), before);
+}
+
 TEST_P(CategorySpreadsheetTest, TheImportButtonIsHiddenUntilTheEmptyLabelIsDoubleClicked) {
   with_window([&](w_product_sort_fixed& w) {
     EXPECT_FALSE(w.cb_7->Visible);

@@ -29,7 +29,8 @@ const std::vector<KindColumn>* kind_columns(const std::string& kind) {
   static const std::vector<KindColumn> sort = {
       {"类别名称", "lvname", true, true},
       {"上级类别", "lvprt", true, false},
-      {"排序码", "sort", true, false},
+      // A category without an order code is exported with the cell empty.
+      {"排序码", "sort", false, false},
   };
   if (kind == "sort") return &sort;
   return nullptr;

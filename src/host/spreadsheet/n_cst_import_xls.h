@@ -2,11 +2,12 @@
 //
 // The user chooses the file; its first row names the columns. For the kind
 // "sort" (the category grid) the headers "类别名称", "上级类别" and "排序码"
-// fill `lvname`, `lvprt` and `sort`, all three required in every row, the
-// names unique within the file. For any other kind the grid's own header
-// labels name its columns (the layout object `<column>_t`, a closing colon
-// ignored), as n_cst_dw2excel writes them. Other spreadsheet columns are
-// ignored and blank rows skipped.
+// fill `lvname`, `lvprt` and `sort`: the name and the parent are required in
+// every row, the names unique within the file, and an empty order code is
+// taken as none, as the grid itself keeps it. For any other kind the grid's
+// own header labels name its columns (the layout object `<column>_t`, a
+// closing colon ignored), as n_cst_dw2excel writes them. Other spreadsheet
+// columns are ignored and blank rows skipped.
 //
 // Every row is checked before the grid changes: when any cell is refused the
 // user gets one message listing the rows and reasons, and the grid keeps what
