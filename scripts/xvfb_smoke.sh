@@ -87,6 +87,7 @@ else
 fi
 kill "$terminating_server" 2>/dev/null
 wait "$terminating_server" 2>/dev/null
+terminating_server=
 
 # 3. A server that cannot be reached: a clear end, no database text.
 mkdir "$tmp/pg"
