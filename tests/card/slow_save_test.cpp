@@ -11,13 +11,7 @@
 namespace card_test {
 namespace {
 
-class CardSlowSaveTest : public CardTest {
- protected:
-  void TearDown() override {
-    host::sqlca.Bounds = rt::WaitBounds{};
-    CardTest::TearDown();
-  }
-};
+class CardSlowSaveTest : public CardTest {};
 FA_INSTANTIATE_ON_ENGINES(CardSlowSaveTest);
 
 TEST_P(CardSlowSaveTest, ASaveWaitingOnAnotherUsersLockFailsAsItselfNotAsALostConnection) {

@@ -437,10 +437,6 @@ class ImportTwoUsersTest : public ImportTest {
                                  {{"N-1", "新电脑", "电脑"}, {"N-2", "无类别", Value()}, {"N-3", "新电脑二", "电脑"}}};
     ASSERT_TRUE(host::write_xls(file("two.xls"), "Sheet1", sheet, nullptr));
   }
-  void TearDown() override {
-    host::sqlca.Bounds = rt::WaitBounds{};
-    ImportTest::TearDown();
-  }
   std::unique_ptr<rt::Transaction> other_user_runs(const CategoryCommand& command) {
     auto other = database().connect();
     EXPECT_TRUE(other);
@@ -514,9 +510,7 @@ TEST_P(ImportTwoUsersTest, ALockAnotherUserKeepsFailsTheImportWithItsOwnText) {
   ASSERT_TRUE(other);
   ASSERT_EQ(fa::lock_category(*other, "电脑"), fa::CategoryLock::Held);
   if (on_postgres()) {
-    host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(5)};
-    host::sqlca.Disconnect();
-    ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+    ASSERT_EQ(reconnect_within({std::chrono::seconds(5), std::chrono::seconds(5)}), 0) << host::sqlca.SQLErrText;
     fa::CategoryLock theirs = fa::CategoryLock::Unreadable;
     once_program_waits([&] { theirs = fa::lock_category(*other, "打印机"); }, [&] { import(file("both.xls")); });
     EXPECT_TRUE(theirs == fa::CategoryLock::Held || theirs == fa::CategoryLock::Busy) << static_cast<int>(theirs);
@@ -535,9 +529,7 @@ TEST_P(ImportTwoUsersTest, ALockAnotherUserKeepsFailsTheImportWithItsOwnText) {
 // fails with its own text, not as a failed read nor as a lost connection,
 // and imports nothing; once the other user is done, the same file imports.
 TEST_P(ImportTwoUsersTest, AnOpenWriteOfAnotherUserPastTheWaitFailsTheImportWithItsOwnText) {
-  host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(1)};
-  host::sqlca.Disconnect();
-  ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+  ASSERT_EQ(reconnect_within({std::chrono::seconds(5), std::chrono::seconds(1)}), 0) << host::sqlca.SQLErrText;
   const long lost_before = host::sqlca.LostConnections();  // the process's earlier tests count too
   auto other = database().connect();
   ASSERT_TRUE(other);

@@ -26,10 +26,6 @@ class CategoryLocksTest : public fa_test::ModuleTest {
     for (const auto& [name, parent] : {std::pair{"A", "所有类别"}, {"B", "A"}, {"C", "A"}})
       exec("insert into product_sort_fixed (lvname, lvprt, sort) values (?, ?, 1)", {rt::Value(name), rt::Value(parent)});
   }
-  void TearDown() override {
-    host::sqlca.Bounds = rt::WaitBounds{};
-    ModuleTest::TearDown();
-  }
   // Whether another session finds the category locked (it waits only briefly).
   bool locked_elsewhere(const std::string& name) {
     auto third = database().connect();
@@ -82,9 +78,7 @@ TEST_P(CategoryLocksTest, TakesTheLocksInTheOrderOfTheNamesAndToldBusyWhenHeld) 
 TEST_P(CategoryLocksTest, AnOpenWriteOfAnotherUserPastTheWaitIsBusyHoweverTheEngineEndsIt) {
   if (!on_postgres()) GTEST_SKIP() << "the server's own time limit";
   using fa::CategoryLock;
-  host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(5), std::chrono::seconds(1)};
-  host::sqlca.Disconnect();
-  ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+  ASSERT_EQ(reconnect_within({std::chrono::seconds(5), std::chrono::seconds(1)}), 0) << host::sqlca.SQLErrText;
   const long lost_before = host::sqlca.LostConnections();  // the process's earlier tests count too
   struct Case {
     const char* what;

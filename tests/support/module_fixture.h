@@ -59,6 +59,7 @@ class ModuleTest : public DatabaseTest {
     }
     app_.reset();
     host::sqlca.Disconnect();
+    host::sqlca.Bounds = rt::WaitBounds{};
     host::reset_globals();
     if (!data_folder_.empty()) {
       std::error_code ec;
@@ -71,6 +72,14 @@ class ModuleTest : public DatabaseTest {
   rt::ScriptedUi& ui() { return app_->scripted_ui(); }
   // The data folder (gs_path without its closing "/").
   const std::filesystem::path& data_folder() const { return data_folder_; }
+
+  // Connects host::sqlca again with `bounds` (they are taken at the connect);
+  // TearDown puts the default bounds back. The connect's code, 0 when done.
+  int reconnect_within(rt::WaitBounds bounds) {
+    host::sqlca.Bounds = bounds;
+    host::sqlca.Disconnect();
+    return host::sqlca.Connect();
+  }
 
   // Runs a statement on host::sqlca and commits it: seeding.
   void exec(const std::string& sql, const std::vector<rt::Value>& params = {}) {

@@ -84,9 +84,7 @@ class ServerLossTest : public OnPrivateServer<Fixture> {
     OnPrivateServer<Fixture>::SetUp();
     if (this->IsSkipped() || this->HasFatalFailure()) return;
     // Short bounds: a server that does not answer costs two seconds a wait.
-    host::sqlca.Bounds = rt::WaitBounds{std::chrono::seconds(2), std::chrono::seconds(2)};
-    host::sqlca.Disconnect();
-    ASSERT_EQ(host::sqlca.Connect(), 0) << host::sqlca.SQLErrText;
+    ASSERT_EQ(this->reconnect_within({std::chrono::seconds(2), std::chrono::seconds(2)}), 0) << host::sqlca.SQLErrText;
   }
 
   void expect_survives_server_loss(const ServerLossCommand& c) {
