@@ -199,6 +199,50 @@ ChoiceCombo* make_choice_combo(QWidget* parent, const rt::dw::Column& column) {
 
 class DwAdapter;
 
+// A cell of a grid by the engine's numbers: row and column from 1; row 0 is
+// no cell.
+struct GridCell {
+  long row = 0;
+  int column = 0;
+};
+
+// A column's place in the tab order (0: none); equal orders go by the
+// column's number.
+std::pair<int, int> tab_place(const rt::DataWindow& view, int column) {
+  const auto& columns = view.layout().columns;
+  const bool known = column >= 1 && column <= static_cast<int>(columns.size());
+  return {known ? columns[static_cast<std::size_t>(column - 1)].tab_order : 0, column};
+}
+
+// The columns the grid shows that have a tab stop, in tab order.
+std::vector<int> tab_stops(const rt::DataWindow& view, const DwTableModel& model) {
+  std::vector<int> stops;
+  for (int c = 1; c <= static_cast<int>(view.layout().columns.size()); ++c)
+    if (tab_place(view, c).first > 0 && model.model_column(c) >= 0) stops.push_back(c);
+  std::sort(stops.begin(), stops.end(),
+            [&view](int a, int b) { return tab_place(view, a) < tab_place(view, b); });
+  return stops;
+}
+
+// The cell Tab (forward) or Shift+Tab goes to from the current one: on along
+// the row by the tab order, then into the next or previous row, to the first
+// cell that takes typing or a tick now. No cell when there is none before the
+// grid's end.
+GridCell next_tab_stop(const rt::DataWindow& view, const DwTableModel& model, bool forward) {
+  std::vector<int> stops = tab_stops(view, model);
+  if (stops.empty()) return {};
+  if (!forward) std::reverse(stops.begin(), stops.end());
+  const auto current = tab_place(view, view.GetColumn());
+  const auto comes_after = [&](int c) {
+    return forward ? tab_place(view, c) > current : tab_place(view, c) < current;
+  };
+  const long step = forward ? 1 : -1;
+  for (long row = std::max(view.GetRow(), 0L); row >= 0 && row <= view.RowCount(); row += step)
+    for (const int c : stops)
+      if ((row != view.GetRow() || comes_after(c)) && view.can_edit(row, rt::ColumnRef(c))) return {row, c};
+  return {};
+}
+
 // Grid ----------------------------------------------------------------------------------
 
 class GridDelegate : public QStyledItemDelegate {
@@ -335,7 +379,45 @@ class GridView : public QTableView {
     if (rt::DataWindow* v = model_->view();
         hint == QAbstractItemDelegate::RevertModelCache && v != nullptr && v->has_pending_edit())
       deliver([v] { v->user_cancel_edit(); });
+    // Tab and Shift+Tab, the text handed over: on by the tab order, into the
+    // next cell's editor, where Qt's own move would walk every column.
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    if (tab && takes_input()) {
+      QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+      tab_on(hint == QAbstractItemDelegate::EditNextItem, /*into_editor=*/true);
+      return;
+    }
     QTableView::closeEditor(editor, hint);
+  }
+
+  // Whether any column the grid shows has a tab stop: only then do Tab and
+  // Shift+Tab go by the tab order.
+  bool takes_input() const {
+    const rt::DataWindow* v = model_->view();
+    return v != nullptr && !tab_stops(*v, *model_).empty();
+  }
+  // Makes the next or previous cell by the tab order the current one, with
+  // rowfocuschanged when the row changes, and opens its editor when asked and
+  // it takes typing. At the last such cell the user stays where he is.
+  void tab_on(bool forward, bool into_editor) {
+    rt::DataWindow* v = model_->view();
+    if (v == nullptr) return;
+    const GridCell next = next_tab_stop(*v, *model_, forward);
+    if (next.row == 0) return;
+    int moved = -1;
+    deliver([&] { moved = v->user_set_cell(next.row, rt::ColumnRef(next.column)); });
+    if (moved != 1 || !into_editor || model_->view() != v) return;
+    const QModelIndex idx = model_->index(static_cast<int>(next.row) - 1, model_->model_column(next.column));
+    if (idx.isValid() && (model_->flags(idx) & Qt::ItemIsEditable)) edit(idx);
+  }
+  // Hands the open editor's text over as the focus leaving it does: false
+  // when it was refused, the user told and kept in the cell.
+  bool leave_editor() {
+    QWidget* editor = indexWidget(currentIndex());
+    if (editor == nullptr) return true;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !RefusedEdit::holds(editor);
   }
 
   std::string object_at(const QPoint& pos) const {
@@ -379,6 +461,13 @@ class GridView : public QTableView {
   void keyPressEvent(QKeyEvent* e) override {
     rt::DataWindow* v = model_->view();
     if (v == nullptr) return;
+    const bool arrow = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+    // Up and Down in a cell being typed in leave it as a click elsewhere
+    // does, then move as outside a cell; a refused text keeps the user there.
+    if (arrow && state() == QAbstractItemView::EditingState && !leave_editor()) {
+      e->accept();
+      return;
+    }
     const long code = key_code(e->key());
     const long row_before = v->GetRow();
     if (code != 0) deliver([&] { v->user_key(code, key_flags(e->modifiers())); });
@@ -388,7 +477,12 @@ class GridView : public QTableView {
       e->accept();
       return;
     }
-    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && takes_input()) {
+      tab_on(e->key() == Qt::Key_Tab, /*into_editor=*/false);
+      e->accept();
+      return;
+    }
+    if (arrow) {
       // The control's own answer to the arrow keys: the current row moves by
       // one, raising rowfocuschanged. A key script that placed the current
       // row itself has answered the key: moving on from there would leave the

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include "host/services/w_dw_set.h"
 #include "runtime/dataview/datawindow.h"
 #include "ui/units.h"
 #include "ui_fixture.h"
@@ -343,6 +344,161 @@ TEST_F(GridTest, SummaryBandShowsTheTotalsUnderTheirColumns) {
   EXPECT_GT(ink_under(total_section), 0);
   EXPECT_EQ(ink_under(name_section), 0);
   EXPECT_EQ(w->dw_1->display_text(1, "sumtotal"), "1,234.50");
+}
+
+// The keys a user presses in a grid, each sent where the focus is (a cell's
+// editor while one is open): a digit or letter is typed; ↓ ↑ ⇥ ⇤ ⏎ are Down,
+// Up, Tab, Shift+Tab and Enter; a space is only there to read.
+class GridKeysTest : public GridTest {
+ protected:
+  // Opens the category window's grid on categories without an order code,
+  // its window active so the focus moves as the user sees it.
+  w_list* open_categories(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      EXPECT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt) values (?, '所有类别')",
+                               {rt::Value(name)}),
+                0);
+    }
+    auto* w = rt::Open<w_list>("d_product_sort_fixed");
+    w->dw_1->SetTransObject(sqlca_);
+    EXPECT_EQ(w->dw_1->Retrieve(), static_cast<long>(names.size()));
+    activate(*w);
+    return w;
+  }
+  void activate(rt::Window& w) {
+    QWidget* top = qt_ui_.renderer().window_widget(w);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  }
+  static void play(QWidget* grid, const QString& keys) {
+    for (const QChar key : keys) {
+      QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : grid;
+      if (key == u'↓') QTest::keyClick(target, Qt::Key_Down);
+      else if (key == u'↑') QTest::keyClick(target, Qt::Key_Up);
+      else if (key == u'⇥') QTest::keyClick(target, Qt::Key_Tab);
+      else if (key == u'⇤') QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+      else if (key == u'⏎') QTest::keyClick(target, Qt::Key_Return);
+      else if (key != u' ') type_text(target, QString(key));
+      QApplication::processEvents();  // Enter hands its text over from the loop
+    }
+  }
+  // Each row's value of a column, "-" for none.
+  static std::vector<std::string> column_values(const rt::DataWindow& dw, const char* column) {
+    std::vector<std::string> out;
+    for (long r = 1; r <= dw.RowCount(); ++r) {
+      const rt::Value v = dw.GetItem(r, column);
+      out.push_back(v.is_null() ? "-" : v.to_text());
+    }
+    return out;
+  }
+};
+
+// In the category grid only the order code takes typing: what is typed
+// before a key that moves on goes into the cell left, and the next typing
+// into the cell moved to. Tab and Shift+Tab pass the name and the parent by.
+TEST_F(GridKeysTest, KeysThatMoveOnWhileTheOrderCodeIsTypedInHandItOverFirst) {
+  struct Case {
+    const char* name;
+    long start_row;
+    const char* keys;
+    std::vector<std::string> codes;
+    long row_after;
+  };
+  const Case cases[] = {
+      {"down row by row", 1, "1↓20↓30⏎", {"1", "20", "30", "-"}, 3},
+      {"up goes back and stores", 1, "1↓20↑5⏎", {"5", "20", "-", "-"}, 1},
+      {"down on the last row stores and stays", 4, "7↓", {"-", "-", "-", "7"}, 4},
+      {"typing after it replaces", 4, "7↓8⏎", {"-", "-", "-", "8"}, 4},
+      {"up on the first row stores and stays", 1, "3↑4⏎", {"4", "-", "-", "-"}, 1},
+      {"tab to the next row's code", 1, "1⇥2⇥3⏎", {"1", "2", "3", "-"}, 3},
+      {"shift tab to the previous row's code", 3, "3⇤2⇤1⏎", {"1", "2", "3", "-"}, 1},
+      {"tab at the last code stores and stays", 4, "9⇥", {"-", "-", "-", "9"}, 4},
+      {"shift tab at the first code stores and stays", 1, "5⇤", {"5", "-", "-", "-"}, 1},
+      {"tab outside a cell", 1, "⏎⇥6⏎⇤7⏎", {"7", "6", "-", "-"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w_list* w = open_categories({"电脑", "车辆", "家具", "工具"});
+    QTableView* grid = grid_of(*w);
+    ASSERT_NE(grid, nullptr);
+    const QModelIndex start = grid->model()->index(static_cast<int>(c.start_row) - 1, 2);
+    click(grid->viewport(), grid->visualRect(start).center());
+    ASSERT_NE(open_editor(grid), nullptr);
+    play(grid, QString::fromUtf8(c.keys));
+    EXPECT_EQ(column_values(*w->dw_1, "sort"), c.codes);
+    EXPECT_EQ(w->dw_1->GetRow(), c.row_after);
+    EXPECT_EQ(w->dw_1->GetColumnName(), "sort");
+    ASSERT_EQ(sqlca_.Execute("delete from product_sort_fixed"), 0);
+    rt::Close(*w);
+  }
+}
+
+// Down while typing raises what leaving the cell by a click raises, then
+// what the arrow raises outside a cell. A text the column cannot hold is told
+// and keeps the user in the cell with it; put right, it goes in and moves on.
+TEST_F(GridKeysTest, DownHandsTheTextOverThenMovesAndARefusedTextStaysInTheCell) {
+  w_list* w = open_categories({"电脑", "车辆"});
+  QTableView* grid = grid_of(*w);
+  ASSERT_NE(grid, nullptr);
+  const QStringList& told = watch_messages();
+  click(grid->viewport(), grid->visualRect(grid->model()->index(0, 2)).center());
+  QLineEdit* editor = open_editor(grid);
+  ASSERT_NE(editor, nullptr);
+  w->log.clear();
+
+  play(grid, QStringLiteral("abc↓"));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("排序码"))) << told[0].toStdString();
+  EXPECT_EQ(w->log, Log{}) << "no itemchanged, no key, no row change";
+  EXPECT_EQ(w->dw_1->GetRow(), 1);
+  EXPECT_EQ(open_editor(grid), editor);
+  EXPECT_EQ(editor->text(), QStringLiteral("abc"));
+
+  activate(*w);  // the offscreen screen gives it back to nobody once the box has gone
+  ASSERT_TRUE(editor->hasFocus());
+  editor->selectAll();
+  play(grid, QStringLiteral("4↓"));
+  EXPECT_EQ(told.size(), 1);
+  EXPECT_EQ(w->log, (Log{"itemchanged 1 sort 4", "ue_key 40 0", "rowfocuschanged 2"}));
+  EXPECT_EQ(column_values(*w->dw_1, "sort"), (std::vector<std::string>{"4", "-"}));
+  EXPECT_EQ(w->dw_1->GetRow(), 2);
+  EXPECT_EQ(open_editor(grid), nullptr);
+}
+
+// The column settings grid: Tab goes from a width to the next row's check
+// box and on to its width, Shift+Tab back, whatever is typed going in.
+TEST_F(GridKeysTest, TabInTheColumnSettingsGoesFromWidthToCheckBoxToWidth) {
+  auto* w = rt::Open<w_list>("d_product_sort_fixed");
+  std::vector<std::string> widths;
+  std::vector<std::string> visible;
+  long row = 0;
+  std::string column;
+  later([&] {
+    auto* settings = static_cast<host::w_dw_set*>(rt::Application::current().find_window("w_dw_set"));
+    ASSERT_NE(settings, nullptr);
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    auto* grid = find<QTableView>(dialog, "dw_cols_grid");
+    ASSERT_NE(grid, nullptr);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    click(grid->viewport(), grid->visualRect(grid->model()->index(0, 2)).center());
+    ASSERT_NE(open_editor(grid), nullptr);
+    play(grid, QStringLiteral("100⇥"));
+    EXPECT_EQ(settings->dw_cols->GetRow(), 2);
+    EXPECT_EQ(settings->dw_cols->GetColumnName(), "col_visible");
+    play(grid, QStringLiteral("⇥200⏎⇤⇤"));
+    row = settings->dw_cols->GetRow();
+    column = settings->dw_cols->GetColumnName();
+    widths = column_values(*settings->dw_cols, "col_width");
+    visible = column_values(*settings->dw_cols, "col_visible");
+    dialog->findChild<QPushButton*>("cb_cancel")->click();
+  });
+  rt::OpenWithParm<host::w_dw_set>(rt::Parm(static_cast<rt::Object&>(*w->dw_1)));
+  EXPECT_EQ(widths, (std::vector<std::string>{"100", "200", "288"}));
+  EXPECT_EQ(visible, (std::vector<std::string>{"1", "1", "1"}));
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(column, "col_width");
 }
 
 }  // namespace
