@@ -43,6 +43,12 @@ class w_list : public rt::Window {
 
 class GridTest : public ui_test::UiTest {
  protected:
+  // Makes a window the active one, so the focus moves as the user sees it:
+  // false when it did not become active.
+  static bool activate(QWidget* top) {
+    top->activateWindow();
+    return QTest::qWaitForWindowActive(top);
+  }
   QTableView* grid_of(rt::Window& w) {
     return find<QTableView>(qt_ui_.renderer().window_widget(w), "dw_1_grid");
   }
@@ -237,8 +243,7 @@ TEST_F(GridTest, AValueTheColumnCannotHoldIsToldAndTheUserStaysInTheCellUntilItI
   auto* button = find<QPushButton>(qt_ui_.renderer().window_widget(*w), "cb_1");
   ASSERT_NE(button, nullptr);
   QWidget* top = qt_ui_.renderer().window_widget(*w);
-  top->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(top));  // the focus moves as the user sees it
+  ASSERT_TRUE(activate(top));
   QAbstractItemModel* m = grid->model();
   const QStringList& told = watch_messages();
 
@@ -282,8 +287,8 @@ TEST_F(GridTest, AValueTheColumnCannotHoldIsToldAndTheUserStaysInTheCellUntilItI
   click(grid->viewport(), grid->visualRect(m->index(1, 2)).center());
   editor = open_editor(grid);
   ASSERT_NE(editor, nullptr);
-  top->activateWindow();  // the offscreen screen gives it back to nobody once the boxes have gone
-  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  // The offscreen screen gives the focus back to nobody once the boxes have gone.
+  ASSERT_TRUE(activate(top));
   ASSERT_TRUE(editor->hasFocus());
   editor->selectAll();
   type_text(editor, QStringLiteral("x1"));
@@ -352,7 +357,7 @@ TEST_F(GridTest, SummaryBandShowsTheTotalsUnderTheirColumns) {
 class GridKeysTest : public GridTest {
  protected:
   // Opens the category window's grid on categories without an order code,
-  // its window active so the focus moves as the user sees it.
+  // its window active.
   w_list* open_categories(std::initializer_list<const char*> names) {
     for (const char* name : names) {
       EXPECT_EQ(sqlca_.Execute("insert into product_sort_fixed (lvname, lvprt) values (?, '所有类别')",
@@ -362,14 +367,10 @@ class GridKeysTest : public GridTest {
     auto* w = rt::Open<w_list>("d_product_sort_fixed");
     w->dw_1->SetTransObject(sqlca_);
     EXPECT_EQ(w->dw_1->Retrieve(), static_cast<long>(names.size()));
-    activate(*w);
+    EXPECT_TRUE(activate(window_of(*w)));
     return w;
   }
-  void activate(rt::Window& w) {
-    QWidget* top = qt_ui_.renderer().window_widget(w);
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-  }
+  QWidget* window_of(rt::Window& w) { return qt_ui_.renderer().window_widget(w); }
   static void play(QWidget* grid, const QString& keys) {
     for (const QChar key : keys) {
       QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : grid;
@@ -454,7 +455,8 @@ TEST_F(GridKeysTest, DownHandsTheTextOverThenMovesAndARefusedTextStaysInTheCell)
   EXPECT_EQ(open_editor(grid), editor);
   EXPECT_EQ(editor->text(), QStringLiteral("abc"));
 
-  activate(*w);  // the offscreen screen gives it back to nobody once the box has gone
+  // The offscreen screen gives the focus back to nobody once the box has gone.
+  ASSERT_TRUE(activate(window_of(*w)));
   ASSERT_TRUE(editor->hasFocus());
   editor->selectAll();
   play(grid, QStringLiteral("4↓"));
@@ -480,8 +482,7 @@ TEST_F(GridKeysTest, TabInTheColumnSettingsGoesFromWidthToCheckBoxToWidth) {
     ASSERT_NE(dialog, nullptr);
     auto* grid = find<QTableView>(dialog, "dw_cols_grid");
     ASSERT_NE(grid, nullptr);
-    dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(activate(dialog));
     click(grid->viewport(), grid->visualRect(grid->model()->index(0, 2)).center());
     ASSERT_NE(open_editor(grid), nullptr);
     play(grid, QStringLiteral("100⇥"));
